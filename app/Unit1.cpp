@@ -1,0 +1,357 @@
+#include "app/Unit1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "app/ActivityIndicator.h"
+#include "app/Messages.h"
+#include "app/Startup.h"
+#include "catalogue/CornerSearch.h"
+#include "catalogue/EpisodeListing.h"
+#include "catalogue/Errors.h"
+#include "catalogue/HttpClient.h"
+#include "playback/Dispatch.h"
+#include "playback/VlcInstallDir.h"
+
+namespace kanorive {
+namespace {
+
+// Layout pixels are at 120 pixels per inch; Qt's device-independent pixels are at 96.
+int Px(int layoutPixels) { return qRound(layoutPixels * 0.8); }
+
+QRect LayoutRect(int left, int top, int width, int height) {
+    return {Px(left), Px(top), Px(width), Px(height)};
+}
+
+// Tahoma at a character height given in layout pixels (14 pixels is 8.4 points at 120 pixels per inch).
+QFont LayoutFont(int heightPixels, bool bold = false) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(heightPixels * 72.0 / 120.0);
+    font.setBold(bold);
+    return font;
+}
+
+constexpr int kListItemHeight = 24;
+
+// Labels size themselves to their text, keeping their top-left corner.
+void SetLabelText(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->adjustSize();
+}
+
+std::unique_ptr<ProgramState>& StateHolder() {
+    static std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
+    return state;
+}
+
+}  // namespace
+
+ProgramState& State() { return *StateHolder(); }
+
+void ResetState() { StateHolder() = std::make_unique<ProgramState>(); }
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Kanorive"));
+    setFont(LayoutFont(14));
+    QPalette windowPalette = palette();
+    windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));
+    setPalette(windowPalette);
+    setAutoFillBackground(true);
+    resize(Px(1101), Px(660));
+
+    CreateComponents();
+    WireHandlers();
+    ProbeMachine();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateComponents() {
+    auto makeLabel = [this](const char* name, QRect geometry, const QString& text) {
+        auto* label = new QLabel(text, this);
+        label->setObjectName(QLatin1String(name));
+        label->setGeometry(geometry);
+        return label;
+    };
+    auto makeButton = [this](const char* name, QRect geometry, const QString& text) {
+        auto* button = new QPushButton(text, this);
+        button->setObjectName(QLatin1String(name));
+        button->setGeometry(geometry);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        return button;
+    };
+    auto makeList = [this](const char* name, QRect geometry) {
+        auto* list = new QListWidget(this);
+        list->setObjectName(QLatin1String(name));
+        list->setGeometry(geometry);
+        list->setFont(LayoutFont(20));
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setUniformItemSizes(true);
+        return list;
+    };
+    auto makeRadio = [this](const char* name, QRect geometry, const QString& text) {
+        auto* radio = new QRadioButton(text, this);
+        radio->setObjectName(QLatin1String(name));
+        radio->setGeometry(geometry);
+        return radio;
+    };
+
+    Label2 = makeLabel("Label2", LayoutRect(1089, 588, 39, 17), QStringLiteral("Label2"));
+    Label4 = makeLabel("Label4", LayoutRect(921, 550, 4, 17), QString());
+    Label5 = makeLabel("Label5", LayoutRect(944, 550, 4, 17), QString());
+    Label6 = makeLabel("Label6", LayoutRect(900, 550, 4, 17), QString());
+    Label7 = makeLabel("Label7", LayoutRect(938, 550, 5, 17), QStringLiteral(":"));
+    Label8 = makeLabel("Label8", LayoutRect(870, 200, 6, 24), QString());
+    Label8->setFont(LayoutFont(20));
+    Label9 = makeLabel("Label9", LayoutRect(1090, 450, 4, 17), QString());
+    Label1 = makeLabel("Label1", LayoutRect(690, 19, 49, 21), QStringLiteral("Label1"));
+    Label3 = makeLabel("Label3", LayoutRect(690, 48, 49, 21), QStringLiteral("Label3"));
+
+    Button1 = makeButton("Button1", LayoutRect(895, 56, 94, 32), QStringLiteral("Get Prog"));
+    Button1->setVisible(false);
+    Filter = makeButton("Filter", LayoutRect(340, 41, 94, 32), QStringLiteral("Search"));
+    ListBox1 = makeList("ListBox1", LayoutRect(60, 439, 781, 185));
+
+    RadioGroup1 = new QGroupBox(QStringLiteral("Mode"), this);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1->setGeometry(LayoutRect(899, 410, 191, 133));
+
+    // The three modes share the window as parent, which makes them one exclusive group.
+    RadioButton1 = makeRadio("RadioButton1", LayoutRect(938, 476, 141, 22), QStringLiteral("VLC"));
+    RadioButton1->setChecked(true);
+    RadioButton2 = makeRadio("RadioButton2", LayoutRect(939, 505, 141, 21), QStringLiteral("ffplay"));
+    Button2 = makeButton("Button2", LayoutRect(899, 574, 94, 31), QStringLiteral("Stop"));
+    ListBox2 = makeList("ListBox2", LayoutRect(60, 100, 781, 303));
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(LayoutRect(60, 631, 781, 22));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    RadioButton3 = makeRadio("RadioButton3", LayoutRect(938, 448, 141, 21), QStringLiteral("Record"));
+    RadioButton3->setFont(LayoutFont(20, true));
+    QPalette recordPalette = RadioButton3->palette();
+    recordPalette.setColor(QPalette::WindowText, Qt::red);
+    recordPalette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    RadioButton3->setPalette(recordPalette);
+    RadioButton3->setAutoFillBackground(true);
+
+    ActivityIndicator1 = new ActivityIndicator(this);
+    ActivityIndicator1->setObjectName(QStringLiteral("ActivityIndicator1"));
+    ActivityIndicator1->setGeometry(LayoutRect(849, 429, 32, 32));
+
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setGeometry(LayoutRect(65, 38, 226, 32));
+    ComboBox1->setFont(LayoutFont(20));
+    ComboBox1->setEditable(true);
+    // Enter in the box neither searches nor adds the text to the list.
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setEditText(QStringLiteral("ComboBox1"));
+
+    AutoPlay = new QCheckBox(QStringLiteral("AutoPlay"), this);
+    AutoPlay->setObjectName(QStringLiteral("AutoPlay"));
+    AutoPlay->setGeometry(LayoutRect(480, 46, 121, 21));
+    AutoPlay->setChecked(true);
+
+    // The HTTP client is made first; its TLS layer and traffic log join the window after it.
+    auto* tls = new TlsTransport;
+    auto* log = new TrafficLog;
+    IdHTTP1 = new HttpClient(tls, log, this);
+    IdHTTP1->setObjectName(QStringLiteral("IdHTTP1"));
+    IdSSLIOHandlerSocketOpenSSL1 = tls;
+    IdSSLIOHandlerSocketOpenSSL1->setParent(this);
+    IdSSLIOHandlerSocketOpenSSL1->setObjectName(QStringLiteral("IdSSLIOHandlerSocketOpenSSL1"));
+    IdLogDebug1 = log;
+    IdLogDebug1->setParent(this);
+    IdLogDebug1->setObjectName(QStringLiteral("IdLogDebug1"));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+
+    // Keyboard order of the layout; the busy indicator and the labels take no focus.
+    ActivityIndicator1->setFocusPolicy(Qt::NoFocus);
+    const QList<QWidget*> tabOrder = {Button1, Filter,       ListBox1,     RadioGroup1, RadioButton1,
+                                      RadioButton2, Button2, ListBox2, ProgressBar1, RadioButton3,
+                                      ActivityIndicator1, ComboBox1, AutoPlay};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i) {
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
+
+    // Settings that differ per machine come from the environment, read once here.
+    if (qEnvironmentVariableIsSet("KANORIVE_API_HOST")) {
+        State().ApiHost = qEnvironmentVariable("KANORIVE_API_HOST");
+    }
+    State().CaFile = qEnvironmentVariable("KANORIVE_CA_FILE");
+    IdSSLIOHandlerSocketOpenSSL1->setCaFile(State().CaFile);
+}
+
+void TForm1::WireHandlers() {
+    connect(Filter, &QPushButton::clicked, this, [this] { RunGuarded([this] { FilterClick(Filter); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button1Click(Button1); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button2Click(Button2); }); });
+    connect(ListBox2, &QListWidget::itemDoubleClicked, this,
+            [this] { RunGuarded([this] { ListBox2DblClick(ListBox2); }); });
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this,
+            [this] { RunGuarded([this] { ListBox1DblClick(ListBox1); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded([this] { Timer1Timer(Timer1); }); });
+}
+
+void TForm1::ProbeMachine() {
+    // VLC: without it the program says so and quits once the loop runs; the other probes still run.
+    if (ReadVlcInstallDir().empty()) {
+        kanorive::ShowMessage(VlcRequiredMessage());
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+
+    const QString keysFile = QStringLiteral("keys.txt");
+    if (FileExists(keysFile)) {
+        ComboBox1->addItems(ReadKeywordFile(keysFile));
+        ComboBox1->setCurrentIndex(0);
+    }
+
+    const FFmpegProbe probe = ProbeFFmpeg(DefaultFFmpegDir(), QStringLiteral("ffmpegdir.txt"));
+    State().FFmpegMissing = probe.missing;
+    State().FFmpegPath = probe.ffmpegPath;
+    State().FFplayPath = probe.ffplayPath;
+    if (probe.missing) {
+        RadioButton3->setEnabled(false);
+        RadioButton2->setEnabled(false);
+    }
+
+    ListBox2->setSortingEnabled(true);
+}
+
+void TForm1::Button1Click(QObject* /*Sender*/) { ListEpisodes(State(), *IdHTTP1, *this); }
+
+void TForm1::FilterClick(QObject* /*Sender*/) {
+    if (!SearchCorners(State(), *IdHTTP1, *this)) {
+        return;
+    }
+    if (ListBox2->count() != 1) {
+        return;
+    }
+    SelectCorner(0);
+    ListBox2DblClick(ListBox2);
+    if (AutoPlay->isChecked()) {
+        const int last = ListBox1->count() - 1;
+        if (last < 0) {
+            throw ListIndexError(QStringLiteral("List index out of bounds (%1)").arg(last));
+        }
+        ListBox1->setCurrentRow(last);
+        ListBox1DblClick(ListBox1);
+    }
+}
+
+void TForm1::ListBox2DblClick(QObject* /*Sender*/) { OpenSelectedCorner(State(), *IdHTTP1, *this); }
+
+void TForm1::ListBox1DblClick(QObject* /*Sender*/) {
+    ProgramState& state = State();
+    DispatchEpisode(state, state.EpisodeTitles, state.EpisodeStreamURLs, state.DurationSec, *this);
+}
+
+void TForm1::Timer1Timer(QObject* /*Sender*/) { CountdownTick(*this); }
+
+void TForm1::Button2Click(QObject* /*Sender*/) { StopPlayback(State(), *this); }
+
+void TForm1::ShowMessage(const QString& text) { kanorive::ShowMessage(text); }
+
+QString TForm1::Keyword() const { return ComboBox1->currentText(); }
+
+void TForm1::ClearCorners() { ListBox2->clear(); }
+
+void TForm1::AddCorner(const QString& title, int cornerRef) {
+    auto* item = new QListWidgetItem(title);
+    item->setData(Qt::UserRole, cornerRef);
+    item->setSizeHint(QSize(-1, Px(kListItemHeight)));
+    ListBox2->addItem(item);
+}
+
+int TForm1::CornerCount() const { return ListBox2->count(); }
+
+int TForm1::SelectedCorner() const {
+    const QList<QListWidgetItem*> selected = ListBox2->selectedItems();
+    return selected.isEmpty() ? -1 : ListBox2->row(selected.first());
+}
+
+int TForm1::CornerRefOf(int item) const {
+    const QListWidgetItem* entry = ListBox2->item(item);
+    if (entry == nullptr) {
+        throw ListIndexError(QStringLiteral("List index out of bounds (%1)").arg(item));
+    }
+    return entry->data(Qt::UserRole).toInt();
+}
+
+void TForm1::SelectCorner(int item) {
+    ListBox2->setCurrentRow(item);
+    if (QListWidgetItem* entry = ListBox2->item(item)) {
+        entry->setSelected(true);
+    }
+}
+
+void TForm1::SetCornerCountText(const QString& text) { SetLabelText(Label8, text); }
+void TForm1::SetSiteIdText(const QString& text) { SetLabelText(Label1, text); }
+void TForm1::SetCornerSiteIdText(const QString& text) { SetLabelText(Label3, text); }
+
+void TForm1::ClearEpisodes() { ListBox1->clear(); }
+
+void TForm1::AddEpisode(const QString& line, int episodeNumber) {
+    auto* item = new QListWidgetItem(line);
+    item->setData(Qt::UserRole, episodeNumber);
+    item->setSizeHint(QSize(-1, Px(kListItemHeight)));
+    ListBox1->addItem(item);
+}
+
+int TForm1::SelectedEpisodeLine() const {
+    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    return selected.isEmpty() ? -1 : ListBox1->row(selected.first());
+}
+
+int TForm1::EpisodeNumberOfLine(int line) const {
+    const QListWidgetItem* entry = ListBox1->item(line);
+    return entry == nullptr ? -1 : entry->data(Qt::UserRole).toInt();
+}
+
+bool TForm1::RecordChecked() const { return RadioButton3->isChecked(); }
+bool TForm1::FFplayChecked() const { return RadioButton2->isChecked(); }
+
+QString TForm1::RemainingText() const { return Label2->text(); }
+void TForm1::SetRemainingText(const QString& text) { SetLabelText(Label2, text); }
+void TForm1::SetHoursText(const QString& text) { SetLabelText(Label6, text); }
+void TForm1::SetMinutesText(const QString& text) { SetLabelText(Label4, text); }
+void TForm1::SetSecondsText(const QString& text) { SetLabelText(Label5, text); }
+
+int TForm1::ProgressMaximum() const { return ProgressBar1->maximum(); }
+void TForm1::SetProgressMaximum(int maximum) { ProgressBar1->setMaximum(maximum); }
+void TForm1::SetProgressPosition(int position) { ProgressBar1->setValue(position); }
+
+void TForm1::SetRecordingStatus(const QString& text) { SetLabelText(Label9, text); }
+
+void TForm1::SetBusy(bool busy) {
+    ActivityIndicator1->SetAnimate(busy);
+    ActivityIndicator1->setVisible(busy);
+}
+
+void TForm1::SetStopEnabled(bool enabled) { Button2->setEnabled(enabled); }
+void TForm1::SetTimerEnabled(bool enabled) {
+    if (enabled) {
+        Timer1->start();
+    } else {
+        Timer1->stop();
+    }
+}
+
+}  // namespace kanorive

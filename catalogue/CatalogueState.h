@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "catalogue/JsonIterator.h"
+
+namespace kanorive {
+
+// The two ids that open a corner's series.
+struct CornerRef {
+    QString SiteId;
+    QString CornerSiteId;
+};
+
+// The program's catalogue state. Tables grow as needed and are never cleared: entries beyond the last search's or
+// listing's count keep what an earlier one wrote.
+struct CatalogueState {
+    QString ApiHost = QStringLiteral("www.nhk.or.jp");
+
+    bool NewArrivalsLoaded = false;
+    QString NewArrivalsJson;
+    std::vector<QString> CornerTitles;
+    std::vector<QString> SiteIds;
+    std::vector<QString> CornerSiteIds;
+    std::vector<CornerRef> CornerRefs;
+
+    std::string SeriesURL;
+    QString SeriesJson;
+    std::vector<QString> EpisodeTitles;
+    std::vector<QString> EpisodeStreamURLs;
+    int32_t DurationSec = 0;
+
+    std::unique_ptr<kanorive::JsonIterator> JsonIterator;
+};
+
+}  // namespace kanorive

@@ -1,0 +1,117 @@
+#include "catalogue/CornerSearch.h"
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "catalogue/Errors.h"
+#include "catalogue/KeywordMatch.h"
+#include "catalogue/RecordWalk.h"
+
+namespace kanorive {
+namespace {
+
+template <typename T>
+void StoreAt(std::vector<T>& table, int index, T value) {
+    if (table.size() <= static_cast<size_t>(index))
+        table.resize(static_cast<size_t>(index) + 1);
+    table[static_cast<size_t>(index)] = std::move(value);
+}
+
+// One id of a corner record. Ids are read only for corners that match; an id met before the title is read at
+// once, but a refusal is held back until the title has decided whether it matters.
+class PendingId {
+public:
+    void Read(JsonIterator& it, std::optional<bool> matched) {
+        refusal_ = nullptr;
+        if (matched == false) {
+            value_.clear();
+            return;
+        }
+        if (matched == true) {
+            value_ = it.AsString();
+            return;
+        }
+        try {
+            value_ = it.AsString();
+        } catch (const ConversionError&) {
+            value_.clear();
+            refusal_ = std::current_exception();
+        }
+    }
+
+    QString Take() {
+        if (refusal_)
+            std::rethrow_exception(std::exchange(refusal_, nullptr));
+        return std::exchange(value_, QString());
+    }
+
+    void Reset() {
+        value_.clear();
+        refusal_ = nullptr;
+    }
+
+private:
+    QString value_;
+    std::exception_ptr refusal_;
+};
+
+}  // namespace
+
+std::string NewArrivalsUrl(const CatalogueState& state) {
+    return QString(u"https://" + state.ApiHost + u"/radio-api/app/v1/web/ondemand/corners/new_arrivals").toStdString();
+}
+
+void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view) {
+    if (!state.NewArrivalsLoaded) {
+        state.NewArrivalsJson.clear();
+        if (!FetchCatalogueText(http, NewArrivalsUrl(state), state.NewArrivalsJson,
+                                [&view](const QString& text) { view.ShowMessage(text); }))
+            return;
+        state.NewArrivalsLoaded = true;
+    }
+
+    state.JsonIterator = std::make_unique<JsonIterator>(state.NewArrivalsJson);
+    view.ClearCorners();
+
+    // Records are read by key: today's records carry more members than the old fixed layout had.
+    int matchNumber = 0;
+    QString title;
+    std::optional<bool> matched;  // unknown until the record's title has been tested
+    PendingId siteId;
+    PendingId cornerSiteId;
+
+    const RecordWork readMember = [&](JsonIterator& it, int) {
+        const QString key = it.Key();
+        if (key == u"title") {
+            title = it.AsString();
+            matched = KeywordMatches(title, view.Keyword());
+        } else if (key == u"series_site_id") {
+            siteId.Read(it, matched);
+        } else if (key == u"corner_site_id") {
+            cornerSiteId.Read(it, matched);
+        }
+    };
+    const RecordWork finishRecord = [&](JsonIterator&, int) {
+        if (matched == true) {
+            QString site = siteId.Take();
+            QString corner = cornerSiteId.Take();
+            StoreAt(state.CornerTitles, matchNumber, title);
+            StoreAt(state.SiteIds, matchNumber, site);
+            StoreAt(state.CornerSiteIds, matchNumber, corner);
+            StoreAt(state.CornerRefs, matchNumber, CornerRef{std::move(site), std::move(corner)});
+            view.AddCorner(title, matchNumber);
+            ++matchNumber;
+        }
+        title.clear();
+        matched.reset();
+        siteId.Reset();
+        cornerSiteId.Reset();
+    };
+    WalkRecords(*state.JsonIterator, QStringLiteral("corners["), readMember, finishRecord);
+
+    view.SetCornerCountText(QString::number(view.CornerCount()));
+    http.Disconnect();
+}
+
+}  // namespace kanorive

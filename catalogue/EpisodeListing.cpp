@@ -1,0 +1,73 @@
+#include "catalogue/EpisodeListing.h"
+
+#include <utility>
+
+#include "catalogue/ContentsId.h"
+#include "catalogue/Errors.h"
+#include "catalogue/RecordWalk.h"
+
+namespace kanorive {
+namespace {
+
+void StoreAt(std::vector<QString>& table, int index, QString value) {
+    if (table.size() <= static_cast<size_t>(index))
+        table.resize(static_cast<size_t>(index) + 1);
+    table[static_cast<size_t>(index)] = std::move(value);
+}
+
+}  // namespace
+
+std::string SeriesUrl(const CatalogueState& state, const CornerRef& corner) {
+    return QString(u"https://" + state.ApiHost + u"/radio-api/app/v1/web/ondemand/series?site_id=" + corner.SiteId +
+            u"&corner_site_id=" + corner.CornerSiteId)
+        .toStdString();
+}
+
+void OpenSelectedCorner(CatalogueState& state, HttpClient& http, CatalogueView& view) {
+    const int item = view.SelectedCorner();
+    if (item < 0 || item >= view.CornerCount())
+        throw ListIndexError(QStringLiteral("List index out of bounds (%1)").arg(item));
+    const int ref = view.CornerRefOf(item);
+    if (ref < 0 || static_cast<size_t>(ref) >= state.CornerRefs.size())
+        throw ListIndexError(QStringLiteral("Corner reference out of bounds (%1)").arg(ref));
+    const CornerRef corner = state.CornerRefs[static_cast<size_t>(ref)];
+
+    state.SeriesURL = SeriesUrl(state, corner);
+    view.SetSiteIdText(corner.SiteId);
+    view.SetCornerSiteIdText(corner.CornerSiteId);
+    ListEpisodes(state, http, view);
+}
+
+void ListEpisodes(CatalogueState& state, HttpClient& http, CatalogueView& view) {
+    if (!FetchCatalogueText(http, state.SeriesURL, state.SeriesJson,
+                            [&view](const QString& text) { view.ShowMessage(text); }))
+        return;
+
+    state.JsonIterator = std::make_unique<JsonIterator>(state.SeriesJson);
+    view.ClearEpisodes();
+
+    // The line is not reset between episodes: only a programme title replaces it.
+    QString line;
+    const RecordWork readMember = [&](JsonIterator& it, int episode) {
+        const QString key = it.Key();
+        if (key == u"program_title") {
+            QString title = it.AsString();
+            line = title;
+            StoreAt(state.EpisodeTitles, episode, std::move(title));
+        } else if (key == u"onair_date") {
+            line = line + u' ' + it.AsString();
+            view.AddEpisode(line, episode);
+        } else if (key == u"stream_url") {
+            StoreAt(state.EpisodeStreamURLs, episode, it.AsString());
+        } else if (key == u"aa_contents_id") {
+            state.DurationSec = DurationFromContentsId(it.AsString());
+            view.SetRemainingText(QString::number(state.DurationSec));
+            view.SetProgressMaximum(state.DurationSec);
+        }
+    };
+    WalkRecords(*state.JsonIterator, QStringLiteral("episodes["), readMember);
+
+    http.Disconnect();
+}
+
+}  // namespace kanorive

@@ -1,0 +1,549 @@
+#include "catalogue/HttpClient.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include <unistd.h>
+
+#include <curl/curl.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QPointer>
+
+#include "catalogue/Errors.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kanorive {
+
+Q_LOGGING_CATEGORY(lcHttp, "kanorive.http", QtInfoMsg)
+
+namespace {
+
+constexpr const char* kAccept = "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+
+// A lying Content-Length must not make us allocate without bound; beyond this the text just grows.
+constexpr qint64 kMaxReservedChars = qint64(64) * 1024 * 1024;
+
+QString curlCodeName(CURLcode code) {
+#define KANORIVE_CURL_NAME(name) \
+    case name:                   \
+        return QStringLiteral(#name);
+    switch (code) {
+        KANORIVE_CURL_NAME(CURLE_ABORTED_BY_CALLBACK)
+        KANORIVE_CURL_NAME(CURLE_AGAIN)
+        KANORIVE_CURL_NAME(CURLE_AUTH_ERROR)
+        KANORIVE_CURL_NAME(CURLE_BAD_CONTENT_ENCODING)
+        KANORIVE_CURL_NAME(CURLE_BAD_DOWNLOAD_RESUME)
+        KANORIVE_CURL_NAME(CURLE_BAD_FUNCTION_ARGUMENT)
+        KANORIVE_CURL_NAME(CURLE_CHUNK_FAILED)
+        KANORIVE_CURL_NAME(CURLE_COULDNT_CONNECT)
+        KANORIVE_CURL_NAME(CURLE_COULDNT_RESOLVE_HOST)
+        KANORIVE_CURL_NAME(CURLE_COULDNT_RESOLVE_PROXY)
+        KANORIVE_CURL_NAME(CURLE_FAILED_INIT)
+        KANORIVE_CURL_NAME(CURLE_FILESIZE_EXCEEDED)
+        KANORIVE_CURL_NAME(CURLE_FILE_COULDNT_READ_FILE)
+        KANORIVE_CURL_NAME(CURLE_FTP_ACCEPT_FAILED)
+        KANORIVE_CURL_NAME(CURLE_FTP_ACCEPT_TIMEOUT)
+        KANORIVE_CURL_NAME(CURLE_FTP_BAD_FILE_LIST)
+        KANORIVE_CURL_NAME(CURLE_FTP_CANT_GET_HOST)
+        KANORIVE_CURL_NAME(CURLE_FTP_COULDNT_RETR_FILE)
+        KANORIVE_CURL_NAME(CURLE_FTP_COULDNT_SET_TYPE)
+        KANORIVE_CURL_NAME(CURLE_FTP_COULDNT_USE_REST)
+        KANORIVE_CURL_NAME(CURLE_FTP_PORT_FAILED)
+        KANORIVE_CURL_NAME(CURLE_FTP_PRET_FAILED)
+        KANORIVE_CURL_NAME(CURLE_FTP_WEIRD_227_FORMAT)
+        KANORIVE_CURL_NAME(CURLE_FTP_WEIRD_PASS_REPLY)
+        KANORIVE_CURL_NAME(CURLE_FTP_WEIRD_PASV_REPLY)
+        KANORIVE_CURL_NAME(CURLE_FUNCTION_NOT_FOUND)
+        KANORIVE_CURL_NAME(CURLE_GOT_NOTHING)
+        KANORIVE_CURL_NAME(CURLE_HTTP2)
+        KANORIVE_CURL_NAME(CURLE_HTTP2_STREAM)
+        KANORIVE_CURL_NAME(CURLE_HTTP3)
+        KANORIVE_CURL_NAME(CURLE_HTTP_POST_ERROR)
+        KANORIVE_CURL_NAME(CURLE_HTTP_RETURNED_ERROR)
+        KANORIVE_CURL_NAME(CURLE_INTERFACE_FAILED)
+        KANORIVE_CURL_NAME(CURLE_LDAP_CANNOT_BIND)
+        KANORIVE_CURL_NAME(CURLE_LDAP_SEARCH_FAILED)
+        KANORIVE_CURL_NAME(CURLE_LOGIN_DENIED)
+        KANORIVE_CURL_NAME(CURLE_NOT_BUILT_IN)
+        KANORIVE_CURL_NAME(CURLE_NO_CONNECTION_AVAILABLE)
+        KANORIVE_CURL_NAME(CURLE_OK)
+        KANORIVE_CURL_NAME(CURLE_OPERATION_TIMEDOUT)
+        KANORIVE_CURL_NAME(CURLE_OUT_OF_MEMORY)
+        KANORIVE_CURL_NAME(CURLE_PARTIAL_FILE)
+        KANORIVE_CURL_NAME(CURLE_PEER_FAILED_VERIFICATION)
+        KANORIVE_CURL_NAME(CURLE_PROXY)
+        KANORIVE_CURL_NAME(CURLE_QUIC_CONNECT_ERROR)
+        KANORIVE_CURL_NAME(CURLE_QUOTE_ERROR)
+        KANORIVE_CURL_NAME(CURLE_RANGE_ERROR)
+        KANORIVE_CURL_NAME(CURLE_READ_ERROR)
+        KANORIVE_CURL_NAME(CURLE_RECURSIVE_API_CALL)
+        KANORIVE_CURL_NAME(CURLE_RECV_ERROR)
+        KANORIVE_CURL_NAME(CURLE_REMOTE_ACCESS_DENIED)
+        KANORIVE_CURL_NAME(CURLE_REMOTE_DISK_FULL)
+        KANORIVE_CURL_NAME(CURLE_REMOTE_FILE_EXISTS)
+        KANORIVE_CURL_NAME(CURLE_REMOTE_FILE_NOT_FOUND)
+        KANORIVE_CURL_NAME(CURLE_RTSP_CSEQ_ERROR)
+        KANORIVE_CURL_NAME(CURLE_RTSP_SESSION_ERROR)
+        KANORIVE_CURL_NAME(CURLE_SEND_ERROR)
+        KANORIVE_CURL_NAME(CURLE_SEND_FAIL_REWIND)
+        KANORIVE_CURL_NAME(CURLE_SETOPT_OPTION_SYNTAX)
+        KANORIVE_CURL_NAME(CURLE_SSH)
+        KANORIVE_CURL_NAME(CURLE_SSL_CACERT_BADFILE)
+        KANORIVE_CURL_NAME(CURLE_SSL_CERTPROBLEM)
+        KANORIVE_CURL_NAME(CURLE_SSL_CIPHER)
+        KANORIVE_CURL_NAME(CURLE_SSL_CLIENTCERT)
+        KANORIVE_CURL_NAME(CURLE_SSL_CONNECT_ERROR)
+        KANORIVE_CURL_NAME(CURLE_SSL_CRL_BADFILE)
+        KANORIVE_CURL_NAME(CURLE_SSL_ENGINE_INITFAILED)
+        KANORIVE_CURL_NAME(CURLE_SSL_ENGINE_NOTFOUND)
+        KANORIVE_CURL_NAME(CURLE_SSL_ENGINE_SETFAILED)
+        KANORIVE_CURL_NAME(CURLE_SSL_INVALIDCERTSTATUS)
+        KANORIVE_CURL_NAME(CURLE_SSL_ISSUER_ERROR)
+        KANORIVE_CURL_NAME(CURLE_SSL_PINNEDPUBKEYNOTMATCH)
+        KANORIVE_CURL_NAME(CURLE_SSL_SHUTDOWN_FAILED)
+        KANORIVE_CURL_NAME(CURLE_TFTP_ILLEGAL)
+        KANORIVE_CURL_NAME(CURLE_TFTP_NOSUCHUSER)
+        KANORIVE_CURL_NAME(CURLE_TFTP_NOTFOUND)
+        KANORIVE_CURL_NAME(CURLE_TFTP_PERM)
+        KANORIVE_CURL_NAME(CURLE_TFTP_UNKNOWNID)
+        KANORIVE_CURL_NAME(CURLE_TOO_MANY_REDIRECTS)
+        KANORIVE_CURL_NAME(CURLE_UNKNOWN_OPTION)
+        KANORIVE_CURL_NAME(CURLE_UNRECOVERABLE_POLL)
+        KANORIVE_CURL_NAME(CURLE_UNSUPPORTED_PROTOCOL)
+        KANORIVE_CURL_NAME(CURLE_UPLOAD_FAILED)
+        KANORIVE_CURL_NAME(CURLE_URL_MALFORMAT)
+        KANORIVE_CURL_NAME(CURLE_USE_SSL_FAILED)
+        KANORIVE_CURL_NAME(CURLE_WEIRD_SERVER_REPLY)
+        KANORIVE_CURL_NAME(CURLE_WRITE_ERROR)
+        default:
+            break;
+    }
+#undef KANORIVE_CURL_NAME
+    return u"CURLE_%1"_s.arg(int(code));
+}
+
+QString localTimestamp() {
+    return QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+}
+
+}  // namespace
+
+// ---- TlsTransport
+
+TlsTransport::TlsTransport(QObject* parent) : QObject(parent) {}
+
+void TlsTransport::setCaFile(const QString& pemFile) {
+    m_caFile = pemFile;
+}
+
+QString TlsTransport::caFile() const {
+    return m_caFile;
+}
+
+// ---- TrafficLog
+
+TrafficLog::TrafficLog(QObject* parent) : QObject(parent) {}
+
+QString TrafficLog::showBlock(QByteArrayView block) {
+    QByteArray shown;
+    shown.reserve(block.size() + 16);
+    for (qsizetype i = 0; i < block.size(); ++i) {
+        const char c = block[i];
+        if (c == '\r' && i + 1 < block.size() && block[i + 1] == '\n') {
+            shown.append("<EOL>");
+            ++i;
+        } else if (c == '\r') {
+            shown.append("<CR>");
+        } else if (c == '\n') {
+            shown.append("<LF>");
+        } else {
+            shown.append(c);
+        }
+    }
+    return QString::fromUtf8(shown);
+}
+
+void TrafficLog::logStatus(const QString& text) {
+    if (!lcHttp().isDebugEnabled())
+        return;
+    qCDebug(lcHttp).noquote() << (u"Stat "_s + text);
+}
+
+void TrafficLog::logSent(QByteArrayView block) {
+    if (!lcHttp().isDebugEnabled())
+        return;
+    qCDebug(lcHttp).noquote() << (u"Sent "_s + localTimestamp() + u": "_s + showBlock(block));
+}
+
+void TrafficLog::logReceived(QByteArrayView block) {
+    if (!lcHttp().isDebugEnabled())
+        return;
+    qCDebug(lcHttp).noquote() << (u"Recv "_s + localTimestamp() + u": "_s + showBlock(block));
+}
+
+// ---- CatalogueTextDecoder
+
+void CatalogueTextDecoder::reserve(qint64 byteCount) {
+    // UTF-8 never needs more UTF-16 units than bytes. resize() leaves the new part untouched, so an
+    // over-estimate costs address space, not memory.
+    const qint64 chars = std::min(byteCount, kMaxReservedChars);
+    if (chars > m_text.size())
+        m_text.resize(qsizetype(chars));
+}
+
+void CatalogueTextDecoder::feed(QByteArrayView bytes) {
+    if (m_errorOffset >= 0 || bytes.isEmpty()) {
+        m_offset += bytes.size();
+        return;
+    }
+    // A character completed from the previous piece can give two units for one new byte.
+    const qsizetype needed = m_length + bytes.size() + 2;
+    if (needed > m_text.size())
+        m_text.resize(std::max(needed, m_text.size() + m_text.size() / 2));
+    QChar* const begin = m_text.data();
+    QChar* out = begin + m_length;
+
+    const auto* const first = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const last = first + bytes.size();
+    for (const unsigned char* p = first; p != last; ++p) {
+        const unsigned char b = *p;
+        if (m_pending == 0) {
+            if (b < 0x80) {
+                if (b != '\r' && b != '\n')
+                    *out++ = QChar(char16_t(b));
+                m_atStart = false;
+                continue;
+            }
+            // Lead bytes and the range of the first continuation byte, which rules out overlong forms,
+            // surrogates and code points beyond U+10FFFF.
+            m_lower = 0x80;
+            m_upper = 0xBF;
+            if (b >= 0xC2 && b <= 0xDF) {
+                m_pending = 1;
+                m_codePoint = b & 0x1F;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                m_pending = 2;
+                m_codePoint = b & 0x0F;
+                if (b == 0xE0)
+                    m_lower = 0xA0;
+                else if (b == 0xED)
+                    m_upper = 0x9F;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                m_pending = 3;
+                m_codePoint = b & 0x07;
+                if (b == 0xF0)
+                    m_lower = 0x90;
+                else if (b == 0xF4)
+                    m_upper = 0x8F;
+            } else {
+                m_errorOffset = m_offset + (p - first);
+                break;
+            }
+            continue;
+        }
+        if (b < m_lower || b > m_upper) {
+            m_errorOffset = m_offset + (p - first);
+            break;
+        }
+        m_lower = 0x80;
+        m_upper = 0xBF;
+        m_codePoint = (m_codePoint << 6) | (b & 0x3F);
+        if (--m_pending != 0)
+            continue;
+        const bool byteOrderMark = m_atStart && m_codePoint == 0xFEFF;
+        m_atStart = false;
+        if (byteOrderMark)
+            continue;
+        if (m_codePoint >= 0x10000) {
+            *out++ = QChar(QChar::highSurrogate(m_codePoint));
+            *out++ = QChar(QChar::lowSurrogate(m_codePoint));
+        } else {
+            *out++ = QChar(char16_t(m_codePoint));
+        }
+    }
+    m_length = out - begin;
+    m_offset += bytes.size();
+}
+
+QString CatalogueTextDecoder::finish() {
+    if (m_errorOffset < 0 && m_pending != 0)
+        m_errorOffset = m_offset;  // the body ends inside a character
+    if (m_errorOffset >= 0) {
+        throw EncodingError(
+            u"The answer is not valid UTF-8 (byte %1 of %2)"_s.arg(m_errorOffset).arg(m_offset));
+    }
+    m_text.truncate(m_length);
+    // Text with many multi-byte characters leaves much of the reservation unused.
+    if (m_text.capacity() - m_length > m_length / 4)
+        m_text.squeeze();
+    QString text = std::move(m_text);
+    m_text = QString();
+    m_length = 0;
+    return text;
+}
+
+// ---- HttpClient
+
+struct HttpClient::Private {
+    QPointer<TlsTransport> tls;
+    QPointer<TrafficLog> log;
+    CURL* curl = nullptr;
+    curl_slist* headers = nullptr;
+    std::string handleCaFile;  // the CA file the handle was set up with
+    long connectSeconds = HttpClient::kDefaultConnectLimitSeconds;
+    long stallSeconds = HttpClient::kDefaultStallLimitSeconds;
+
+    // One request.
+    const BodyFn* onBody = nullptr;
+    bool statusKnown = false;
+    bool passBody = false;
+    qint64 announcedLength = -1;
+    bool headLineTooLong = false;
+    std::exception_ptr callbackError;
+
+    // Which socket carries the kept connection, for the "Stat" lines.
+    curl_socket_t openingSocket = CURL_SOCKET_BAD;
+    curl_socket_t connectedSocket = CURL_SOCKET_BAD;
+
+    void setUpHandle(const std::string& caFile);
+    void status(const QString& text) const {
+        if (log)
+            log->logStatus(text);
+    }
+
+    // libcurl's callbacks; user is this.
+    static size_t receiveBody(char* data, size_t size, size_t count, void* user);
+    static size_t receiveHeadLine(char* data, size_t size, size_t count, void* user);
+    static int traffic(CURL*, curl_infotype type, char* data, size_t size, void* user);
+    static int socketOpened(void* user, curl_socket_t socket, curlsocktype);
+    static int requestReady(void* user, char* peerAddress, char*, int peerPort, int);
+    static int socketClosed(void* user, curl_socket_t socket);
+};
+
+size_t HttpClient::Private::receiveBody(char* data, size_t size, size_t count, void* user) {
+    auto* d = static_cast<Private*>(user);
+    const size_t length = size * count;
+    if (!d->statusKnown) {
+        long status = 0;
+        curl_easy_getinfo(d->curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_off_t announced = -1;
+        curl_easy_getinfo(d->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        d->passBody = status >= 200 && status <= 299;
+        d->announcedLength = announced;
+        d->statusKnown = true;
+    }
+    if (d->passBody && d->onBody && *d->onBody) {
+        // Nothing may be thrown through libcurl: keep it and raise it once the transfer has stopped.
+        try {
+            (*d->onBody)(QByteArrayView(data, qsizetype(length)), d->announcedLength);
+        } catch (...) {
+            d->callbackError = std::current_exception();
+            return 0;
+        }
+    }
+    return length;
+}
+
+size_t HttpClient::Private::receiveHeadLine(char* data, size_t size, size_t count, void* user) {
+    auto* d = static_cast<Private*>(user);
+    const size_t length = size * count;
+    size_t text = length;
+    while (text > 0 && (data[text - 1] == '\n' || data[text - 1] == '\r'))
+        --text;
+    if (text > size_t(HttpClient::kMaxHeadLineLength)) {
+        d->headLineTooLong = true;
+        return 0;
+    }
+    return length;
+}
+
+int HttpClient::Private::traffic(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* d = static_cast<Private*>(user);
+    if (!d->log)
+        return 0;
+    try {
+        const QByteArrayView block(data, qsizetype(size));
+        switch (type) {
+            case CURLINFO_HEADER_OUT:
+            case CURLINFO_DATA_OUT:
+                d->log->logSent(block);
+                break;
+            case CURLINFO_HEADER_IN:
+            case CURLINFO_DATA_IN:
+                d->log->logReceived(block);
+                break;
+            default:  // libcurl's own remarks and the encrypted records are not traffic
+                break;
+        }
+    } catch (...) {
+    }
+    return 0;
+}
+
+int HttpClient::Private::socketOpened(void* user, curl_socket_t socket, curlsocktype) {
+    static_cast<Private*>(user)->openingSocket = socket;
+    return CURL_SOCKOPT_OK;
+}
+
+// Called once the connection (and its TLS layer) is up, before each request; a reused connection opened
+// no socket since the last time.
+int HttpClient::Private::requestReady(void* user, char* peerAddress, char*, int peerPort, int) {
+    auto* d = static_cast<Private*>(user);
+    if (d->openingSocket != CURL_SOCKET_BAD) {
+        d->connectedSocket = d->openingSocket;
+        d->openingSocket = CURL_SOCKET_BAD;
+        try {
+            d->status(u"Connected to %1:%2."_s.arg(QString::fromLatin1(peerAddress)).arg(peerPort));
+        } catch (...) {
+        }
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
+int HttpClient::Private::socketClosed(void* user, curl_socket_t socket) {
+    auto* d = static_cast<Private*>(user);
+    if (socket == d->connectedSocket) {
+        d->connectedSocket = CURL_SOCKET_BAD;
+        try {
+            d->status(u"Disconnected."_s);
+        } catch (...) {
+        }
+    }
+    if (socket == d->openingSocket)
+        d->openingSocket = CURL_SOCKET_BAD;
+    return ::close(socket);
+}
+
+void HttpClient::Private::setUpHandle(const std::string& caFile) {
+    curl = curl_easy_init();
+    if (!curl)
+        throw Error(u"libcurl could not make a handle"_s);
+    handleCaFile = caFile;
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");  // also when the environment names one
+    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSL_ENABLE_ALPN, 0L);
+    if (!caFile.empty()) {
+        // Instead of the system's store, not in addition to it.
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receiveBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &receiveHeadLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &traffic);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &socketOpened);
+    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &requestReady);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &socketClosed);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+}
+
+HttpClient::HttpClient(TlsTransport* ioHandler, TrafficLog* intercept, QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>()) {
+    static std::once_flag curlReady;
+    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    d->tls = ioHandler;
+    d->log = intercept;
+    // Accept replaces libcurl's own "*/*"; User-Agent comes from CURLOPT_USERAGENT.
+    d->headers = curl_slist_append(nullptr, kAccept);
+}
+
+HttpClient::~HttpClient() {
+    Disconnect();
+    curl_slist_free_all(d->headers);
+}
+
+void HttpClient::Disconnect() {
+    if (!d->curl)
+        return;
+    // The handle owns the connection cache and the TLS sessions; dropping it closes them all, whereas
+    // curl_easy_reset would keep them.
+    curl_easy_cleanup(d->curl);
+    d->curl = nullptr;
+    d->openingSocket = CURL_SOCKET_BAD;
+    d->connectedSocket = CURL_SOCKET_BAD;
+}
+
+void HttpClient::setTimeLimits(int connectSeconds, int stallSeconds) {
+    d->connectSeconds = std::max(1, connectSeconds);
+    d->stallSeconds = std::max(1, stallSeconds);
+}
+
+QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
+    const std::string caFile = d->tls ? QFile::encodeName(d->tls->caFile()).toStdString() : std::string();
+    if (d->curl && caFile != d->handleCaFile)
+        Disconnect();  // a connection verified against other roots must not be reused
+    if (!d->curl)
+        d->setUpHandle(caFile);
+
+    CURL* const curl = d->curl;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, d->connectSeconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, d->stallSeconds);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, (d->log && lcHttp().isDebugEnabled()) ? 1L : 0L);
+
+    d->onBody = &onBody;
+    d->statusKnown = false;
+    d->passBody = false;
+    d->announcedLength = -1;
+    d->headLineTooLong = false;
+    d->callbackError = nullptr;
+    const CURLcode result = curl_easy_perform(curl);
+    d->onBody = nullptr;
+
+    if (d->callbackError)
+        std::rethrow_exception(std::exchange(d->callbackError, nullptr));
+    if (d->headLineTooLong)
+        return u"CURLE_TOO_LARGE"_s;  // libcurl's own name for an oversized head in later versions
+    if (result != CURLE_OK)
+        return curlCodeName(result);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299)
+        return u"HTTP %1"_s.arg(status);
+    return {};
+}
+
+bool FetchCatalogueText(HttpClient& http, const std::string& url, QString& target,
+                        const MessageFn& showMessage) {
+    CatalogueTextDecoder decoder;
+    bool reserved = false;
+    const QString failure = http.Get(url, [&](QByteArrayView chunk, qint64 announcedLength) {
+        if (!reserved) {
+            decoder.reserve(announcedLength);
+            reserved = true;
+        }
+        decoder.feed(chunk);
+    });
+    if (!failure.isEmpty()) {
+        if (showMessage)
+            showMessage(failure);
+        return false;
+    }
+    target = decoder.finish();
+    return true;
+}
+
+}  // namespace kanorive

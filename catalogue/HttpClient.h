@@ -1,0 +1,106 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QByteArrayView>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+
+namespace kanorive {
+
+// The HTTP traffic log: debug level, off unless QT_LOGGING_RULES="kanorive.http.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(lcHttp)
+
+using MessageFn = std::function<void(const QString&)>;
+
+// The TLS side of the client: which roots the server's certificate must chain to.
+class TlsTransport : public QObject {
+    Q_OBJECT
+public:
+    explicit TlsTransport(QObject* parent = nullptr);
+
+    // A PEM file of trusted root certificates used instead of the system's store; empty: the system's store.
+    void setCaFile(const QString& pemFile);
+    QString caFile() const;
+
+private:
+    QString m_caFile;
+};
+
+// Writes the client's traffic to lcHttp, one line per event.
+class TrafficLog : public QObject {
+    Q_OBJECT
+public:
+    explicit TrafficLog(QObject* parent = nullptr);
+
+    void logStatus(const QString& text);     // "Stat " + text
+    void logSent(QByteArrayView block);      // "Sent <local date and time>: " + block
+    void logReceived(QByteArrayView block);  // "Recv <local date and time>: " + block
+
+    // The block as one line: CR LF as "<EOL>", any other CR as "<CR>", any other LF as "<LF>".
+    static QString showBlock(QByteArrayView block);
+};
+
+// Strict UTF-8 to UTF-16 as the body arrives in pieces: a leading byte-order mark is skipped and every CR and
+// LF is dropped, so the whole body never has to be held as bytes.
+class CatalogueTextDecoder {
+public:
+    // A hint from Content-Length so the text is allocated once.
+    void reserve(qint64 byteCount);
+    void feed(QByteArrayView bytes);
+    // The text; throws EncodingError when the bytes were not UTF-8 (also when they stop inside a character).
+    QString finish();
+
+private:
+    QString m_text;
+    qsizetype m_length = 0;  // used part of m_text
+    qint64 m_offset = 0;     // bytes fed so far
+    qint64 m_errorOffset = -1;
+    char32_t m_codePoint = 0;
+    int m_pending = 0;  // continuation bytes still expected
+    unsigned char m_lower = 0x80;
+    unsigned char m_upper = 0xBF;
+    bool m_atStart = true;
+};
+
+// The HTTP client: one libcurl handle kept for the run so that the next request can reuse the connection.
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultConnectLimitSeconds = 30;
+    static constexpr int kDefaultStallLimitSeconds = 30;
+    static constexpr qsizetype kMaxHeadLineLength = 16384;
+
+    HttpClient(TlsTransport* ioHandler, TrafficLog* intercept, QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    // Closes the kept connection; the next request opens a new one with a new handshake. No-op when none.
+    void Disconnect();
+
+    // How long connecting may take, and how long a transfer may go without receiving a byte. At least 1 s.
+    void setTimeLimits(int connectSeconds, int stallSeconds);
+
+    // Body bytes as they arrive, with the announced length (-1 when unknown) so the receiver can allocate
+    // once.
+    using BodyFn = std::function<void(QByteArrayView chunk, qint64 announcedLength)>;
+
+    // One GET. Answers the empty string on success (a 2xx status), else the failure's one-word name: the
+    // libcurl error code's name (e.g. "CURLE_COULDNT_CONNECT") or "HTTP <status>". The body of a non-2xx
+    // answer is not passed on.
+    QString Get(const std::string& url, const BodyFn& onBody);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// One GET whose body becomes the caller's text: decoded as strict UTF-8, leading byte-order mark skipped,
+// every CR and LF removed. On a failed request shows the failure's name, answers false and leaves target as
+// it was. Throws EncodingError, target untouched, when the body is not UTF-8.
+bool FetchCatalogueText(HttpClient& http, const std::string& url, QString& target,
+                        const MessageFn& showMessage);
+
+}  // namespace kanorive
