@@ -7,6 +7,8 @@
 #include "catalogue/Errors.h"
 #include "catalogue/KeywordMatch.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kanorive {
 namespace {
 
@@ -30,29 +32,29 @@ TEST_P(KeywordMatchTable, AnswersWhetherTheTitleMatches) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeywordMatchTable,
     ::testing::Values(
-        MatchCase{"SameCase", u"NHK Journal"_qs, u"Journal"_qs, true},
-        MatchCase{"LowerKeywordUpperTitle", u"NHK JOURNAL"_qs, u"journal"_qs, false},
-        MatchCase{"UpperKeywordLowerTitle", u"Living in Japan"_qs, u"JAPAN"_qs, false},
-        MatchCase{"AnywhereInTitle", u"Living in Japan"_qs, u"in J"_qs, true},
-        MatchCase{"LetterStarFindsTheLetterLaterOn", u"banana"_qs, u"n*"_qs, true},
-        MatchCase{"LetterStarWithoutTheLetter", u"FM theatre"_qs, u"z*"_qs, false},
-        MatchCase{"LetterStarOnEmptyTitle", QString(), u"a*"_qs, false},
-        MatchCase{"AnchorAloneMatchesNothing", u"Living in Japan"_qs, u"^"_qs, false},
-        MatchCase{"EndAnchorAloneMatchesNothing", u"Living in Japan"_qs, u"$"_qs, false},
-        MatchCase{"EmptyGroupMatchesNothing", u"Living in Japan"_qs, u"()"_qs, false},
-        MatchCase{"AnchoredPrefix", u"ラジオ深夜便"_qs, u"^ラジオ"_qs, true},
-        MatchCase{"AnchoredPrefixElsewhere", u"NHKラジオ"_qs, u"^ラジオ"_qs, false},
-        MatchCase{"Japanese", u"ラジオ英会話"_qs, u"英会話"_qs, true},
-        MatchCase{"JapaneseAlternation", u"まいにちフランス語"_qs, u"中国語|フランス語"_qs, true},
-        MatchCase{"JapaneseNoMatch", u"まいにち中国語"_qs, u"フランス"_qs, false},
-        MatchCase{"FullWidthIsNotAscii", u"ＮＨＫジャーナル"_qs, u"NHK"_qs, false},
+        MatchCase{"SameCase", u"NHK Journal"_s, u"Journal"_s, true},
+        MatchCase{"LowerKeywordUpperTitle", u"NHK JOURNAL"_s, u"journal"_s, false},
+        MatchCase{"UpperKeywordLowerTitle", u"Living in Japan"_s, u"JAPAN"_s, false},
+        MatchCase{"AnywhereInTitle", u"Living in Japan"_s, u"in J"_s, true},
+        MatchCase{"LetterStarFindsTheLetterLaterOn", u"banana"_s, u"n*"_s, true},
+        MatchCase{"LetterStarWithoutTheLetter", u"FM theatre"_s, u"z*"_s, false},
+        MatchCase{"LetterStarOnEmptyTitle", QString(), u"a*"_s, false},
+        MatchCase{"AnchorAloneMatchesNothing", u"Living in Japan"_s, u"^"_s, false},
+        MatchCase{"EndAnchorAloneMatchesNothing", u"Living in Japan"_s, u"$"_s, false},
+        MatchCase{"EmptyGroupMatchesNothing", u"Living in Japan"_s, u"()"_s, false},
+        MatchCase{"AnchoredPrefix", u"ラジオ深夜便"_s, u"^ラジオ"_s, true},
+        MatchCase{"AnchoredPrefixElsewhere", u"NHKラジオ"_s, u"^ラジオ"_s, false},
+        MatchCase{"Japanese", u"ラジオ英会話"_s, u"英会話"_s, true},
+        MatchCase{"JapaneseAlternation", u"まいにちフランス語"_s, u"中国語|フランス語"_s, true},
+        MatchCase{"JapaneseNoMatch", u"まいにち中国語"_s, u"フランス"_s, false},
+        MatchCase{"FullWidthIsNotAscii", u"ＮＨＫジャーナル"_s, u"NHK"_s, false},
         // A character outside the BMP is one character, not two code units.
-        MatchCase{"SurrogatePairIsOneCharacter", u"🎵 music"_qs, u"^. music"_qs, true},
-        MatchCase{"LoneSurrogateInTitleDoesNotStopTheTest", QString(QChar(0xD800)) + u"abc"_qs, u"abc"_qs, true},
-        MatchCase{"DotDoesNotMatchLineFeed", u"a\nb"_qs, u"a.b"_qs, false},
-        MatchCase{"DotDoesNotMatchCarriageReturn", u"a\rb"_qs, u"a.b"_qs, false},
-        MatchCase{"CrLfIsOneLineEnd", u"news\r\n"_qs, u"news$"_qs, true},
-        MatchCase{"LoneCrIsALineEnd", u"news\r"_qs, u"news$"_qs, true}),
+        MatchCase{"SurrogatePairIsOneCharacter", u"🎵 music"_s, u"^. music"_s, true},
+        MatchCase{"LoneSurrogateInTitleDoesNotStopTheTest", QString(QChar(0xD800)) + u"abc"_s, u"abc"_s, true},
+        MatchCase{"DotDoesNotMatchLineFeed", u"a\nb"_s, u"a.b"_s, false},
+        MatchCase{"DotDoesNotMatchCarriageReturn", u"a\rb"_s, u"a.b"_s, false},
+        MatchCase{"CrLfIsOneLineEnd", u"news\r\n"_s, u"news$"_s, true},
+        MatchCase{"LoneCrIsALineEnd", u"news\r"_s, u"news$"_s, true}),
     [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
 struct BadKeyword {
@@ -68,7 +70,7 @@ class BadKeywordTable : public ::testing::TestWithParam<BadKeyword> {};
 TEST_P(BadKeywordTable, ThrowsRegexErrorSayingWhatIsWrong) {
     const BadKeyword& c = GetParam();
     try {
-        KeywordMatches(u"ラジオ英会話"_qs, c.keyword);
+        KeywordMatches(u"ラジオ英会話"_s, c.keyword);
         FAIL() << "no error for " << c.keyword.toStdString();
     } catch (const RegexError& error) {
         for (const QString& part : c.messageParts)
@@ -79,12 +81,12 @@ TEST_P(BadKeywordTable, ThrowsRegexErrorSayingWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadKeywordTable,
     ::testing::Values(
-        BadKeyword{"Empty", QString(), {u"empty"_qs}},
-        BadKeyword{"OpenGroup", u"(ラジオ"_qs, {u"offset 4"_qs, u"missing closing parenthesis"_qs}},
-        BadKeyword{"OpenClass", u"[a"_qs, {u"offset 2"_qs, u"missing terminating ]"_qs}},
-        BadKeyword{"NothingToRepeat", u"*a"_qs, {u"offset 0"_qs, u"quantifier does not follow"_qs}},
-        BadKeyword{"QuantifierOutOfOrder", u"a{3,1}"_qs, {u"offset 5"_qs, u"out of order"_qs}},
-        BadKeyword{"LoneSurrogateInKeyword", QString(QChar(0xDC00)), {u"offset 0"_qs, u"UTF-16"_qs}}),
+        BadKeyword{"Empty", QString(), {u"empty"_s}},
+        BadKeyword{"OpenGroup", u"(ラジオ"_s, {u"offset 4"_s, u"missing closing parenthesis"_s}},
+        BadKeyword{"OpenClass", u"[a"_s, {u"offset 2"_s, u"missing terminating ]"_s}},
+        BadKeyword{"NothingToRepeat", u"*a"_s, {u"offset 0"_s, u"quantifier does not follow"_s}},
+        BadKeyword{"QuantifierOutOfOrder", u"a{3,1}"_s, {u"offset 5"_s, u"out of order"_s}},
+        BadKeyword{"LoneSurrogateInKeyword", QString(QChar(0xDC00)), {u"offset 0"_s, u"UTF-16"_s}}),
     [](const ::testing::TestParamInfo<BadKeyword>& info) { return std::string(info.param.name); });
 
 TEST(KeywordMatch, EmptyKeywordFailsEvenOnAnEmptyTitle) {

@@ -1,0 +1,1 @@
+# Installing like a desktop program, and the .deb package.

@@ -1,0 +1,194 @@
+#include "playback/Dispatch.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QStringList>
+
+#include "playback/Commands.h"
+#include "playback/Launch.h"
+#include "playback/PlaybackState.h"
+#include "playback/PlaybackView.h"
+#include "playback/VlcPlayer.h"
+
+namespace kanorive {
+namespace {
+
+// Counts recordings from their start until their end has been handled. Never destroyed: a recording thread
+// can outlive everything else when the application exits while ffmpeg runs.
+struct RecordingCount {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+};
+
+RecordingCount& Recordings() {
+    static auto* count = new RecordingCount;
+    return *count;
+}
+
+// Held by a recording until its end has been shown or thrown away with the window it was meant for.
+class RecordingTicket {
+public:
+    RecordingTicket() {
+        std::lock_guard lock(Recordings().mutex);
+        ++Recordings().running;
+    }
+    ~RecordingTicket() {
+        {
+            std::lock_guard lock(Recordings().mutex);
+            --Recordings().running;
+        }
+        Recordings().changed.notify_all();
+    }
+    RecordingTicket(const RecordingTicket&) = delete;
+    RecordingTicket& operator=(const RecordingTicket&) = delete;
+};
+
+// The way back to the user-interface thread. A recording thread may end after the window is gone, so it posts
+// only while the window's context object still lives, and the check and the post are one step under the lock
+// that the context's destruction takes too.
+struct UiLink {
+    std::mutex mutex;
+    QObject* context = nullptr;
+    bool alive = false;
+    QMetaObject::Connection watch;
+};
+
+std::shared_ptr<UiLink> LinkTo(QObject* context) {
+    auto link = std::make_shared<UiLink>();
+    if (context == nullptr) {
+        return link;
+    }
+    link->context = context;
+    link->alive = true;
+    link->watch = QObject::connect(context, &QObject::destroyed, [weak = std::weak_ptr<UiLink>(link)] {
+        if (const auto l = weak.lock()) {
+            std::lock_guard lock(l->mutex);
+            l->alive = false;
+        }
+    });
+    return link;
+}
+
+void ShowRecordingEnd(PlaybackView& view, const LaunchResult& result, const QString& title) {
+    if (!result.started) {
+        view.ShowMessage(QStringLiteral("exec error"));
+        view.ShowMessage(QStringLiteral("Recording \"%1\" was not made: ffmpeg could not be started.").arg(title));
+    } else if (!result.succeeded) {
+        const QString how = result.signal != 0
+                                ? QStringLiteral("ffmpeg was ended by signal %1").arg(result.signal)
+                                : QStringLiteral("ffmpeg ended with exit status %1").arg(result.exitStatus);
+        view.ShowMessage(QStringLiteral("Recording \"%1\" failed: %2.").arg(title, how));
+    }
+    view.SetRecordingStatus(QString());
+    view.SetBusy(false);
+}
+
+}  // namespace
+
+void DispatchEpisode(PlaybackState& state, std::span<const QString> episodeTitles,
+                     std::span<const QString> episodeStreamURLs, int32_t durationSec, PlaybackView& view) {
+    const int line = view.SelectedEpisodeLine();
+    if (line < 0) {
+        return;
+    }
+    const int episode = view.EpisodeNumberOfLine(line);
+    if (episode < 0 || static_cast<size_t>(episode) >= episodeTitles.size() ||
+        static_cast<size_t>(episode) >= episodeStreamURLs.size()) {
+        return;
+    }
+    state.CurStreamURL = episodeStreamURLs[static_cast<size_t>(episode)];
+    state.CurTitle = episodeTitles[static_cast<size_t>(episode)];
+    view.SetRemainingText(QString::number(durationSec));
+    view.SetProgressMaximum(durationSec);
+
+    if (view.RecordChecked()) {
+        StartRecording(state, view);
+    } else if (view.FFplayChecked()) {
+        PlayWithFFplay(state, view);
+    } else {
+        PlayWithVlc(state, view);
+    }
+}
+
+void StartRecording(PlaybackState& state, PlaybackView& view) {
+    state.FFmpegArgs = RecordingArguments(state.CurStreamURL, state.CurTitle, state.CaFile);
+    view.SetRecordingStatus(QStringLiteral("Start"));
+    view.SetBusy(true);
+
+    auto ticket = std::make_shared<RecordingTicket>();
+    std::thread([path = state.FFmpegPath, arguments = state.FFmpegArgs, title = state.CurTitle,
+                 link = LinkTo(view.UiContext()), view = &view, ticket]() mutable {
+        const LaunchResult result = RunHiddenAndWait(path, arguments);
+        {
+            std::lock_guard lock(link->mutex);
+            if (link->alive) {
+                // The view lives as long as its context; a call still queued when the context goes is dropped.
+                QMetaObject::invokeMethod(
+                    link->context,
+                    [view, result, title = std::move(title), link, ticket] {
+                        QObject::disconnect(link->watch);
+                        ShowRecordingEnd(*view, result, title);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        ticket.reset();
+    }).detach();
+}
+
+void PlayWithFFplay(const PlaybackState& state, PlaybackView& view) {
+    const QStringList arguments = FFplayArguments(state.FFplayArgs, state.CurStreamURL, state.CaFile);
+    if (!RunAndWait(state.FFplayPath, arguments).started) {
+        view.ShowMessage(QStringLiteral("exec error"));
+    }
+}
+
+void PlayWithVlc(PlaybackState& state, PlaybackView& view) {
+    view.SetStopEnabled(true);
+    // Two programmes never play at once, and no player is left where Stop cannot reach it.
+    if (state.Player) {
+        StopVlcMedia(*state.Player);
+        state.Player.reset();
+    }
+    auto player = std::make_unique<VlcPlayer>();
+    OpenVlcMedia(*player, state.CurStreamURL.toStdString(), [&view](const QString& text) { view.ShowMessage(text); });
+    state.Player = std::move(player);
+    PlayVlcMedia(*state.Player);
+    view.SetTimerEnabled(true);
+}
+
+int RunningRecordings() {
+    std::lock_guard lock(Recordings().mutex);
+    return Recordings().running;
+}
+
+bool WaitForRecordings(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    RecordingCount& count = Recordings();
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        std::unique_lock lock(count.mutex);
+        if (count.running == 0) {
+            return true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            return false;
+        }
+        // Woken when a recording's end is handled or thrown away; the short bound lets its queued end run.
+        count.changed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now,
+                                                                                     std::chrono::milliseconds(20)));
+    }
+}
+
+}  // namespace kanorive
