@@ -238,10 +238,9 @@ void TForm1::ProbeMachine() {
 void TForm1::Button1Click(QObject* /*Sender*/) { ListEpisodes(State(), *IdHTTP1, *this); }
 
 void TForm1::FilterClick(QObject* /*Sender*/) {
-    if (!SearchCorners(State(), *IdHTTP1, *this)) {
-        return;
-    }
-    if (ListBox2->count() != 1) {
+    SearchCorners(State(), *IdHTTP1, *this);
+    // Still not loaded: the request failed and was reported, and the search ended there.
+    if (!State().NewArrivalsLoaded || ListBox2->count() != 1) {
         return;
     }
     SelectCorner(0);
