@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QListWidget>
 #include <QStyleFactory>

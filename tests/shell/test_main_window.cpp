@@ -170,10 +170,10 @@ TEST_F(MainWindow, TabOrder) {
     for (qsizetype i = 1; i < order.size(); ++i) {
         // Qt keeps children of a control (the combo box's line edit) between; the order of the controls holds.
         QWidget* next = order[i - 1]->nextInFocusChain();
-        while (next != order[i] && next->parentWidget() == order[i - 1]) {
+        while (next != order[i] && order[i - 1]->isAncestorOf(next)) {
             next = next->nextInFocusChain();
         }
-        EXPECT_EQ(next, order[i]) << order[i - 1]->objectName().toStdString();
+        EXPECT_EQ(next->objectName(), order[i]->objectName()) << "after " << order[i - 1]->objectName().toStdString();
     }
 }
 

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"OnlyByteOrderMark", "\xEF\xBB\xBF", {}},
         KeysCase{"NothingTrimmedDuplicatesKept", " x \n x \n", {u" x "_s, u" x "_s}},
         KeysCase{"TwoBreaksAtEndKeepOneEmptyLine", "a\n\n", {u"a"_s, u""_s}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(KeywordFileErrors, NotUtf8IsAnError) {
     ScopedWorkingDir dir;
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DirFileCase{"LineUsedAsReadNotTrimmed", true, "%1 ", true},
                       DirFileCase{"EmptyFile", true, "", true},
                       DirFileCase{"OnlyByteOrderMark", true, "\xEF\xBB\xBF", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(FFmpegProbe, Utf16DirFileIsDecoded) {
     ScopedWorkingDir dir;
