@@ -44,7 +44,8 @@ public:
     // The fraction's digits rounded to whole milliseconds (0 to 1000).
     int FractionMilliseconds() {
         if (!PeekDigit())
-            Refuse(text_, QStringLiteral("expected a digit after the decimal sign at position %1").arg(pos_ + 1));
+            Refuse(text_,
+                   QStringLiteral("expected a digit after the decimal sign at position %1").arg(pos_ + 1));
         int millis = 0;
         int taken = 0;
         bool roundUp = false;
@@ -71,7 +72,9 @@ private:
     qsizetype pos_ = 0;
 };
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -111,7 +114,8 @@ int64_t IsoInstantMilliseconds(const QString& text) {
     int offsetMinutes = 0;
     if (!in.AtEnd()) {
         if (!in.Take(u'T'))
-            Refuse(text, QStringLiteral("expected \"T\" before the time at position %1").arg(in.Position() + 1));
+            Refuse(text,
+                   QStringLiteral("expected \"T\" before the time at position %1").arg(in.Position() + 1));
         // The time keeps the date's form: extended with colons, basic without.
         hour = in.Digits(2, "hour");
         const bool hasMinute = extended ? in.Take(u':') : in.PeekDigit();
@@ -156,7 +160,8 @@ int32_t DurationFromContentsId(const QString& contentsId) {
     const qsizetype underscore = contentsId.indexOf(u'_', startBegin);
     if (underscore < 0) {
         throw DateTimeError(
-            QStringLiteral("\"%1\" holds no start and end time: no \"_\" after its last \";\"").arg(contentsId));
+            QStringLiteral("\"%1\" holds no start and end time: no \"_\" after its last \";\"")
+                .arg(contentsId));
     }
     const QString startText = contentsId.mid(startBegin, underscore - startBegin);
     const QString endText = contentsId.mid(underscore + 1);
@@ -165,8 +170,8 @@ int32_t DurationFromContentsId(const QString& contentsId) {
     const int64_t end = IsoInstantMilliseconds(endText);
     const int64_t seconds = std::llabs(end - start) / 1000;
     if (seconds > std::numeric_limits<int32_t>::max()) {
-        throw DateTimeError(
-            QStringLiteral("The time from \"%1\" to \"%2\" is too long for a programme").arg(startText, endText));
+        throw DateTimeError(QStringLiteral("The time from \"%1\" to \"%2\" is too long for a programme")
+                                .arg(startText, endText));
     }
     return static_cast<int32_t>(seconds);
 }

@@ -59,7 +59,8 @@ private:
 }  // namespace
 
 std::string NewArrivalsUrl(const CatalogueState& state) {
-    return QString(u"https://" + state.ApiHost + u"/radio-api/app/v1/web/ondemand/corners/new_arrivals").toStdString();
+    return QString(u"https://" + state.ApiHost + u"/radio-api/app/v1/web/ondemand/corners/new_arrivals")
+        .toStdString();
 }
 
 void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view) {

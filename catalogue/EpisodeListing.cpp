@@ -18,8 +18,8 @@ void StoreAt(std::vector<QString>& table, int index, QString value) {
 }  // namespace
 
 std::string SeriesUrl(const CatalogueState& state, const CornerRef& corner) {
-    return QString(u"https://" + state.ApiHost + u"/radio-api/app/v1/web/ondemand/series?site_id=" + corner.SiteId +
-            u"&corner_site_id=" + corner.CornerSiteId)
+    return QString(u"https://" + state.ApiHost + u"/radio-api/app/v1/web/ondemand/series?site_id=" +
+                   corner.SiteId + u"&corner_site_id=" + corner.CornerSiteId)
         .toStdString();
 }
 

@@ -21,7 +21,9 @@ struct CompileContextFree {
     void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
 };
 
-PCRE2_SPTR AsPcre(const QString& text) { return reinterpret_cast<PCRE2_SPTR>(text.constData()); }
+PCRE2_SPTR AsPcre(const QString& text) {
+    return reinterpret_cast<PCRE2_SPTR>(text.constData());
+}
 
 QString PcreMessage(int errorCode) {
     std::array<PCRE2_UCHAR, 256> buffer{};
@@ -37,8 +39,8 @@ bool KeywordMatches(const QString& title, const QString& keyword) {
     if (keyword.isEmpty())
         throw RegexError(QStringLiteral("No regular expression given: the keyword is empty"));
 
-    // Any line-end sequence counts as one, as the keyword's users expect from PCRE on Windows text. Titles come
-    // from outside and may hold a lone surrogate, which must not stop the search.
+    // Any line-end sequence counts as one, as the keyword's users expect from PCRE on Windows text. Titles
+    // come from outside and may hold a lone surrogate, which must not stop the search.
     std::unique_ptr<pcre2_compile_context, CompileContextFree> context(pcre2_compile_context_create(nullptr));
     if (!context)
         throw RegexError(QStringLiteral("Cannot compile the keyword: out of memory"));
@@ -46,9 +48,9 @@ bool KeywordMatches(const QString& title, const QString& keyword) {
 
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    std::unique_ptr<pcre2_code, CodeFree> code(pcre2_compile(AsPcre(keyword), static_cast<PCRE2_SIZE>(keyword.size()),
-                                                             PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &errorCode,
-                                                             &errorOffset, context.get()));
+    std::unique_ptr<pcre2_code, CodeFree> code(
+        pcre2_compile(AsPcre(keyword), static_cast<PCRE2_SIZE>(keyword.size()),
+                      PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &errorCode, &errorOffset, context.get()));
     if (!code) {
         throw RegexError(QStringLiteral("Error in the regular expression \"%1\" at offset %2: %3")
                              .arg(keyword)
@@ -56,13 +58,15 @@ bool KeywordMatches(const QString& title, const QString& keyword) {
                              .arg(PcreMessage(errorCode)));
     }
 
-    std::unique_ptr<pcre2_match_data, MatchDataFree> data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    std::unique_ptr<pcre2_match_data, MatchDataFree> data(
+        pcre2_match_data_create_from_pattern(code.get(), nullptr));
     if (!data)
         throw RegexError(QStringLiteral("Cannot match the keyword: out of memory"));
 
-    // NOTEMPTY makes the search move on past empty matches, so "a*" finds the "a" further in and "^" finds nothing.
-    const int rc = pcre2_match(code.get(), AsPcre(title), static_cast<PCRE2_SIZE>(title.size()), 0, PCRE2_NOTEMPTY,
-                               data.get(), nullptr);
+    // NOTEMPTY makes the search move on past empty matches, so "a*" finds the "a" further in and "^" finds
+    // nothing.
+    const int rc = pcre2_match(code.get(), AsPcre(title), static_cast<PCRE2_SIZE>(title.size()), 0,
+                               PCRE2_NOTEMPTY, data.get(), nullptr);
     if (rc >= 0)
         return true;
     if (rc == PCRE2_ERROR_NOMATCH)

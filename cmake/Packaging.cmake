@@ -1,1 +1,43 @@
 # Installing like a desktop program, and the .deb package.
+include(GNUInstallDirs)
+
+install(FILES ${PROJECT_SOURCE_DIR}/data/kanorive.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/icons/kanorive.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# Bitmaps beside the SVG for menus and docks that do not draw SVG; 48x48 is the theme's fallback size.
+foreach(size IN ITEMS 48 128 256)
+    install(FILES ${PROJECT_SOURCE_DIR}/data/icons/kanorive-${size}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+        RENAME kanorive.png)
+endforeach()
+
+set(KANORIVE_PACKAGE_MAINTAINER "Kanorive developers <kanorive@example.org>"
+    CACHE STRING "Maintainer field of the .deb package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kanorive)
+set(CPACK_PACKAGE_VENDOR Kanorive)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "finds, plays and records NHK radio catch-up programmes")
+set(CPACK_PACKAGE_DESCRIPTION "Kanorive searches the catch-up catalogue of NHK's radio web API for the
+programme corners whose title matches a keyword and lists their episodes. It
+plays an episode inside its window through libvlc or in an ffplay window, or
+records it with ffmpeg into a tagged .m4a file.")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KANORIVE_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The linked libraries (Qt, libcurl, PCRE2, the C++ runtime) come from dpkg-shlibdeps with their versions;
+# libvlc is opened at run time and ffmpeg/ffplay are started as programs, so no tool can see them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libvlc5, vlc-plugin-base, ffmpeg")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic")
+
+find_program(KANORIVE_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(NOT KANORIVE_DPKG_SHLIBDEPS)
+    message(WARNING "dpkg-shlibdeps (dpkg-dev) not found: the .deb would lack its library dependencies")
+endif()
+
+include(CPack)

@@ -33,7 +33,8 @@ QString RecordingFileName(const QString& title) {
     qsizetype bytes = 0;
     qsizetype end = 0;
     while (end < name.size()) {
-        const bool pair = name.at(end).isHighSurrogate() && end + 1 < name.size() && name.at(end + 1).isLowSurrogate();
+        const bool pair =
+            name.at(end).isHighSurrogate() && end + 1 < name.size() && name.at(end + 1).isLowSurrogate();
         const qsizetype units = pair ? 2 : 1;
         const qsizetype size = name.mid(end, units).toUtf8().size();
         if (bytes + size > budget) {
@@ -59,10 +60,11 @@ QStringList RecordingArguments(const QString& url, const QString& title, const Q
     QStringList arguments{QStringLiteral("-y"), QStringLiteral("-http_seekable"), QStringLiteral("0")};
     arguments << TlsInputOptions(url, caFile);
     // "./" keeps the file in the working directory and stops ffmpeg from taking "name:" as a protocol.
-    arguments << QStringLiteral("-i") << AsOperand(url) << QStringLiteral("-loglevel") << QStringLiteral("quiet")
-              << QStringLiteral("-vn") << QStringLiteral("-bsf") << QStringLiteral("aac_adtstoasc")
-              << QStringLiteral("-acodec") << QStringLiteral("copy") << QStringLiteral("-metadata")
-              << QStringLiteral("title=") + title << QStringLiteral("./") + RecordingFileName(title);
+    arguments << QStringLiteral("-i") << AsOperand(url) << QStringLiteral("-loglevel")
+              << QStringLiteral("quiet") << QStringLiteral("-vn") << QStringLiteral("-bsf")
+              << QStringLiteral("aac_adtstoasc") << QStringLiteral("-acodec") << QStringLiteral("copy")
+              << QStringLiteral("-metadata") << QStringLiteral("title=") + title
+              << QStringLiteral("./") + RecordingFileName(title);
     return arguments;
 }
 

@@ -9,7 +9,8 @@ namespace kanorive {
 inline constexpr const char* kSystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
 
 // The recording's file name for an episode title: the title with ".m4a", made safe to use in the working
-// directory. Path separators and control characters become "_", a name that would begin with "-" or "." gets a
+// directory. Path separators and control characters become "_", a name that would begin with "-" or "." gets
+// a
 // "_" in front, and a long title is cut so that the name fits a file system's limit of 255 bytes.
 QString RecordingFileName(const QString& title);
 

@@ -81,7 +81,8 @@ std::shared_ptr<UiLink> LinkTo(QObject* context) {
 void ShowRecordingEnd(PlaybackView& view, const LaunchResult& result, const QString& title) {
     if (!result.started) {
         view.ShowMessage(QStringLiteral("exec error"));
-        view.ShowMessage(QStringLiteral("Recording \"%1\" was not made: ffmpeg could not be started.").arg(title));
+        view.ShowMessage(
+            QStringLiteral("Recording \"%1\" was not made: ffmpeg could not be started.").arg(title));
     } else if (!result.succeeded) {
         const QString how = result.signal != 0
                                 ? QStringLiteral("ffmpeg was ended by signal %1").arg(result.signal)
@@ -131,7 +132,8 @@ void StartRecording(PlaybackState& state, PlaybackView& view) {
         {
             std::lock_guard lock(link->mutex);
             if (link->alive) {
-                // The view lives as long as its context; a call still queued when the context goes is dropped.
+                // The view lives as long as its context; a call still queued when the context goes is
+                // dropped.
                 QMetaObject::invokeMethod(
                     link->context,
                     [view, result, title = std::move(title), link, ticket] {
@@ -160,7 +162,8 @@ void PlayWithVlc(PlaybackState& state, PlaybackView& view) {
         state.Player.reset();
     }
     auto player = std::make_unique<VlcPlayer>();
-    OpenVlcMedia(*player, state.CurStreamURL.toStdString(), [&view](const QString& text) { view.ShowMessage(text); });
+    OpenVlcMedia(*player, state.CurStreamURL.toStdString(),
+                 [&view](const QString& text) { view.ShowMessage(text); });
     state.Player = std::move(player);
     PlayVlcMedia(*state.Player);
     view.SetTimerEnabled(true);
@@ -186,8 +189,8 @@ bool WaitForRecordings(std::chrono::milliseconds timeout) {
             return false;
         }
         // Woken when a recording's end is handled or thrown away; the short bound lets its queued end run.
-        count.changed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now,
-                                                                                     std::chrono::milliseconds(20)));
+        count.changed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(
+                                         deadline - now, std::chrono::milliseconds(20)));
     }
 }
 

@@ -6,15 +6,17 @@
 
 #include <QString>
 
+#include "playback/Countdown.h"  // the window's other hand-overs: the tick and Stop
+
 namespace kanorive {
 
 class PlaybackView;
 struct PlaybackState;
 
-// The episode list's double-click: starts the episode on the selected line in the chosen mode. Nothing happens
-// without a selected line or when its episode number has no entry in the tables. In every mode the countdown is
-// reset to `durationSec`; then the episode is recorded by ffmpeg on a thread of its own, played by ffplay
-// (waiting on this thread until it ends) or played in process by VLC with the countdown started.
+// The episode list's double-click: starts the episode on the selected line in the chosen mode. Nothing
+// happens without a selected line or when its episode number has no entry in the tables. In every mode the
+// countdown is reset to `durationSec`; then the episode is recorded by ffmpeg on a thread of its own, played
+// by ffplay (waiting on this thread until it ends) or played in process by VLC with the countdown started.
 void DispatchEpisode(PlaybackState& state, std::span<const QString> episodeTitles,
                      std::span<const QString> episodeStreamURLs, int32_t durationSec, PlaybackView& view);
 

@@ -74,9 +74,9 @@ LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidd
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
-    const int error = program.isEmpty()
-                          ? ENOENT
-                          : posix_spawnp(&pid, program.constData(), &actions, &attributes, argv.data(), environ);
+    const int error = program.isEmpty() ? ENOENT
+                                        : posix_spawnp(&pid, program.constData(), &actions, &attributes,
+                                                       argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {

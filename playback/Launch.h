@@ -25,15 +25,15 @@ struct LaunchRecord {
 using LaunchObserver = std::function<void(const LaunchRecord&)>;
 
 // Starts `path` with `arguments` (each one argument as it stands, no shell, no quoting) in the current
-// directory, with no terminal input, and waits for it without a time limit. A `path` without a slash is looked
-// for in PATH.
+// directory, with no terminal input, and waits for it without a time limit. A `path` without a slash is
+// looked for in PATH.
 LaunchResult RunHiddenAndWait(const QString& path, const QStringList& arguments);
 
 // The same for a program that shows a window of its own; its terminal input is left as the application's.
 LaunchResult RunAndWait(const QString& path, const QStringList& arguments);
 
-// Installs an observer of every start (tests end programs by their process id through it); an empty one removes
-// it. Safe to call while programs are being started on other threads.
+// Installs an observer of every start (tests end programs by their process id through it); an empty one
+// removes it. Safe to call while programs are being started on other threads.
 void SetLaunchObserver(LaunchObserver observer);
 
 }  // namespace kanorive

@@ -47,8 +47,8 @@ void LoadVlc(VlcPlayer& player, const MessageFn& message) {
            player.libvlc_media_player_new_from_media, message);
     LookUp(lib, "libvlc_media_release", "getting libvlc_media_release is failed", player.libvlc_media_release,
            message);
-    LookUp(lib, "libvlc_video_set_scale", "getting libvlc_video_set_scale is failed", player.libvlc_video_set_scale,
-           message);
+    LookUp(lib, "libvlc_video_set_scale", "getting libvlc_video_set_scale is failed",
+           player.libvlc_video_set_scale, message);
     LookUp(lib, "libvlc_media_player_play", "getting libvlc_media_player_play is failed",
            player.libvlc_media_player_play, message);
     LookUp(lib, "libvlc_media_add_option", "getting libvlc_media_add_option is failed",

@@ -31,8 +31,8 @@ using MediaPlayerReleaseFn = void (*)(MediaPlayer* player);
 using ReleaseFn = void (*)(Instance* instance);
 }  // namespace vlc
 
-// One VLC playback: the library handles, the entry points found in libvlc and the libvlc objects. A new record
-// holds nothing; LoadVlc fills the handles and entries, OpenVlcMedia the objects.
+// One VLC playback: the library handles, the entry points found in libvlc and the libvlc objects. A new
+// record holds nothing; LoadVlc fills the handles and entries, OpenVlcMedia the objects.
 struct VlcPlayer {
     void* CoreLib = nullptr;
     void* VlcLib = nullptr;
@@ -41,9 +41,9 @@ struct VlcPlayer {
     vlc::MediaPlayerNewFromMediaFn libvlc_media_player_new_from_media = nullptr;
     vlc::MediaReleaseFn libvlc_media_release = nullptr;
     vlc::MediaPlayerPlayFn libvlc_media_player_play = nullptr;
-    vlc::MediaPlayerSetHwndFn libvlc_media_player_set_hwnd = nullptr;  // looked up, never called
-    vlc::VideoSetScaleFn libvlc_video_set_scale = nullptr;             // looked up, never called
-    vlc::MediaAddOptionFn libvlc_media_add_option = nullptr;           // looked up, never called
+    vlc::MediaPlayerSetHwndFn libvlc_media_player_set_hwnd = nullptr;      // looked up, never called
+    vlc::VideoSetScaleFn libvlc_video_set_scale = nullptr;                 // looked up, never called
+    vlc::MediaAddOptionFn libvlc_media_add_option = nullptr;               // looked up, never called
     vlc::MediaPlayerIsPlayingFn libvlc_media_player_is_playing = nullptr;  // looked up, never called
     vlc::MediaPlayerStopFn libvlc_media_player_stop = nullptr;
     vlc::MediaPlayerReleaseFn libvlc_media_player_release = nullptr;
@@ -57,13 +57,13 @@ struct VlcPlayer {
 inline constexpr const char* kVlcCoreLibraryName = "libvlccore.so.9";
 inline constexpr const char* kVlcLibraryName = "libvlc.so.5";
 
-// Loads both libraries from ReadVlcInstallDir() and looks up the entry points. Every library that does not load
-// and every entry that is missing is told through `message`, one at a time, and the work goes on. The handles are
-// never closed.
+// Loads both libraries from ReadVlcInstallDir() and looks up the entry points. Every library that does not
+// load and every entry that is missing is told through `message`, one at a time, and the work goes on. The
+// handles are never closed.
 void LoadVlc(VlcPlayer& player, const MessageFn& message);
 
-// LoadVlc, then the instance, the media for `url` and its media player. A step whose entry or object is missing
-// is left out and leaves its result empty.
+// LoadVlc, then the instance, the media for `url` and its media player. A step whose entry or object is
+// missing is left out and leaves its result empty.
 void OpenVlcMedia(VlcPlayer& player, const std::string& url, const MessageFn& message);
 
 // Starts the media player, if there is one.

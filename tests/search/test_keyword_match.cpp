@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 
 #include "catalogue/Errors.h"
 #include "catalogue/KeywordMatch.h"
@@ -19,7 +20,9 @@ struct MatchCase {
     bool matches;
 };
 
-void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KeywordMatchTable : public ::testing::TestWithParam<MatchCase> {};
 
@@ -31,31 +34,31 @@ TEST_P(KeywordMatchTable, AnswersWhetherTheTitleMatches) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeywordMatchTable,
-    ::testing::Values(
-        MatchCase{"SameCase", u"NHK Journal"_s, u"Journal"_s, true},
-        MatchCase{"LowerKeywordUpperTitle", u"NHK JOURNAL"_s, u"journal"_s, false},
-        MatchCase{"UpperKeywordLowerTitle", u"Living in Japan"_s, u"JAPAN"_s, false},
-        MatchCase{"AnywhereInTitle", u"Living in Japan"_s, u"in J"_s, true},
-        MatchCase{"LetterStarFindsTheLetterLaterOn", u"banana"_s, u"n*"_s, true},
-        MatchCase{"LetterStarWithoutTheLetter", u"FM theatre"_s, u"z*"_s, false},
-        MatchCase{"LetterStarOnEmptyTitle", QString(), u"a*"_s, false},
-        MatchCase{"AnchorAloneMatchesNothing", u"Living in Japan"_s, u"^"_s, false},
-        MatchCase{"EndAnchorAloneMatchesNothing", u"Living in Japan"_s, u"$"_s, false},
-        MatchCase{"EmptyGroupMatchesNothing", u"Living in Japan"_s, u"()"_s, false},
-        MatchCase{"AnchoredPrefix", u"ラジオ深夜便"_s, u"^ラジオ"_s, true},
-        MatchCase{"AnchoredPrefixElsewhere", u"NHKラジオ"_s, u"^ラジオ"_s, false},
-        MatchCase{"Japanese", u"ラジオ英会話"_s, u"英会話"_s, true},
-        MatchCase{"JapaneseAlternation", u"まいにちフランス語"_s, u"中国語|フランス語"_s, true},
-        MatchCase{"JapaneseNoMatch", u"まいにち中国語"_s, u"フランス"_s, false},
-        MatchCase{"FullWidthIsNotAscii", u"ＮＨＫジャーナル"_s, u"NHK"_s, false},
-        // A character outside the BMP is one character, not two code units.
-        MatchCase{"SurrogatePairIsOneCharacter", u"🎵 music"_s, u"^. music"_s, true},
-        MatchCase{"LoneSurrogateInTitleDoesNotStopTheTest", QString(QChar(0xD800)) + u"abc"_s, u"abc"_s, true},
-        MatchCase{"DotDoesNotMatchLineFeed", u"a\nb"_s, u"a.b"_s, false},
-        MatchCase{"DotDoesNotMatchCarriageReturn", u"a\rb"_s, u"a.b"_s, false},
-        MatchCase{"CrLfIsOneLineEnd", u"news\r\n"_s, u"news$"_s, true},
-        MatchCase{"LoneCrIsALineEnd", u"news\r"_s, u"news$"_s, true}),
-    [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(MatchCase{"SameCase", u"NHK Journal"_s, u"Journal"_s, true},
+                      MatchCase{"LowerKeywordUpperTitle", u"NHK JOURNAL"_s, u"journal"_s, false},
+                      MatchCase{"UpperKeywordLowerTitle", u"Living in Japan"_s, u"JAPAN"_s, false},
+                      MatchCase{"AnywhereInTitle", u"Living in Japan"_s, u"in J"_s, true},
+                      MatchCase{"LetterStarFindsTheLetterLaterOn", u"banana"_s, u"n*"_s, true},
+                      MatchCase{"LetterStarWithoutTheLetter", u"FM theatre"_s, u"z*"_s, false},
+                      MatchCase{"LetterStarOnEmptyTitle", QString(), u"a*"_s, false},
+                      MatchCase{"AnchorAloneMatchesNothing", u"Living in Japan"_s, u"^"_s, false},
+                      MatchCase{"EndAnchorAloneMatchesNothing", u"Living in Japan"_s, u"$"_s, false},
+                      MatchCase{"EmptyGroupMatchesNothing", u"Living in Japan"_s, u"()"_s, false},
+                      MatchCase{"AnchoredPrefix", u"ラジオ深夜便"_s, u"^ラジオ"_s, true},
+                      MatchCase{"AnchoredPrefixElsewhere", u"NHKラジオ"_s, u"^ラジオ"_s, false},
+                      MatchCase{"Japanese", u"ラジオ英会話"_s, u"英会話"_s, true},
+                      MatchCase{"JapaneseAlternation", u"まいにちフランス語"_s, u"中国語|フランス語"_s, true},
+                      MatchCase{"JapaneseNoMatch", u"まいにち中国語"_s, u"フランス"_s, false},
+                      MatchCase{"FullWidthIsNotAscii", u"ＮＨＫジャーナル"_s, u"NHK"_s, false},
+                      // A character outside the BMP is one character, not two code units.
+                      MatchCase{"SurrogatePairIsOneCharacter", u"🎵 music"_s, u"^. music"_s, true},
+                      MatchCase{"LoneSurrogateInTitleDoesNotStopTheTest", QString(QChar(0xD800)) + u"abc"_s,
+                                u"abc"_s, true},
+                      MatchCase{"DotDoesNotMatchLineFeed", u"a\nb"_s, u"a.b"_s, false},
+                      MatchCase{"DotDoesNotMatchCarriageReturn", u"a\rb"_s, u"a.b"_s, false},
+                      MatchCase{"CrLfIsOneLineEnd", u"news\r\n"_s, u"news$"_s, true},
+                      MatchCase{"LoneCrIsALineEnd", u"news\r"_s, u"news$"_s, true}),
+    [](const ::testing::TestParamInfo<MatchCase>& p) { return std::string(p.param.name); });
 
 struct BadKeyword {
     const char* name;
@@ -63,7 +66,9 @@ struct BadKeyword {
     QStringList messageParts;
 };
 
-void PrintTo(const BadKeyword& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadKeyword& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadKeywordTable : public ::testing::TestWithParam<BadKeyword> {};
 
@@ -87,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadKeyword{"NothingToRepeat", u"*a"_s, {u"offset 0"_s, u"quantifier does not follow"_s}},
         BadKeyword{"QuantifierOutOfOrder", u"a{3,1}"_s, {u"offset 5"_s, u"out of order"_s}},
         BadKeyword{"LoneSurrogateInKeyword", QString(QChar(0xDC00)), {u"offset 0"_s, u"UTF-16"_s}}),
-    [](const ::testing::TestParamInfo<BadKeyword>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadKeyword>& p) { return std::string(p.param.name); });
 
 TEST(KeywordMatch, EmptyKeywordFailsEvenOnAnEmptyTitle) {
     EXPECT_THROW(KeywordMatches(QString(), QString()), RegexError);

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include <QDir>
+#include <QFile>
+
+#include "support/TestCa.h"
+
 namespace kanorive::test {
 
 void FakeCatalogueView::ShowMessage(const QString& text) {
@@ -95,6 +100,61 @@ QStringList FakeCatalogueView::episodeLines() const {
     for (const Item& item : episodes)
         lines << item.text;
     return lines;
+}
+
+Answer Served(const QByteArray& body, int status) {
+    Answer answer;
+    answer.status = status;
+    answer.body = body;
+    return answer;
+}
+
+Answer ClosedWithoutAnswer() {
+    Answer answer;
+    answer.closeWithoutAnswer = true;
+    return answer;
+}
+
+const QString CatalogueRig::kNewArrivalsPath =
+    QStringLiteral("/radio-api/app/v1/web/ondemand/corners/new_arrivals");
+
+CatalogueRig::CatalogueRig() {
+    tls.setCaFile(TestCertificates().caFile);
+    state.ApiHost = server.hostAndPort();
+}
+
+QString CatalogueRig::SeriesPath(const QString& siteId, const QString& cornerSiteId) {
+    return QStringLiteral("/radio-api/app/v1/web/ondemand/series?site_id=%1&corner_site_id=%2")
+        .arg(siteId, cornerSiteId);
+}
+
+QByteArray CatalogueRig::Fixture(const QString& fileName) {
+    QFile file(QStringLiteral(KANORIVE_FIXTURES_DIR "/") + fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no fixture " + fileName.toStdString());
+    return file.readAll();
+}
+
+void CatalogueRig::ServeFixtures() {
+    server.setRoute(kNewArrivalsPath, Served(Fixture(QStringLiteral("new_arrivals.json"))));
+    const QStringList series = QDir(QStringLiteral(KANORIVE_FIXTURES_DIR))
+                                   .entryList({QStringLiteral("series_*_*.json")}, QDir::Files);
+    for (const QString& name : series) {
+        // series_<site>_<corner>.json
+        const QStringList parts = name.chopped(5).split(u'_');
+        server.setRoute(SeriesPath(parts.at(1), parts.at(2)), Served(Fixture(name)));
+    }
+}
+
+int CatalogueRig::RequestsFor(const QString& pathAndQuery) const {
+    const QList<RequestRecord> all = server.requests();
+    return static_cast<int>(std::count_if(all.begin(), all.end(),
+                                          [&](const RequestRecord& r) { return r.path == pathAndQuery; }));
+}
+
+int CatalogueRig::LastConnection() const {
+    const QList<RequestRecord> all = server.requests();
+    return all.isEmpty() ? 0 : all.last().connectionId;
 }
 
 }  // namespace kanorive::test

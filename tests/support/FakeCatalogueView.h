@@ -1,23 +1,31 @@
 #pragma once
 
+#include <ostream>
 #include <utility>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include "catalogue/CatalogueState.h"
 #include "catalogue/CatalogueView.h"
+#include "catalogue/HttpClient.h"
+#include "support/LoopbackServer.h"
 
 namespace kanorive::test {
 
-// A CatalogueView without a window: keeps what a window would show and logs every call in order, so a test can
-// tell exactly what happened before an error.
+// A CatalogueView without a window: keeps what a window would show and logs every call in order, so a test
+// can tell exactly what happened before an error.
 class FakeCatalogueView : public CatalogueView {
 public:
     struct Item {
         QString text;
         int number;  // the corner's CornerRefs index, or the episode's number
         bool operator==(const Item&) const = default;
+        friend void PrintTo(const Item& item, std::ostream* os) {
+            *os << item.number << ": " << item.text.toStdString();
+        }
     };
 
     void ShowMessage(const QString& text) override;
@@ -56,6 +64,34 @@ public:
     mutable QStringList calls;
     QStringList cornerTexts() const;
     QStringList episodeLines() const;
+};
+
+// Answers for the loopback server.
+Answer Served(const QByteArray& body, int status = 200);
+Answer ClosedWithoutAnswer();
+
+// What the corner search and the listing run with in a test: the loopback HTTPS server as the API host, the
+// real HTTP client trusting the test root, the program's state and a fake view.
+struct CatalogueRig {
+    CatalogueRig();
+
+    static const QString kNewArrivalsPath;
+    static QString SeriesPath(const QString& siteId, const QString& cornerSiteId);
+    static QByteArray Fixture(const QString& fileName);  // a file of tests/fixtures
+
+    // new_arrivals.json and every series_<site>_<corner>.json at their API paths.
+    void ServeFixtures();
+    // Requests so far whose path (with query) is the given one.
+    int RequestsFor(const QString& pathAndQuery) const;
+    // The connection of the last request so far; 0 before any.
+    int LastConnection() const;
+
+    LoopbackServer server;
+    TlsTransport tls;
+    TrafficLog log;
+    HttpClient http{&tls, &log};
+    CatalogueState state;
+    FakeCatalogueView view;
 };
 
 }  // namespace kanorive::test

@@ -1,0 +1,700 @@
+#include "catalogue/JsonIterator.h"
+
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include <QStringView>
+
+#include <rapidjson/encodings.h>
+#include <rapidjson/error/error.h>
+#include <rapidjson/reader.h>
+
+#include "catalogue/Errors.h"
+
+namespace kanorive {
+
+namespace {
+
+constexpr uint32_t kNoToken = std::numeric_limits<uint32_t>::max();
+// Link of a container whose closing bracket never came: passing over it runs into the text's fault.
+constexpr uint32_t kUnclosed = 0x0FFFFFFFu;
+constexpr size_t kMaxTokens = kUnclosed;
+constexpr qsizetype kMaxTextLength = 0xFFFFFFF0;
+
+bool isContainer(TJsonToken t) {
+    return t == TJsonToken::StartObject || t == TJsonToken::StartArray;
+}
+
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// One token of the text: the offset just past it (UTF-16 units; a bracket records its own offset) and its
+// kind. A container's opening token also carries the index of its closing token, so passing over it is one
+// step however deep it goes.
+struct Token {
+    uint32_t end;
+    uint32_t kindLink;
+
+    TJsonToken kind() const { return static_cast<TJsonToken>(kindLink & 0xFu); }
+    uint32_t link() const { return kindLink >> 4; }
+};
+
+// The reader's input: the QString's UTF-16 units as they are, so no UTF-8 copy is made and every offset the
+// reader reports is a character position of the text. The reader runs in its in-situ mode with the output
+// thrown away: strings are only scanned, never copied, and the few values a caller asks for are decoded from
+// the text when asked. A U+0000 inside the text reads as its end, like the reader's own string streams; the
+// tokenizer turns what follows into a fault.
+struct TextStream {
+    using Ch = char16_t;
+    const Ch* begin;
+    const Ch* p;
+    const Ch* end;
+
+    Ch Peek() const { return p != end ? *p : Ch(0); }
+    Ch Take() { return p != end ? *p++ : Ch(0); }
+    size_t Tell() const { return static_cast<size_t>(p - begin); }
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    size_t PutEnd(Ch*) { return 1; }  // read as an empty string plus its terminator
+};
+
+// UTF-16 whose decoded output goes nowhere (see TextStream). Also keeps the base class's assertion on a lone
+// surrogate escape such as "\udc00" out of the way; such a string decodes to that unit, as any UTF-16 reader
+// would deliver it.
+struct ScannedUtf16 : rapidjson::UTF16<char16_t> {
+    template <typename OutputStream>
+    static void Encode(OutputStream&, unsigned) {}
+    template <typename OutputStream>
+    static void EncodeUnsafe(OutputStream&, unsigned) {}
+};
+
+// SAX handler that records one Token per event.
+class TokenRecorder {
+public:
+    using Ch = char16_t;
+
+    TokenRecorder(const TextStream& stream, std::vector<Token>& tokens, std::vector<uint32_t>& open)
+        : stream_(stream), tokens_(tokens), open_(open) {}
+
+    bool Null() { return add(TJsonToken::Null); }
+    bool Bool(bool) { return add(TJsonToken::Boolean); }
+    bool Int(int) { return add(TJsonToken::Integer); }
+    bool Uint(unsigned) { return add(TJsonToken::Integer); }
+    bool Int64(int64_t) { return add(TJsonToken::Integer); }
+    bool Uint64(uint64_t) { return add(TJsonToken::Integer); }
+    bool Double(double) { return add(TJsonToken::Float); }
+    bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return add(TJsonToken::Float); }
+    bool String(const Ch*, rapidjson::SizeType, bool) { return add(TJsonToken::String); }
+    bool Key(const Ch*, rapidjson::SizeType, bool) { return add(TJsonToken::PropertyName); }
+    bool StartObject() { return open(TJsonToken::StartObject); }
+    bool EndObject(rapidjson::SizeType) { return close(TJsonToken::EndObject); }
+    bool StartArray() { return open(TJsonToken::StartArray); }
+    bool EndArray(rapidjson::SizeType) { return close(TJsonToken::EndArray); }
+
+private:
+    // Returning false stops the reader, which reports it as a termination at this place.
+    bool add(TJsonToken kind, uint32_t link = 0) {
+        if (tokens_.size() >= kMaxTokens)
+            return false;
+        tokens_.push_back(
+            Token{static_cast<uint32_t>(stream_.Tell()), static_cast<uint32_t>(kind) | (link << 4)});
+        return true;
+    }
+    bool open(TJsonToken kind) {
+        if (tokens_.size() >= kMaxTokens)
+            return false;
+        open_.push_back(static_cast<uint32_t>(tokens_.size()));
+        return add(kind, kUnclosed);
+    }
+    bool close(TJsonToken kind) {
+        if (tokens_.size() >= kMaxTokens)
+            return false;
+        Token& start = tokens_[open_.back()];
+        open_.pop_back();
+        start.kindLink = (start.kindLink & 0xFu) | (static_cast<uint32_t>(tokens_.size()) << 4);
+        return add(kind);
+    }
+
+    const TextStream& stream_;
+    std::vector<Token>& tokens_;
+    std::vector<uint32_t>& open_;
+};
+
+QString faultDescription(rapidjson::ParseErrorCode code, bool* showFound) {
+    *showFound = true;
+    switch (code) {
+        case rapidjson::kParseErrorDocumentEmpty:
+        case rapidjson::kParseErrorValueInvalid:
+            return QStringLiteral("Invalid value");
+        case rapidjson::kParseErrorDocumentRootNotSingular:
+            return QStringLiteral("Unexpected content after the end of the document");
+        case rapidjson::kParseErrorObjectMissName:
+            return QStringLiteral("Expected a member name in double quotes");
+        case rapidjson::kParseErrorObjectMissColon:
+            return QStringLiteral("Expected ':' after a member name");
+        case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+            return QStringLiteral("Expected ',' or '}' after a member value");
+        case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+            return QStringLiteral("Expected ',' or ']' after an array element");
+        case rapidjson::kParseErrorStringMissQuotationMark:
+            return QStringLiteral("Unterminated string");
+        case rapidjson::kParseErrorStringEscapeInvalid:
+            return QStringLiteral("Invalid escape or control character in a string");
+        default:
+            break;
+    }
+    *showFound = false;
+    switch (code) {
+        case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+            return QStringLiteral("Invalid \\u escape in a string");
+        case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+            return QStringLiteral("Invalid surrogate pair in a string");
+        case rapidjson::kParseErrorStringInvalidEncoding:
+            return QStringLiteral("Invalid encoding in a string");
+        case rapidjson::kParseErrorNumberTooBig:
+            return QStringLiteral("Number too big");
+        case rapidjson::kParseErrorNumberMissFraction:
+            return QStringLiteral("Missing digits after the decimal point");
+        case rapidjson::kParseErrorNumberMissExponent:
+            return QStringLiteral("Missing digits in the exponent");
+        case rapidjson::kParseErrorTermination:
+            return QStringLiteral("Too many values in the document");
+        default:
+            return QStringLiteral("Syntax error");
+    }
+}
+
+bool needsQuotedName(QStringView name) {
+    for (const QChar c : name) {
+        switch (c.unicode()) {
+            case u'.':
+            case u' ':
+            case u'\'':
+            case u'/':
+            case u'"':
+            case u'[':
+            case u']':
+            case u'(':
+            case u')':
+            case u'\t':
+            case u'\n':
+            case u'\r':
+            case u'\f':
+            case u'\b':
+            case u'\\':
+                return true;
+            default:
+                break;
+        }
+    }
+    return name.isEmpty();
+}
+
+}  // namespace
+
+struct JsonIterator::Impl {
+    explicit Impl(const QString& t) : text(t) {}
+
+    QString text;
+
+    // The text's tokens, read on the first read. A fault ends them: faultIndex is then tokens.size().
+    bool tokenized = false;
+    std::vector<Token> tokens;
+    uint32_t faultIndex = kNoToken;
+    QString faultMessage;
+
+    // The reader's place: the next token to read and the open containers (their opening tokens).
+    uint32_t pos = 0;
+    std::vector<uint32_t> stack;
+    TJsonToken type = TJsonToken::None;
+    uint32_t cur = kNoToken;     // token of the current value
+    uint32_t keyTok = kNoToken;  // its member name, none for an array element
+    bool starting = true;
+    bool finished = false;
+    bool descend = false;
+
+    // What Find found last. Find's answer depends on the text alone, so the member found by a name, and the
+    // element found in it, stay valid; the next index resumes from there instead of from the start of the
+    // text.
+    struct {
+        bool valid = false;
+        QString name;
+        uint32_t keyTok = kNoToken;
+        uint32_t valueTok = kNoToken;
+        bool hasElement = false;
+        uint64_t index = 0;
+        uint32_t elementTok = kNoToken;
+    } found;
+
+    const char16_t* data() const { return reinterpret_cast<const char16_t*>(text.constData()); }
+
+    void ensureTokens() {
+        if (tokenized)
+            return;
+        tokenized = true;
+        if (text.size() > kMaxTextLength) {
+            faultIndex = 0;
+            faultMessage = QStringLiteral("The text is too large to read. Path '', line 1, position 1.");
+            return;
+        }
+        const char16_t* begin = data();
+        TextStream stream{begin, begin, begin + text.size()};
+        std::vector<uint32_t> open;
+        TokenRecorder recorder(stream, tokens, open);
+        // Generous: the catalogue's documents have a token per 17 characters or so, and the reserve's pages that
+        // are never written are never resident, whereas growing would hold the old and the new array at once.
+        tokens.reserve(static_cast<size_t>(text.size() / 6 + 16));
+        rapidjson::GenericReader<ScannedUtf16, ScannedUtf16> reader;
+        const rapidjson::ParseResult result =
+            reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag>(stream, recorder);
+        if (result.IsError()) {
+            // Nothing but white space is no document and no fault either.
+            if (result.Code() == rapidjson::kParseErrorDocumentEmpty &&
+                result.Offset() >= size_t(text.size()))
+                return;
+            recordFault(result.Code(), result.Offset(), open);
+        } else if (stream.p != stream.end) {
+            recordFault(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell(), open);
+        }
+    }
+
+    void recordFault(rapidjson::ParseErrorCode code, size_t offset, const std::vector<uint32_t>& open) {
+        faultIndex = static_cast<uint32_t>(tokens.size());
+        bool showFound = false;
+        QString what = faultDescription(code, &showFound);
+        if (showFound)
+            what += QStringLiteral(" (found %1)").arg(describeCharAt(offset));
+        const qsizetype length = text.size();
+        const qsizetype position = qsizetype(offset) < length ? qsizetype(offset) + 1 : length;
+        faultMessage =
+            QStringLiteral("%1. Path '%2', line 1, position %3.").arg(what, pathAtFault(open)).arg(position);
+    }
+
+    QString describeCharAt(size_t offset) const {
+        if (qsizetype(offset) >= text.size())
+            return QStringLiteral("the end of the text");
+        const QChar c = text.at(qsizetype(offset));
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSurrogate())
+            return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        return u'\'' + QString(c) + u'\'';
+    }
+
+    // The reader's path where the fault was met, such as "corners[3].title": for each open container, the
+    // member or element read last in it.
+    QString pathAtFault(const std::vector<uint32_t>& open) const {
+        QString path;
+        const auto end = static_cast<uint32_t>(tokens.size());
+        for (size_t j = 0; j < open.size(); ++j) {
+            const uint32_t container = open[j];
+            const bool nestedOpen = j + 1 < open.size();
+            const uint32_t limit = nestedOpen ? open[j + 1] : end;
+            uint64_t elements = 0;
+            uint32_t lastKey = kNoToken;
+            for (uint32_t t = container + 1; t < limit;) {
+                if (tokens[t].kind() == TJsonToken::PropertyName) {
+                    lastKey = t++;
+                    continue;
+                }
+                ++elements;
+                t = (isContainer(tokens[t].kind()) ? tokens[t].link() : t) + 1;
+            }
+            if (nestedOpen)
+                ++elements;
+            if (tokens[container].kind() == TJsonToken::StartArray) {
+                if (elements > 0)
+                    path += u'[' + QString::number(elements - 1) + u']';
+            } else if (lastKey != kNoToken) {
+                const QString name = decodeString(lastKey);
+                if (needsQuotedName(name))
+                    path += QStringLiteral("['") + name + QStringLiteral("']");
+                else
+                    path += (path.isEmpty() ? QString() : QStringLiteral(".")) + name;
+            }
+        }
+        // A path thousands of levels deep says no more than its two ends.
+        if (path.size() > 256)
+            path = path.left(96) + QStringLiteral("...") + path.right(144);
+        return path;
+    }
+
+    [[noreturn]] void raiseFault() const { throw JsonReaderError(faultMessage); }
+
+    // Where token `tok` begins: only white space, separators and brackets lie between tokens.
+    uint32_t startOf(uint32_t tok, bool (*isFirst)(char16_t)) const {
+        const char16_t* d = data();
+        uint32_t p = tok > 0 ? tokens[tok - 1].end : 0;
+        while (!isFirst(d[p]))
+            ++p;
+        return p;
+    }
+
+    QString decodeString(uint32_t tok) const {
+        const char16_t* d = data();
+        const uint32_t first = startOf(tok, [](char16_t c) { return c == u'"'; }) + 1;
+        const uint32_t last = tokens[tok].end - 1;  // the closing quote
+        const QStringView body(d + first, qsizetype(last - first));
+        if (!body.contains(u'\\'))
+            return body.toString();
+        // The reader has checked every escape already.
+        QString out(body.size(), Qt::Uninitialized);
+        char16_t* w = reinterpret_cast<char16_t*>(out.data());
+        char16_t* const w0 = w;
+        for (qsizetype i = 0; i < body.size(); ++i) {
+            const char16_t c = body[i].unicode();
+            if (c != u'\\') {
+                *w++ = c;
+                continue;
+            }
+            const char16_t e = body[++i].unicode();
+            switch (e) {
+                case u'b':
+                    *w++ = u'\b';
+                    break;
+                case u'f':
+                    *w++ = u'\f';
+                    break;
+                case u'n':
+                    *w++ = u'\n';
+                    break;
+                case u'r':
+                    *w++ = u'\r';
+                    break;
+                case u't':
+                    *w++ = u'\t';
+                    break;
+                case u'u': {
+                    // A pair of escapes for a surrogate pair gives the same two units one after the other.
+                    char16_t unit = 0;
+                    for (int k = 0; k < 4; ++k) {
+                        const char16_t h = body[++i].unicode();
+                        const int v = isDigit(h) ? h - u'0' : (h | 0x20) - u'a' + 10;
+                        unit = static_cast<char16_t>((unit << 4) | v);
+                    }
+                    *w++ = unit;
+                    break;
+                }
+                default:
+                    *w++ = e;
+                    break;  // '"', '\\' and '/'
+            }
+        }
+        out.truncate(qsizetype(w - w0));
+        return out;
+    }
+
+    int32_t integerValue(uint32_t tok) const {
+        const char16_t* d = data();
+        uint32_t p = startOf(tok, [](char16_t c) { return c == u'-' || isDigit(c); });
+        const uint32_t end = tokens[tok].end;
+        const bool negative = d[p] == u'-';
+        if (negative)
+            ++p;
+        uint64_t value = 0;  // modulo 2^64, which keeps the low 32 bits exact
+        for (; p < end && isDigit(d[p]); ++p)
+            value = value * 10 + uint64_t(d[p] - u'0');
+        if (negative)
+            value = 0 - value;
+        return static_cast<int32_t>(static_cast<uint32_t>(value));
+    }
+
+    QString key() const { return keyTok == kNoToken ? QString() : decodeString(keyTok); }
+
+    void rewind() {
+        pos = 0;
+        stack.clear();
+        starting = true;
+        finished = false;
+        descend = false;
+        type = TJsonToken::None;
+        cur = kNoToken;
+        keyTok = kNoToken;
+    }
+
+    bool recurse() {
+        if (finished || !isContainer(type))
+            return false;
+        descend = true;
+        return true;
+    }
+
+    // Every fault is raised before anything changes, so the iterator stays where it stood.
+    bool next(const QString& wanted) {
+        for (;;) {
+            if (finished)
+                return false;
+            ensureTokens();
+
+            // Enter the current object or array, or pass over it whole.
+            uint32_t at = pos;
+            bool enter = false;
+            if (isContainer(type)) {
+                if (descend) {
+                    enter = true;
+                } else {
+                    const uint32_t link = tokens[cur].link();
+                    if (link == kUnclosed)
+                        raiseFault();
+                    at = link + 1;
+                }
+            }
+            if (at == faultIndex)
+                raiseFault();
+            if (at < tokens.size() && tokens[at].kind() == TJsonToken::PropertyName && at + 1 == faultIndex)
+                raiseFault();
+
+            if (enter)
+                stack.push_back(cur);
+            descend = false;
+            if (at >= tokens.size()) {  // end of the text
+                pos = at;
+                finished = true;
+                return false;
+            }
+            const TJsonToken kind = tokens[at].kind();
+            pos = at + 1;
+            const bool wasStarting = starting;
+            starting = false;
+
+            if (kind == TJsonToken::EndObject || kind == TJsonToken::EndArray) {
+                if (!stack.empty())
+                    stack.pop_back();
+                finished = true;
+                return false;
+            }
+            if (!stack.empty() && tokens[stack.back()].kind() == TJsonToken::StartArray) {
+                keyTok = kNoToken;
+                type = kind;
+                cur = at;
+            } else if (wasStarting && isContainer(kind)) {
+                // The top-level object or array: enter it and deliver its first value.
+                keyTok = kNoToken;
+                type = kind;
+                cur = at;
+                descend = true;
+                continue;
+            } else if (kind == TJsonToken::PropertyName) {
+                keyTok = at;
+                cur = at + 1;
+                type = tokens[cur].kind();
+                pos = cur + 1;
+            } else {  // a bare value at the top level
+                keyTok = kNoToken;
+                type = kind;
+                cur = at;
+            }
+            if (!wanted.isEmpty() && QString::compare(key(), wanted, Qt::CaseInsensitive) != 0)
+                continue;
+            return true;
+        }
+    }
+
+    // Splits "name[index]"; an index beyond 64 bits stays at the largest, which no array reaches either.
+    static bool parsePath(const QString& path, QString* name, uint64_t* index) {
+        const qsizetype open = path.lastIndexOf(u'[');
+        if (open < 0 || !path.endsWith(u']') || open + 2 >= path.size())
+            return false;
+        uint64_t n = 0;
+        for (qsizetype i = open + 1; i < path.size() - 1; ++i) {
+            const char16_t c = path.at(i).unicode();
+            if (!isDigit(c))
+                return false;
+            const uint64_t digit = c - u'0';
+            n = n > (std::numeric_limits<uint64_t>::max() - digit) / 10 ? std::numeric_limits<uint64_t>::max()
+                                                                        : n * 10 + digit;
+        }
+        *name = path.left(open);
+        *index = n;
+        return true;
+    }
+
+    bool find(const QString& path) {
+        if (!starting)
+            rewind();
+        QString name;
+        uint64_t index = 0;
+        if (!parsePath(path, &name, &index))
+            return false;
+
+        // The member.
+        if (found.valid && found.name == name) {
+            stack.assign(1, 0);  // inside the top-level object, as the search by name left it
+            starting = false;
+            finished = false;
+            descend = false;
+            keyTok = found.keyTok;
+            cur = found.valueTok;
+            pos = cur + 1;
+            type = tokens[cur].kind();
+        } else {
+            found.valid = false;
+            if (!next(name))
+                return false;
+            if (stack.size() == 1) {
+                found.valid = true;
+                found.name = name;
+                found.keyTok = keyTok;
+                found.valueTok = cur;
+                found.hasElement = false;
+            }
+        }
+        if (type != TJsonToken::StartArray)
+            return false;
+
+        // The element.
+        uint64_t reached = 0;
+        if (found.valid && found.hasElement && index >= found.index) {
+            stack.push_back(cur);
+            cur = found.elementTok;
+            pos = cur + 1;
+            type = tokens[cur].kind();
+            keyTok = kNoToken;
+            reached = found.index;
+        } else {
+            recurse();
+            if (!next(QString()))
+                return false;
+        }
+        for (; reached < index; ++reached) {
+            if (!next(QString()))
+                return false;
+        }
+        if (found.valid) {
+            found.hasElement = true;
+            found.index = index;
+            found.elementTok = cur;
+        }
+        prefetchFollowingElement();
+        return true;
+    }
+
+    // A walk reads a few strings of each record from the text, which in a large document has long left the
+    // cache by then. Asking for the next record's text now lets it arrive while this record is walked, which
+    // keeps the time per record the same for small and large documents.
+    void prefetchFollowingElement() const {
+        const uint32_t last = isContainer(type) ? tokens[cur].link() : cur;
+        if (last == kUnclosed || last + 1 >= tokens.size())
+            return;
+        const uint32_t next = tokens[last + 1].kind() == TJsonToken::EndArray ? kNoToken : last + 1;
+        if (next == kNoToken)
+            return;
+        const uint32_t nextLast = isContainer(tokens[next].kind()) ? tokens[next].link() : next;
+        if (nextLast == kUnclosed || nextLast >= tokens.size())
+            return;
+        const char* from = reinterpret_cast<const char*>(data() + tokens[last].end);
+        const char* to = reinterpret_cast<const char*>(data() + tokens[nextLast].end);
+        if (to - from > 4096)
+            to = from + 4096;
+        for (const char* p = from; p < to; p += 64)
+            __builtin_prefetch(p);
+    }
+
+    QString asString() const {
+        if (finished)
+            return {};
+        switch (type) {
+            case TJsonToken::String:
+                return decodeString(cur);
+            case TJsonToken::Integer:
+            case TJsonToken::Float:
+            case TJsonToken::Boolean:
+                throw ConversionError(
+                    QStringLiteral("Invalid class typecast: %1 is not text").arg(describeValue()));
+            default:
+                return {};
+        }
+    }
+
+    int32_t asInteger() const {
+        if (finished)
+            return 0;
+        switch (type) {
+            case TJsonToken::Integer:
+                return integerValue(cur);
+            case TJsonToken::String:
+            case TJsonToken::Float:
+            case TJsonToken::Boolean:
+                throw ConversionError(
+                    QStringLiteral("Invalid class typecast: %1 is not an integer").arg(describeValue()));
+            default:
+                return 0;
+        }
+    }
+
+    QString describeValue() const {
+        QString what;
+        switch (type) {
+            case TJsonToken::Integer:
+                what = QStringLiteral("the integer");
+                break;
+            case TJsonToken::Float:
+                what = QStringLiteral("the number");
+                break;
+            case TJsonToken::Boolean:
+                what = QStringLiteral("the Boolean");
+                break;
+            default:
+                what = QStringLiteral("the string");
+                break;
+        }
+        const uint32_t first = startOf(cur, [](char16_t c) {
+            return c != u' ' && c != u'\t' && c != u'\n' && c != u'\r' && c != u',' && c != u':' && c != u'[';
+        });
+        QStringView literal(data() + first, qsizetype(tokens[cur].end - first));
+        if (literal.size() > 40)
+            literal = literal.left(40);
+        what += u' ' + literal.toString();
+        if (keyTok != kNoToken)
+            what += QStringLiteral(" of \"%1\"").arg(key());
+        return what;
+    }
+};
+
+JsonIterator::JsonIterator(const QString& text) : d_(std::make_unique<Impl>(text)) {}
+JsonIterator::~JsonIterator() = default;
+JsonIterator::JsonIterator(JsonIterator&&) noexcept = default;
+JsonIterator& JsonIterator::operator=(JsonIterator&&) noexcept = default;
+
+bool JsonIterator::Find(const QString& path) {
+    return d_->find(path);
+}
+
+bool JsonIterator::Recurse() {
+    return d_->recurse();
+}
+
+bool JsonIterator::Next(const QString& key) {
+    return d_->next(key);
+}
+
+TJsonToken JsonIterator::Type() const {
+    return d_->type;
+}
+
+QString JsonIterator::Key() const {
+    return d_->key();
+}
+
+QString JsonIterator::AsString() const {
+    return d_->asString();
+}
+
+int32_t JsonIterator::AsInteger() const {
+    return d_->asInteger();
+}
+
+bool JsonIterator::IsStarting() const {
+    return d_->starting;
+}
+
+bool JsonIterator::IsFinished() const {
+    return d_->finished;
+}
+
+bool JsonIterator::IsDescending() const {
+    return d_->descend;
+}
+
+}  // namespace kanorive

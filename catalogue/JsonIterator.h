@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QString>
+
+namespace kanorive {
+
+// Token types, numbered like the reader's token enumeration that the catalogue code was written against. The
+// gaps (3, 5, 6, 12) are kinds a JSON document never produces.
+enum class TJsonToken : int {
+    None = 0,
+    StartObject = 1,
+    StartArray = 2,
+    PropertyName = 4,
+    Integer = 7,
+    Float = 8,
+    String = 9,
+    Boolean = 10,
+    Null = 11,
+    EndObject = 13,
+    EndArray = 14
+};
+
+// A forward iterator over one JSON text, the only way the catalogue reads a document.
+//
+// The text is read the first time the iterator needs a token; a fault in it is raised as JsonReaderError only
+// when the iterator reaches the place of the fault, so the records before a broken tail are still delivered.
+// Every answer is the one the plain forward reader gives; the speed-ups inside (matching-bracket skips and a
+// Find that resumes where the previous one stood) never change what is delivered.
+class JsonIterator {
+public:
+    explicit JsonIterator(const QString& text);
+    ~JsonIterator();
+    JsonIterator(JsonIterator&&) noexcept;
+    JsonIterator& operator=(JsonIterator&&) noexcept;
+    JsonIterator(const JsonIterator&) = delete;
+    JsonIterator& operator=(const JsonIterator&) = delete;
+
+    // Locates element n of the array held by the top-level member `name` (compared without regard to case);
+    // the path is "name[n]". Always searches from the start of the text, wherever the iterator stood. A path
+    // of any other form answers false.
+    bool Find(const QString& path);
+    // On an object or array: the next Next enters it instead of passing over it.
+    bool Recurse();
+    // Moves to the next value at the current level; false at the end of the container or the text, and from
+    // then on until the next Find. With a key, members whose name differs (ignoring case) are passed over.
+    bool Next(const QString& key = QString());
+
+    TJsonToken Type() const;
+    // The member name as the document writes it; empty for an array element.
+    QString Key() const;
+    // Text of a string; empty for null, an object, an array or after a Next that answered false.
+    // ConversionError for a number or a Boolean.
+    QString AsString() const;
+    // An integer, cut to its low 32 bits; 0 for null, an object, an array or after a Next that answered
+    // false. ConversionError for a string, a fraction or a Boolean.
+    int32_t AsInteger() const;
+
+    bool IsStarting() const;
+    bool IsFinished() const;
+    bool IsDescending() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace kanorive

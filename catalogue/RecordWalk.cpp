@@ -1,0 +1,23 @@
+#include "catalogue/RecordWalk.h"
+
+namespace kanorive {
+
+void WalkRecords(JsonIterator& it, const QString& prefix, const RecordWork& work,
+                 const RecordWork& recordDone) {
+    for (int i = 0;; ++i) {
+        if (!it.Find(prefix + QString::number(i) + u']'))
+            return;
+        it.Recurse();  // a record that is not a container answers false; the walk goes on regardless
+        while (it.Next()) {
+            if (work)
+                work(it, i);
+            const TJsonToken type = it.Type();
+            if (type == TJsonToken::StartObject || type == TJsonToken::StartArray)
+                it.Recurse();
+        }
+        if (recordDone)
+            recordDone(it, i);
+    }
+}
+
+}  // namespace kanorive

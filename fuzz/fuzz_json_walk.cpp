@@ -1,0 +1,130 @@
+// libFuzzer target over the JSON iterator and the record walk: any bytes (as UTF-8, invalid sequences
+// included) must give answers or kanorive errors, never a crash, a hang or a sanitizer report. It also checks
+// that an iterator's resuming Find answers exactly as a fresh iterator's Find.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include <QString>
+
+#include "catalogue/Errors.h"
+#include "catalogue/JsonIterator.h"
+#include "catalogue/RecordWalk.h"
+
+namespace {
+
+using kanorive::JsonIterator;
+
+void ReadEverything(const JsonIterator& it) {
+    (void)it.Key();
+    (void)it.Type();
+    (void)it.IsStarting();
+    (void)it.IsFinished();
+    (void)it.IsDescending();
+    try {
+        (void)it.AsString();
+    } catch (const kanorive::ConversionError&) {
+    }
+    try {
+        (void)it.AsInteger();
+    } catch (const kanorive::ConversionError&) {
+    }
+}
+
+// What Find answered and where it left the iterator, or the error it raised.
+std::string FindOutcome(JsonIterator& it, const QString& path) {
+    try {
+        std::string s = it.Find(path) ? "+" : "-";
+        s += std::to_string(int(it.Type())) + '|' + it.Key().toStdString() + '|' +
+             (it.IsFinished() ? 'F' : '-');
+        try {
+            s += '|' + it.AsString().toStdString();
+        } catch (const kanorive::ConversionError&) {
+            s += "|!";
+        }
+        try {
+            s += '|' + std::to_string(it.AsInteger());
+        } catch (const kanorive::ConversionError&) {
+            s += "|!";
+        }
+        return s;
+    } catch (const kanorive::JsonReaderError& e) {
+        return std::string("fault ") + e.what();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    // The walk as the corner search runs it.
+    {
+        JsonIterator it(text);
+        try {
+            kanorive::WalkRecords(it, QStringLiteral("corners["),
+                                  [](JsonIterator& i, int) { ReadEverything(i); });
+        } catch (const kanorive::Error&) {
+        }
+        ReadEverything(it);
+    }
+
+    // Operations in an order the input's last bytes choose.
+    {
+        JsonIterator it(text);
+        int steps = 0;
+        for (size_t k = size; k > 0 && steps < 200; --k, ++steps) {
+            const uint8_t op = data[k - 1];
+            try {
+                switch (op % 8) {
+                    case 0:
+                        it.Find(QStringLiteral("corners[%1]").arg(op / 8 % 5));
+                        break;
+                    case 1:
+                        it.Find(QStringLiteral("CORNERS[%1]").arg(op / 8 % 3));
+                        break;
+                    case 2:
+                        it.Find(op & 0x80 ? QStringLiteral("a[0]") : QStringLiteral("corners"));
+                        break;
+                    case 3:
+                        it.Recurse();
+                        break;
+                    case 4:
+                    case 5:
+                        it.Next();
+                        break;
+                    case 6:
+                        it.Next(op & 0x80 ? QStringLiteral("id") : QStringLiteral("title"));
+                        break;
+                    default:
+                        break;
+                }
+            } catch (const kanorive::Error&) {
+            }
+            ReadEverything(it);
+        }
+    }
+
+    // One iterator walking forwards, then back to the start, against a fresh iterator for each Find.
+    {
+        JsonIterator walking(text);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < 6; ++i) {
+                const QString path = QStringLiteral("corners[%1]").arg(i);
+                JsonIterator fresh(text);
+                const std::string expected = FindOutcome(fresh, path);
+                if (FindOutcome(walking, path) != expected)
+                    std::abort();
+                if (expected[0] != '+')
+                    break;
+                try {
+                    walking.Recurse();
+                    walking.Next();  // stray steps inside the record must not change the next answer
+                } catch (const kanorive::Error&) {
+                }
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,424 @@
+// The .deb that CPack makes from this build tree, unpacked into a scratch root: the files a desktop looks
+// for, the control fields apt reads, and the packaged program starting up on an X server.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QXmlStreamReader>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+struct ToolRun {
+    bool started = false;
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+ToolRun RunTool(const QString& program, const QStringList& arguments, int timeoutMs = 120000) {
+    QProcess process;
+    process.start(program, arguments);
+    ToolRun run;
+    run.started = process.waitForStarted();
+    if (!run.started) {
+        run.errors = process.errorString();
+        return run;
+    }
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        run.errors = QStringLiteral("timed out");
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.output = QString::fromUtf8(process.readAllStandardOutput());
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString Describe(const QString& program, const ToolRun& run) {
+    return QStringLiteral("%1 (started %2, exit %3): %4%5")
+        .arg(program, run.started ? QStringLiteral("yes") : QStringLiteral("no"))
+        .arg(run.exitCode)
+        .arg(run.output, run.errors);
+}
+
+// A value of the build tree's CMakeCache.txt, e.g. the cpack that this CMake came with.
+QString CacheValue(const QString& name) {
+    QFile cache(QStringLiteral(KANORIVE_BINARY_DIR "/CMakeCache.txt"));
+    if (!cache.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return {};
+    }
+    const QRegularExpression entry(QStringLiteral("^%1:[A-Z]+=(.*)$").arg(QRegularExpression::escape(name)));
+    while (!cache.atEnd()) {
+        const QRegularExpressionMatch match = entry.match(QString::fromUtf8(cache.readLine()).trimmed());
+        if (match.hasMatch()) {
+            return match.captured(1);
+        }
+    }
+    return {};
+}
+
+// "Name: value" fields of a control file; continuation lines are kept in the value.
+std::map<QString, QString> ParseControlFields(const QString& text) {
+    std::map<QString, QString> fields;
+    QString current;
+    for (const QString& line : text.split(u'\n')) {
+        if (line.startsWith(u' ') && !current.isEmpty()) {
+            fields[current] += u'\n' + line.mid(1);
+        } else if (const qsizetype colon = line.indexOf(u':'); colon > 0) {
+            current = line.left(colon);
+            fields[current] = line.mid(colon + 1).trimmed();
+        }
+    }
+    return fields;
+}
+
+// The package names of a relation field such as Depends, alternatives included, versions dropped.
+QSet<QString> RelationNames(const QString& field) {
+    QSet<QString> names;
+    for (const QString& alternatives : field.split(u',', Qt::SkipEmptyParts)) {
+        for (const QString& relation : alternatives.split(u'|', Qt::SkipEmptyParts)) {
+            names.insert(relation.trimmed().section(u' ', 0, 0).section(u':', 0, 0));
+        }
+    }
+    return names;
+}
+
+// The package made once per test program: cpack into a scratch directory, then dpkg -x into a scratch root.
+struct BuiltPackage {
+    QTemporaryDir scratch;
+    QString deb;
+    QString root;
+    std::map<QString, QString> fields;
+    QString error;
+};
+
+std::unique_ptr<BuiltPackage> BuildPackage() {
+    auto package = std::make_unique<BuiltPackage>();
+    if (!package->scratch.isValid()) {
+        package->error = QStringLiteral("no scratch directory");
+        return package;
+    }
+    const QString cpack = CacheValue(QStringLiteral("CMAKE_CPACK_COMMAND"));
+    const QString output = package->scratch.filePath(QStringLiteral("out"));
+    const ToolRun packed =
+        RunTool(cpack, {QStringLiteral("--config"), QStringLiteral(KANORIVE_BINARY_DIR "/CPackConfig.cmake"),
+                        QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), output});
+    if (packed.exitCode != 0) {
+        package->error = Describe(cpack, packed);
+        return package;
+    }
+    const QStringList debs = QDir(output).entryList({QStringLiteral("*.deb")}, QDir::Files);
+    if (debs.size() != 1) {
+        package->error = QStringLiteral("expected one .deb, found: ") + debs.join(u' ');
+        return package;
+    }
+    package->deb = QDir(output).filePath(debs.first());
+    package->root = package->scratch.filePath(QStringLiteral("root"));
+    const ToolRun extracted =
+        RunTool(QStringLiteral("dpkg"), {QStringLiteral("-x"), package->deb, package->root});
+    const ToolRun control = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), package->deb});
+    if (extracted.exitCode != 0 || control.exitCode != 0) {
+        package->error =
+            Describe(QStringLiteral("dpkg -x"), extracted) + Describe(QStringLiteral("dpkg-deb"), control);
+        return package;
+    }
+    package->fields = ParseControlFields(control.output);
+    return package;
+}
+
+class PackageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { package_ = BuildPackage(); }
+    static void TearDownTestSuite() { package_.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(package_->error.isEmpty()) << package_->error.toStdString(); }
+
+    static QString Installed(const QString& relative) { return QDir(package_->root).filePath(relative); }
+    static QString Field(const QString& name) {
+        const auto found = package_->fields.find(name);
+        return found == package_->fields.end() ? QString() : found->second;
+    }
+
+    static inline std::unique_ptr<BuiltPackage> package_;
+};
+
+TEST_F(PackageTest, InstallsTheProgramItsDesktopEntryAndIconsWhereDesktopsLookForThem) {
+    const QStringList expected = {
+        QStringLiteral("usr/bin/kanorive"),
+        QStringLiteral("usr/share/applications/kanorive.desktop"),
+        QStringLiteral("usr/share/icons/hicolor/128x128/apps/kanorive.png"),
+        QStringLiteral("usr/share/icons/hicolor/256x256/apps/kanorive.png"),
+        QStringLiteral("usr/share/icons/hicolor/48x48/apps/kanorive.png"),
+        QStringLiteral("usr/share/icons/hicolor/scalable/apps/kanorive.svg"),
+    };
+    const ToolRun listing =
+        RunTool(QStringLiteral("find"), {package_->root, QStringLiteral("-type"), QStringLiteral("f"),
+                                         QStringLiteral("-printf"), QStringLiteral("%P\\n")});
+    ASSERT_EQ(listing.exitCode, 0) << Describe(QStringLiteral("find"), listing).toStdString();
+    // Exactly these: nothing of the build or the tests slips into the package.
+    QStringList found = listing.output.split(u'\n', Qt::SkipEmptyParts);
+    found.sort();
+    EXPECT_EQ(found, expected);
+
+    // The program: an executable ELF for this machine, not a script or a stray build artefact.
+    const QString program = Installed(QStringLiteral("usr/bin/kanorive"));
+    EXPECT_TRUE(QFileInfo(program).isExecutable());
+    const ToolRun kind = RunTool(QStringLiteral("file"), {QStringLiteral("-b"), program});
+    EXPECT_TRUE(kind.output.startsWith(QStringLiteral("ELF 64-bit")) && kind.output.contains(u"executable"))
+        << kind.output.toStdString();
+
+    // Bitmaps of the size their directory promises, and an SVG document.
+    for (const int size : {48, 128, 256}) {
+        const QImage icon(
+            Installed(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/kanorive.png").arg(size)));
+        EXPECT_EQ(icon.size(), QSize(size, size)) << size;
+        EXPECT_TRUE(icon.hasAlphaChannel()) << size;
+    }
+    QFile svg(Installed(QStringLiteral("usr/share/icons/hicolor/scalable/apps/kanorive.svg")));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&svg);
+    ASSERT_TRUE(reader.readNextStartElement()) << reader.errorString().toStdString();
+    EXPECT_EQ(reader.name(), QStringLiteral("svg"));
+    while (!reader.atEnd()) {
+        reader.readNext();
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+}
+
+TEST_F(PackageTest, DesktopEntryIsValidAndLaunchesTheInstalledProgramWithItsIcon) {
+    const QString entryPath = Installed(QStringLiteral("usr/share/applications/kanorive.desktop"));
+    const ToolRun validated = RunTool(QStringLiteral("desktop-file-validate"), {entryPath});
+    EXPECT_TRUE(validated.exitCode == 0 && validated.output.isEmpty() && validated.errors.isEmpty())
+        << Describe(QStringLiteral("desktop-file-validate"), validated).toStdString();
+
+    QFile entryFile(entryPath);
+    ASSERT_TRUE(entryFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    std::map<QString, QString> entry;
+    for (const QString& line : QString::fromUtf8(entryFile.readAll()).split(u'\n')) {
+        if (const qsizetype equals = line.indexOf(u'='); equals > 0) {
+            entry[line.left(equals)] = line.mid(equals + 1);
+        }
+    }
+    EXPECT_EQ(entry[QStringLiteral("Type")], QStringLiteral("Application"));
+    EXPECT_EQ(entry[QStringLiteral("Name")], QStringLiteral("Kanorive"));
+    EXPECT_EQ(entry[QStringLiteral("Terminal")], QStringLiteral("false"));
+    EXPECT_EQ(entry[QStringLiteral("Categories")], QStringLiteral("AudioVideo;Audio;Player;Recorder;"));
+    // Exec names the program by the name it has on PATH once installed; Icon by the theme's name.
+    const QString exec = entry[QStringLiteral("Exec")];
+    EXPECT_EQ(exec, QStringLiteral("kanorive"));
+    EXPECT_TRUE(QFileInfo(Installed(QStringLiteral("usr/bin/") + exec)).isExecutable());
+    const QString icon = entry[QStringLiteral("Icon")];
+    EXPECT_TRUE(
+        QFileInfo::exists(Installed(QStringLiteral("usr/share/icons/hicolor/48x48/apps/%1.png").arg(icon))))
+        << icon.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(
+        Installed(QStringLiteral("usr/share/icons/hicolor/scalable/apps/%1.svg").arg(icon))))
+        << icon.toStdString();
+}
+
+// The Debian packages that hold the given library files, looked up by the paths the dynamic linker resolved.
+// With merged /usr, dpkg may know a file under /lib that the linker reached under /usr/lib, or the reverse,
+// and by its real name rather than the soname link: all of these are asked in one dpkg call.
+std::map<QString, QString> OwningPackages(const QStringList& libraryPaths) {
+    std::map<QString, QString> aliasOf;
+    for (const QString& path : libraryPaths) {
+        for (const QString& name : {path, QFileInfo(path).canonicalFilePath()}) {
+            aliasOf[name] = path;
+            aliasOf[name.startsWith(QStringLiteral("/usr/")) ? name.mid(4) : QStringLiteral("/usr") + name] =
+                path;
+        }
+    }
+    QStringList arguments = {QStringLiteral("-S")};
+    for (const auto& [alias, path] : aliasOf) {
+        arguments << alias;
+    }
+    // Exits 1 when some alias is unknown, which is expected; the lines found are what counts.
+    const ToolRun owners = RunTool(QStringLiteral("dpkg"), arguments);
+    std::map<QString, QString> packages;
+    const QRegularExpression ownerLine(QStringLiteral("^([^:,\\s]+)(?::[^:\\s]+)?: (\\S+)$"),
+                                       QRegularExpression::MultilineOption);
+    for (auto match = ownerLine.globalMatch(owners.output); match.hasNext();) {
+        const QRegularExpressionMatch line = match.next();
+        if (const auto alias = aliasOf.find(line.captured(2)); alias != aliasOf.end()) {
+            packages[alias->second] = line.captured(1);
+        }
+    }
+    return packages;
+}
+
+TEST_F(PackageTest, ControlFieldsDescribeThePackageAndNameEveryRuntimeDependency) {
+    EXPECT_EQ(Field(QStringLiteral("Package")), QStringLiteral("kanorive"));
+    EXPECT_EQ(Field(QStringLiteral("Version")), CacheValue(QStringLiteral("CMAKE_PROJECT_VERSION")));
+    EXPECT_EQ(Field(QStringLiteral("Architecture")),
+              RunTool(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).output.trimmed());
+    EXPECT_EQ(Field(QStringLiteral("Section")), QStringLiteral("sound"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[^<>]+ <[^<>@\\s]+@[^<>@\\s]+>$"))
+                    .match(Field(QStringLiteral("Maintainer")))
+                    .hasMatch())
+        << Field(QStringLiteral("Maintainer")).toStdString();
+    const QStringList description = Field(QStringLiteral("Description")).split(u'\n');
+    EXPECT_GE(description.size(), 2) << "a synopsis and a longer text";
+    EXPECT_FALSE(description.first().isEmpty());
+    EXPECT_TRUE(
+        RelationNames(Field(QStringLiteral("Recommends"))).contains(QStringLiteral("fonts-ipafont-gothic")))
+        << Field(QStringLiteral("Recommends")).toStdString();
+
+    const QSet<QString> depends = RelationNames(Field(QStringLiteral("Depends")));
+    // libvlc is opened at run time and ffmpeg and ffplay are started as programs, which no linker sees.
+    for (const char* name :
+         {"libvlc5", "vlc-plugin-base", "ffmpeg", "libqt6widgets6", "libcurl4", "libpcre2-16-0"}) {
+        EXPECT_TRUE(depends.contains(QLatin1String(name)))
+            << name << " missing from: " << Field(QStringLiteral("Depends")).toStdString();
+    }
+
+    // Every library the packaged program links must come from a package it depends on.
+    const QString program = Installed(QStringLiteral("usr/bin/kanorive"));
+    const ToolRun dynamic = RunTool(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
+    const ToolRun resolved = RunTool(QStringLiteral("ldd"), {program});
+    ASSERT_EQ(dynamic.exitCode, 0) << Describe(QStringLiteral("readelf"), dynamic).toStdString();
+    ASSERT_EQ(resolved.exitCode, 0) << Describe(QStringLiteral("ldd"), resolved).toStdString();
+    std::map<QString, QString> paths;
+    const QRegularExpression lddLine(QStringLiteral("^\\s*(\\S+) => (\\S+)"),
+                                     QRegularExpression::MultilineOption);
+    for (auto match = lddLine.globalMatch(resolved.output); match.hasNext();) {
+        const QRegularExpressionMatch line = match.next();
+        paths[line.captured(1)] = line.captured(2);
+    }
+    const QRegularExpression neededLine(QStringLiteral("\\(NEEDED\\)\\s+Shared library: \\[([^\\]]+)\\]"));
+    QStringList needed;
+    for (auto match = neededLine.globalMatch(dynamic.output); match.hasNext();) {
+        needed << match.next().captured(1);
+    }
+    QStringList neededPaths;
+    for (const QString& soname : needed) {
+        // The dynamic linker itself is not listed by ldd with an arrow; it is libc6's, like libc.so.6.
+        if (!soname.startsWith(QStringLiteral("ld-linux"))) {
+            ASSERT_TRUE(paths.contains(soname)) << soname.toStdString() << " not resolved by ldd";
+            neededPaths << paths[soname];
+        }
+    }
+    const std::map<QString, QString> owners = OwningPackages(neededPaths);
+    for (const QString& path : neededPaths) {
+        const auto owner = owners.find(path);
+        ASSERT_NE(owner, owners.end()) << path.toStdString() << " belongs to no package";
+        EXPECT_TRUE(depends.contains(owner->second))
+            << path.toStdString() << " comes from " << owner->second.toStdString() << ", which Depends lacks";
+    }
+    EXPECT_GE(needed.size(), 5) << dynamic.output.toStdString();
+}
+
+// An X server of the test's own: Xvfb on a free display, ready once it has written that display's number.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            return;
+        }
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // Xvfb inherits only the writing end
+        server_.setProgram(QStringLiteral("Xvfb"));
+        server_.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]),
+                              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server_.setStandardOutputFile(QProcess::nullDevice());
+        server_.setStandardErrorFile(QProcess::nullDevice());
+        server_.start();
+        const bool started = server_.waitForStarted();
+        close(fds[1]);
+        QByteArray number;
+        const QDeadlineTimer deadline(30000);
+        while (started && !number.endsWith('\n') && !deadline.hasExpired()) {
+            pollfd readable{fds[0], POLLIN, 0};
+            if (poll(&readable, 1, static_cast<int>(deadline.remainingTime())) <= 0) {
+                break;
+            }
+            char buffer[16];
+            const ssize_t count = read(fds[0], buffer, sizeof buffer);
+            if (count <= 0) {
+                break;
+            }
+            number.append(buffer, count);
+        }
+        close(fds[0]);
+        if (number.endsWith('\n')) {
+            name_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        }
+    }
+    ~VirtualDisplay() {
+        server_.terminate();
+        if (!server_.waitForFinished(10000)) {
+            server_.kill();
+            server_.waitForFinished();
+        }
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // Empty when the server did not come up.
+    const QString& Name() const { return name_; }
+
+private:
+    QProcess server_;
+    QString name_;
+};
+
+TEST_F(PackageTest, PackagedProgramStartsAndShowsItsWindow) {
+    VirtualDisplay display;
+    ASSERT_FALSE(display.Name().isEmpty()) << "Xvfb did not start";
+    // A working directory without keys.txt or ffmpegdir.txt, and the system's VLC, so that no message box
+    // waits.
+    QTemporaryDir workingDirectory;
+    ASSERT_TRUE(workingDirectory.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display.Name());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("KANORIVE_VLC_DIR"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+
+    QProcess kanorive;
+    kanorive.setProcessEnvironment(environment);
+    kanorive.setWorkingDirectory(workingDirectory.path());
+    kanorive.setProcessChannelMode(QProcess::MergedChannels);
+    kanorive.start(Installed(QStringLiteral("usr/bin/kanorive")), {});
+    ASSERT_TRUE(kanorive.waitForStarted()) << kanorive.errorString().toStdString();
+
+    // Asks the server for a window of that title until one is mapped, the program ends, or time runs out.
+    QString windowInfo;
+    const QDeadlineTimer deadline(30000);
+    bool shown = false;
+    while (!shown && kanorive.state() == QProcess::Running && !deadline.hasExpired()) {
+        const ToolRun info =
+            RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display.Name(),
+                                                 QStringLiteral("-name"), QStringLiteral("Kanorive")});
+        windowInfo = info.output + info.errors;
+        shown = info.exitCode == 0 && windowInfo.contains(QStringLiteral("Map State: IsViewable"));
+        if (!shown) {
+            kanorive.waitForFinished(100);  // returns at once should the program end
+        }
+    }
+    const bool stillRunning = kanorive.state() == QProcess::Running;
+    kanorive.kill();
+    kanorive.waitForFinished();
+    EXPECT_TRUE(shown) << windowInfo.toStdString() << "\nprogram output:\n"
+                       << kanorive.readAll().toStdString();
+    EXPECT_TRUE(stillRunning) << "the program ended by itself";
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// Playing with the real ffplay (SDL's dummy drivers): started with the prefix and one URL, waited for on the
+// calling thread until it ends.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "PlaybackTestSupport.h"
+#include "playback/Dispatch.h"
+#include "playback/Launch.h"
+#include "playback/PlaybackState.h"
+#include "support/FakeView.h"
+#include "support/Hls.h"
+#include "support/LoopbackServer.h"
+#include "support/TestCa.h"
+
+namespace kanorive {
+namespace {
+
+constexpr int kFetchDeadlineMs = 60000;
+
+class FFplayTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        streams_ = new QTemporaryDir;
+        for (const char* name : {"a", "b"}) {
+            test::MakeHlsAudio(QDir(streams_->path()).filePath(QString::fromLatin1(name)), 3.0, 1.0);
+        }
+    }
+    static void TearDownTestSuite() {
+        delete streams_;
+        streams_ = nullptr;
+    }
+
+    void SetUp() override {
+        state.FFplayPath = test::FindProgram(QStringLiteral("ffplay"));
+        ASSERT_FALSE(state.FFplayPath.isEmpty());
+        state.CaFile = test::TestCertificates().caFile;
+        view.mode = test::FakeView::Mode::FFplay;
+        SetLaunchObserver([this](const LaunchRecord& record) {
+            std::lock_guard lock(mutex);
+            starts.push_back(record);
+        });
+    }
+    void TearDown() override { SetLaunchObserver({}); }
+
+    std::vector<LaunchRecord> Starts() {
+        std::lock_guard lock(mutex);
+        return starts;
+    }
+
+    // Plays the episode on `line` and, from another thread, ends ffplay by its pid once the server has served
+    // it a segment of `stream`. Returns whether the dispatch returned only after that.
+    bool PlayUntilFetched(const test::LoopbackServer& server, const std::vector<QString>& titles,
+                          const std::vector<QString>& urls, int line, const QString& stream) {
+        const size_t before = Starts().size();
+        std::atomic<bool> ended{false};
+        std::atomic<bool> fetched{false};
+        std::thread ender([&] {
+            fetched = server.waitForRequest(
+                [&](const test::RequestRecord& r) {
+                    return r.path.startsWith(QStringLiteral("/") + stream + QStringLiteral("/segment"));
+                },
+                kFetchDeadlineMs);
+            // ffplay was started before it could fetch anything, so its pid is known by now.
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(kFetchDeadlineMs);
+            while (Starts().size() == before && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ended = true;
+            if (Starts().size() > before) {
+                ::kill(Starts().back().pid, SIGTERM);
+            }
+        });
+        view.selectedLine = line;
+        DispatchEpisode(state, titles, urls, 95, view);
+        const bool returnedAfterEnd = ended.load();
+        ender.join();
+        EXPECT_TRUE(fetched.load()) << "ffplay fetched no segment of " << stream.toStdString();
+        return returnedAfterEnd;
+    }
+
+    static inline QTemporaryDir* streams_ = nullptr;
+    PlaybackState state;
+    test::FakeView view;
+    std::mutex mutex;
+    std::vector<LaunchRecord> starts;
+};
+
+TEST_F(FFplayTest, EachStartPassesThePrefixAndOneUrlAndWaitsUntilFFplayEnds) {
+    test::ServerOptions options;
+    options.rootDir = streams_->path();
+    const test::LoopbackServer server(options);
+    const std::vector<QString> titles{QStringLiteral("A"), QStringLiteral("B")};
+    const std::vector<QString> urls{server.baseUrl() + QStringLiteral("/a/index.m3u8"),
+                                    server.baseUrl() + QStringLiteral("/b/index.m3u8")};
+    view.lineEpisodes = {1, 0};  // the list shows the newest first
+
+    EXPECT_TRUE(PlayUntilFetched(server, titles, urls, 1, QStringLiteral("a")));
+    EXPECT_TRUE(PlayUntilFetched(server, titles, urls, 0, QStringLiteral("b")));
+
+    const QString ca = test::TestCertificates().caFile;
+    const std::vector<LaunchRecord> seen = Starts();
+    ASSERT_EQ(seen.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(seen[i].path, state.FFplayPath);
+        EXPECT_EQ(seen[i].arguments, (QStringList{QStringLiteral("-loglevel"), QStringLiteral("quiet"),
+                                                  QStringLiteral("-tls_verify"), QStringLiteral("1"),
+                                                  QStringLiteral("-ca_file"), ca, urls[i]}));
+    }
+    EXPECT_EQ(state.FFplayArgs, QStringLiteral("-loglevel quiet "));
+    EXPECT_EQ(state.CurStreamURL, urls[1]);
+    EXPECT_EQ(state.CurTitle, QStringLiteral("B"));
+    EXPECT_EQ(view.remaining, QStringLiteral("95"));
+    EXPECT_EQ(view.progressMaximum, 95);
+    // ffplay's exit tells nothing; neither a message nor the recording indicators.
+    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
+    EXPECT_FALSE(view.log.join(u' ').contains(QStringLiteral("busy")));
+    // A segment was fetched over TLS, so the handshake with the given roots went through.
+    for (const test::RequestRecord& r : server.requests()) {
+        EXPECT_FALSE(r.tlsVersion.isEmpty());
+    }
+}
+
+TEST_F(FFplayTest, AMissingFFplayIsAnExecError) {
+    QTemporaryDir dir;
+    state.FFplayPath = QDir(dir.path()).filePath(QStringLiteral("ffplay"));
+    view.lineEpisodes = {0};
+    view.selectedLine = 0;
+    const std::vector<QString> titles{QStringLiteral("A")};
+    const std::vector<QString> urls{QStringLiteral("http://127.0.0.1:1/a/index.m3u8")};
+    DispatchEpisode(state, titles, urls, 30, view);
+    EXPECT_EQ(view.messages, QStringList{QStringLiteral("exec error")});
+    EXPECT_TRUE(Starts().empty());
+}
+
+}  // namespace
+}  // namespace kanorive

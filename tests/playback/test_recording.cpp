@@ -1,0 +1,266 @@
+// Recording with the real ffmpeg from an HLS stream served over https by the loopback server.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "PlaybackTestSupport.h"
+#include "playback/Commands.h"
+#include "playback/Dispatch.h"
+#include "playback/PlaybackState.h"
+#include "support/FakeView.h"
+#include "support/Hls.h"
+#include "support/LoopbackServer.h"
+#include "support/TestCa.h"
+
+namespace kanorive {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kRecordingDeadline = 90s;
+
+class RecordingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        streams_ = new QTemporaryDir;
+        stream_ = test::MakeHlsAudio(QDir(streams_->path()).filePath(QStringLiteral("hls")), 3.0, 1.0);
+    }
+    static void TearDownTestSuite() {
+        delete streams_;
+        streams_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(work.isValid());
+        state.FFmpegPath = test::FindProgram(QStringLiteral("ffmpeg"));
+        ASSERT_FALSE(state.FFmpegPath.isEmpty());
+        state.CaFile = test::TestCertificates().caFile;
+        view.mode = test::FakeView::Mode::Record;
+    }
+
+    void TearDown() override { EXPECT_TRUE(WaitForRecordings(kRecordingDeadline)); }
+
+    static test::ServerOptions Serving(bool tls = true) {
+        test::ServerOptions options;
+        options.tls = tls;
+        options.rootDir = streams_->path();
+        return options;
+    }
+
+    // Dispatches the episodes on the given lines, each a list line of its own.
+    void Record(const std::vector<QString>& titles, const std::vector<QString>& urls,
+                int32_t durationSec = 180) {
+        view.lineEpisodes.clear();
+        for (int i = 0; i < static_cast<int>(titles.size()); ++i) {
+            view.lineEpisodes << i;
+        }
+        for (int i = 0; i < static_cast<int>(titles.size()); ++i) {
+            view.selectedLine = i;
+            DispatchEpisode(state, titles, urls, durationSec, view);
+        }
+    }
+
+    QStringList FilesInWork() const {
+        return QDir(work.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    static inline QTemporaryDir* streams_ = nullptr;
+    static inline test::HlsStream stream_;
+
+    QTemporaryDir work;
+    test::ScopedWorkingDir cwd{work.path()};
+    PlaybackState state;
+    test::FakeView view;
+};
+
+struct TitleCase {
+    const char* title;
+    const char* fileName;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* out) {
+    *out << '"' << c.title << '"';
+}
+
+class RecordingTitleTest : public RecordingTest, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(RecordingTitleTest, WritesTheStreamIntoAnM4aNamedAfterTheTitle) {
+    const QString title = QString::fromUtf8(GetParam().title);
+    const QString fileName = QString::fromUtf8(GetParam().fileName);
+    const test::LoopbackServer server(Serving());
+    const QString url = server.baseUrl() + QStringLiteral("/hls/index.m3u8");
+
+    Record({title}, {url}, 1234);
+    // At once, on this thread: the countdown's duration and the recording indicators.
+    EXPECT_EQ(view.remaining, QStringLiteral("1234"));
+    EXPECT_EQ(view.progressMaximum, 1234);
+    EXPECT_EQ(view.status, QStringLiteral("Start"));
+    EXPECT_TRUE(view.busy);
+    EXPECT_EQ(state.CurTitle, title);
+    EXPECT_EQ(state.CurStreamURL, url);
+    EXPECT_EQ(state.FFmpegArgs, RecordingArguments(url, title, state.CaFile));
+
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
+    EXPECT_EQ(view.status, QString());
+    EXPECT_FALSE(view.busy);
+    EXPECT_EQ(FilesInWork(), QStringList{fileName});
+
+    const test::ProbeResult probe = test::Probe(QDir(work.path()).filePath(fileName));
+    ASSERT_TRUE(probe.ok) << probe.errorText.toStdString();
+    EXPECT_EQ(probe.title, title);
+    EXPECT_EQ(probe.codec, QStringLiteral("aac"));
+    EXPECT_NEAR(probe.durationSeconds, stream_.seconds, 0.3);
+    // ffmpeg fetched every segment over TLS.
+    for (const QString& segment : stream_.segments) {
+        EXPECT_TRUE(server.waitForRequest(
+            [&](const test::RequestRecord& r) { return r.path == QStringLiteral("/hls/") + segment; }, 0))
+            << segment.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, RecordingTitleTest,
+    ::testing::Values(TitleCase{"News at 7", "News at 7.m4a"},
+                      TitleCase{"say \"hi\" 'there'", "say \"hi\" 'there'.m4a"},
+                      TitleCase{"AC/DC ../live", "AC_DC .._live.m4a"}, TitleCase{"-y -i x", "_-y -i x.m4a"},
+                      TitleCase{".profile", "_.profile.m4a"}, TitleCase{"pipe:1", "pipe:1.m4a"},
+                      TitleCase{"ラジオ深夜便　「明日へのことば」", "ラジオ深夜便　「明日へのことば」.m4a"}));
+
+TEST_F(RecordingTest, OverwritesAnEarlierFileOfTheSameName) {
+    const test::LoopbackServer server(Serving());
+    QFile old(QDir(work.path()).filePath(QStringLiteral("Again.m4a")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("not a recording");
+    old.close();
+    Record({QStringLiteral("Again")}, {server.baseUrl() + QStringLiteral("/hls/index.m3u8")});
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    EXPECT_TRUE(view.messages.isEmpty());
+    const test::ProbeResult probe = test::Probe(old.fileName());
+    ASSERT_TRUE(probe.ok) << probe.errorText.toStdString();
+    EXPECT_EQ(probe.title, QStringLiteral("Again"));
+}
+
+TEST_F(RecordingTest, SeveralRecordingsRunAtOnce) {
+    const test::LoopbackServer server(Serving());
+    const QString url = server.baseUrl() + QStringLiteral("/hls/index.m3u8");
+    const std::vector<QString> titles{QStringLiteral("First"), QStringLiteral("Second"),
+                                      QStringLiteral("Third")};
+    Record(titles, {url, url, url});
+    // No end can have been handled yet: ends come through this thread's events.
+    EXPECT_EQ(RunningRecordings(), 3);
+    EXPECT_EQ(state.FFmpegArgs.last(), QStringLiteral("./Third.m4a"));
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
+    EXPECT_EQ(view.log.count(QStringLiteral("busy:0")), 3);
+    EXPECT_FALSE(view.busy);
+    for (const QString& title : titles) {
+        const test::ProbeResult probe =
+            test::Probe(QDir(work.path()).filePath(title + QStringLiteral(".m4a")));
+        ASSERT_TRUE(probe.ok) << title.toStdString() << ": " << probe.errorText.toStdString();
+        EXPECT_EQ(probe.title, title);
+        EXPECT_NEAR(probe.durationSeconds, stream_.seconds, 0.3);
+    }
+}
+
+enum class Fault { UntrustedCertificate, CertificateForAnotherHost, MissingPlaylist };
+
+void PrintTo(Fault fault, std::ostream* out) {
+    switch (fault) {
+        case Fault::UntrustedCertificate:
+            *out << "untrusted certificate";
+            break;
+        case Fault::CertificateForAnotherHost:
+            *out << "certificate for another host";
+            break;
+        case Fault::MissingPlaylist:
+            *out << "missing playlist";
+            break;
+    }
+}
+
+class RecordingFaultTest : public RecordingTest, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(RecordingFaultTest, AFailedRunIsReportedAndTheIndicatorsReset) {
+    const test::TestCa& ca = test::TestCertificates();
+    test::ServerOptions options = Serving();
+    QString path = QStringLiteral("/hls/index.m3u8");
+    switch (GetParam()) {
+        case Fault::UntrustedCertificate:
+            options.certFile = ca.untrustedCert;
+            options.keyFile = ca.untrustedKey;
+            break;
+        case Fault::CertificateForAnotherHost:
+            options.certFile = ca.wrongHostCert;
+            options.keyFile = ca.wrongHostKey;
+            break;
+        case Fault::MissingPlaylist:
+            path = QStringLiteral("/hls/gone.m3u8");
+            break;
+    }
+    const test::LoopbackServer server(options);
+    const QString title = QStringLiteral("Lost episode");
+    Record({title}, {server.baseUrl() + path});
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+
+    ASSERT_EQ(view.messages.size(), 1) << view.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(view.messages.first().contains(QStringLiteral("\"Lost episode\"")))
+        << view.messages.first().toStdString();
+    EXPECT_EQ(view.log.mid(2), (QStringList{QStringLiteral("status:Start"), QStringLiteral("busy:1"),
+                                            QStringLiteral("message:") + view.messages.first(),
+                                            QStringLiteral("status:"), QStringLiteral("busy:0")}));
+    const test::ProbeResult probe =
+        test::Probe(QDir(work.path()).filePath(QStringLiteral("Lost episode.m4a")));
+    EXPECT_FALSE(probe.ok && probe.durationSeconds > 0);
+    if (GetParam() != Fault::MissingPlaylist) {
+        // The handshake failed: not one request got through.
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RecordingFaultTest,
+                         ::testing::Values(Fault::UntrustedCertificate, Fault::CertificateForAnotherHost,
+                                           Fault::MissingPlaylist));
+
+TEST_F(RecordingTest, AMissingFfmpegIsAnExecErrorAndResetsTheIndicators) {
+    state.FFmpegPath = QDir(work.path()).filePath(QStringLiteral("no-ffmpeg-here"));
+    Record({QStringLiteral("Nowhere")}, {QStringLiteral("https://localhost:1/x.m3u8")}, 60);
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    ASSERT_EQ(view.messages.size(), 2);
+    EXPECT_EQ(view.messages.at(0), QStringLiteral("exec error"));
+    EXPECT_TRUE(view.messages.at(1).contains(QStringLiteral("\"Nowhere\"")));
+    EXPECT_EQ(view.log, (QStringList{QStringLiteral("remaining:60"), QStringLiteral("maximum:60"),
+                                     QStringLiteral("status:Start"), QStringLiteral("busy:1"),
+                                     QStringLiteral("message:exec error"),
+                                     QStringLiteral("message:") + view.messages.at(1),
+                                     QStringLiteral("status:"), QStringLiteral("busy:0")}));
+    EXPECT_TRUE(FilesInWork().isEmpty());
+}
+
+TEST_F(RecordingTest, AnEndAfterTheWindowIsGoneTouchesNothing) {
+    const test::LoopbackServer server(Serving());
+    auto gone = std::make_unique<test::FakeView>();
+    gone->mode = test::FakeView::Mode::Record;
+    gone->lineEpisodes = {0};
+    gone->selectedLine = 0;
+    const std::vector<QString> titles{QStringLiteral("Orphan")};
+    const std::vector<QString> urls{server.baseUrl() + QStringLiteral("/hls/index.m3u8")};
+    DispatchEpisode(state, titles, urls, 10, *gone);
+    gone.reset();
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    // ffmpeg still made the recording; only the report had nobody to go to.
+    const test::ProbeResult probe = test::Probe(QDir(work.path()).filePath(QStringLiteral("Orphan.m4a")));
+    ASSERT_TRUE(probe.ok) << probe.errorText.toStdString();
+    EXPECT_EQ(probe.title, QStringLiteral("Orphan"));
+}
+
+}  // namespace
+}  // namespace kanorive

@@ -1,0 +1,292 @@
+// The in-process player with the real libvlc from the system's packages: loading, the messages for what is
+// missing, playing a stream over http, Stop, and a new start replacing a playing one.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "PlaybackTestSupport.h"
+#include "playback/Dispatch.h"
+#include "playback/PlaybackState.h"
+#include "playback/VlcInstallDir.h"
+#include "playback/VlcPlayer.h"
+#include "support/FakeView.h"
+#include "support/Hls.h"
+#include "support/LoopbackServer.h"
+
+namespace kanorive {
+namespace {
+
+const QStringList kLookupMessages{
+    QStringLiteral("getting libvlc_new is failed"),
+    QStringLiteral("getting libvlc_media_new_location is failed"),
+    QStringLiteral("getting libvlc_player_new_from_media is failed"),
+    QStringLiteral("getting libvlc_media_release is failed"),
+    QStringLiteral("getting libvlc_video_set_scale is failed"),
+    QStringLiteral("getting libvlc_media_player_play is failed"),
+    QStringLiteral("getting libvlc_media_add_option is failed"),
+    QStringLiteral("getting libvlc_media_player_is_playing is failed"),
+    QStringLiteral("getting libvlc_media_player_set_hwnd is failed"),
+    QStringLiteral("getting libvlc_media_player_stop is failed"),
+    QStringLiteral("getting libvlc_media_player_release is failed"),
+    QStringLiteral("getting libvlc_release is failed"),
+};
+
+// Where the system's libvlc is, found without any setting of ours.
+QString SystemVlcDir() {
+    const test::ScopedEnv unset("KANORIVE_VLC_DIR", {}, true);
+    return QString::fromStdString(ReadVlcInstallDir());
+}
+
+bool AllEntriesFound(const VlcPlayer& p) {
+    return p.libvlc_new && p.libvlc_media_new_location && p.libvlc_media_player_new_from_media &&
+           p.libvlc_media_release && p.libvlc_media_player_play && p.libvlc_media_player_set_hwnd &&
+           p.libvlc_video_set_scale && p.libvlc_media_add_option && p.libvlc_media_player_is_playing &&
+           p.libvlc_media_player_stop && p.libvlc_media_player_release && p.libvlc_release;
+}
+
+bool NoEntryFound(const VlcPlayer& p) {
+    return !p.libvlc_new && !p.libvlc_media_new_location && !p.libvlc_media_player_new_from_media &&
+           !p.libvlc_media_release && !p.libvlc_media_player_play && !p.libvlc_media_player_set_hwnd &&
+           !p.libvlc_video_set_scale && !p.libvlc_media_add_option && !p.libvlc_media_player_is_playing &&
+           !p.libvlc_media_player_stop && !p.libvlc_media_player_release && !p.libvlc_release;
+}
+
+struct LibraryCase {
+    const char* name;
+    bool withCore;
+    bool withVlc;
+};
+
+void PrintTo(const LibraryCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class VlcLoadTest : public ::testing::TestWithParam<LibraryCase> {};
+
+TEST_P(VlcLoadTest, TellsWhatIsMissingInOrder) {
+    const LibraryCase c = GetParam();
+    const QString system = SystemVlcDir();
+    ASSERT_FALSE(system.isEmpty()) << "libvlc.so.5 is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    if (c.withCore) {
+        ASSERT_TRUE(QFile::link(system + QStringLiteral("/libvlccore.so.9"),
+                                dir.filePath(QStringLiteral("libvlccore.so.9"))));
+    }
+    if (c.withVlc) {
+        ASSERT_TRUE(QFile::link(system + QStringLiteral("/libvlc.so.5"),
+                                dir.filePath(QStringLiteral("libvlc.so.5"))));
+    }
+    const test::ScopedEnv vlcDir("KANORIVE_VLC_DIR", QFile::encodeName(dir.path()));
+
+    QStringList expected;
+    if (!c.withVlc) {
+        expected << QStringLiteral("libvlc.so.5 loading error");
+    }
+    if (!c.withCore) {
+        expected << QStringLiteral("libvlccore.so.9 loading error");
+    }
+    if (!c.withVlc) {
+        expected << kLookupMessages;
+    }
+    VlcPlayer player;
+    QStringList messages;
+    LoadVlc(player, [&](const QString& text) { messages << text; });
+    EXPECT_EQ(messages, expected);
+    EXPECT_EQ(player.CoreLib != nullptr, c.withCore);
+    EXPECT_EQ(player.VlcLib != nullptr, c.withVlc);
+    EXPECT_TRUE(c.withVlc ? AllEntriesFound(player) : NoEntryFound(player));
+    EXPECT_EQ(player.Instance, nullptr);
+    EXPECT_EQ(player.MediaPlayer, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, VlcLoadTest,
+                         ::testing::Values(LibraryCase{"Neither", false, false},
+                                           LibraryCase{"CoreOnly", true, false},
+                                           LibraryCase{"VlcOnly", false, true},
+                                           LibraryCase{"Both", true, true}),
+                         [](const ::testing::TestParamInfo<LibraryCase>& p) { return p.param.name; });
+
+TEST(VlcStartTest, WithoutTheLibrariesTheFourteenMessagesComeAndNothingIsCalled) {
+    QTemporaryDir empty;
+    const test::ScopedEnv vlcDir("KANORIVE_VLC_DIR", QFile::encodeName(empty.path()));
+    PlaybackState state;
+    test::FakeView view;
+    view.lineEpisodes = {0};
+    view.selectedLine = 0;
+    const std::vector<QString> titles{QStringLiteral("T")};
+    const std::vector<QString> urls{QStringLiteral("http://127.0.0.1:1/x.m3u8")};
+    DispatchEpisode(state, titles, urls, 600, view);
+
+    QStringList expected{QStringLiteral("libvlc.so.5 loading error"),
+                         QStringLiteral("libvlccore.so.9 loading error")};
+    expected << kLookupMessages;
+    EXPECT_EQ(view.messages, expected);
+    ASSERT_TRUE(state.Player);
+    EXPECT_TRUE(NoEntryFound(*state.Player));
+    EXPECT_EQ(state.Player->Instance, nullptr);
+    EXPECT_EQ(state.Player->Media, nullptr);
+    EXPECT_EQ(state.Player->MediaPlayer, nullptr);
+    // The rest of the start goes on: Stop enabled first, the countdown last.
+    EXPECT_EQ(view.log.first(), QStringLiteral("remaining:600"));
+    EXPECT_EQ(view.log.at(2), QStringLiteral("stop:1"));
+    EXPECT_EQ(view.log.last(), QStringLiteral("timer:1"));
+
+    // Stop, and a second start, have nothing of VLC to touch.
+    StopPlayback(state, view);
+    EXPECT_FALSE(view.timerEnabled);
+    DispatchEpisode(state, titles, urls, 600, view);
+    EXPECT_EQ(view.messages.size(), 28);
+}
+
+// Watches the real entries of one record: each call is logged, then passed on to libvlc.
+struct VlcSpy {
+    static inline std::vector<std::string> calls;
+    static inline vlc::MediaPlayerStopFn stop = nullptr;
+    static inline vlc::MediaPlayerReleaseFn releasePlayer = nullptr;
+    static inline vlc::ReleaseFn releaseInstance = nullptr;
+    static inline const void* player = nullptr;
+    static inline const void* instance = nullptr;
+
+    static void Stop(vlc::MediaPlayer* p) {
+        calls.push_back(p == player ? "stop" : "stop of another player");
+        stop(p);
+    }
+    static void ReleasePlayer(vlc::MediaPlayer* p) {
+        calls.push_back(p == player ? "release player" : "release of another player");
+        releasePlayer(p);
+    }
+    static void ReleaseInstance(vlc::Instance* i) {
+        calls.push_back(i == instance ? "release instance" : "release of another instance");
+        releaseInstance(i);
+    }
+    static void Watch(VlcPlayer& record) {
+        calls.clear();
+        player = record.MediaPlayer;
+        instance = record.Instance;
+        stop = record.libvlc_media_player_stop;
+        releasePlayer = record.libvlc_media_player_release;
+        releaseInstance = record.libvlc_release;
+        record.libvlc_media_player_stop = &Stop;
+        record.libvlc_media_player_release = &ReleasePlayer;
+        record.libvlc_release = &ReleaseInstance;
+    }
+};
+
+class VlcPlaybackTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        streams_ = new QTemporaryDir;
+        for (const char* name : {"a", "b"}) {
+            test::MakeHlsAudio(QDir(streams_->path()).filePath(QString::fromLatin1(name)), 3.0, 1.0);
+        }
+    }
+    static void TearDownTestSuite() {
+        delete streams_;
+        streams_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        QFile asoundrc(QDir(home.path()).filePath(QStringLiteral(".asoundrc")));
+        ASSERT_TRUE(asoundrc.open(QIODevice::WriteOnly));
+        asoundrc.write("pcm.!default { type null }\n");
+        asoundrc.close();
+        test::ServerOptions options;
+        options.tls = false;  // libvlc trusts only the system's roots
+        options.rootDir = streams_->path();
+        server = std::make_unique<test::LoopbackServer>(options);
+        urls = {server->baseUrl() + QStringLiteral("/a/index.m3u8"),
+                server->baseUrl() + QStringLiteral("/b/index.m3u8")};
+        view.lineEpisodes = {0, 1};
+    }
+
+    void TearDown() override {
+        if (state.Player) {
+            StopVlcMedia(*state.Player);
+        }
+    }
+
+    void Start(int line) {
+        view.selectedLine = line;
+        DispatchEpisode(state, titles, urls, 180, view);
+    }
+
+    bool SawSegmentOf(const QString& stream) const {
+        return server->waitForRequest(
+            [&](const test::RequestRecord& r) {
+                return r.path.startsWith(QStringLiteral("/") + stream + QStringLiteral("/segment"));
+            },
+            60000);
+    }
+
+    static inline QTemporaryDir* streams_ = nullptr;
+    QTemporaryDir home;
+    // Silence without a sound card, and the libraries the system installed.
+    test::ScopedEnv homeEnv{"HOME", QFile::encodeName(home.path())};
+    test::ScopedEnv verbose{"VLC_VERBOSE", "-1"};
+    test::ScopedEnv vlcDir{"KANORIVE_VLC_DIR", {}, true};
+    std::unique_ptr<test::LoopbackServer> server;
+    std::vector<QString> titles{QStringLiteral("A"), QStringLiteral("B")};
+    std::vector<QString> urls;
+    PlaybackState state;
+    test::FakeView view;
+};
+
+TEST_F(VlcPlaybackTest, PlaysTheStreamAndStopReleasesIt) {
+    Start(0);
+    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(state.Player);
+    VlcPlayer& player = *state.Player;
+    ASSERT_NE(player.Instance, nullptr);
+    ASSERT_NE(player.MediaPlayer, nullptr);
+    EXPECT_EQ(player.Media, nullptr);  // the player holds the only reference now
+    EXPECT_TRUE(view.stopEnabled);
+    EXPECT_TRUE(view.timerEnabled);
+    EXPECT_EQ(view.remaining, QStringLiteral("180"));
+
+    EXPECT_TRUE(server->waitForRequest(
+        [](const test::RequestRecord& r) { return r.path == QStringLiteral("/a/index.m3u8"); }, 60000));
+    EXPECT_TRUE(SawSegmentOf(QStringLiteral("a")));
+
+    VlcSpy::Watch(player);
+    StopPlayback(state, view);
+    EXPECT_EQ(VlcSpy::calls, (std::vector<std::string>{"stop", "release player", "release instance"}));
+    EXPECT_EQ(player.MediaPlayer, nullptr);
+    EXPECT_EQ(player.Instance, nullptr);
+    EXPECT_FALSE(view.timerEnabled);
+
+    // A second Stop finds nothing of VLC to touch.
+    StopPlayback(state, view);
+    EXPECT_EQ(VlcSpy::calls.size(), 3u);
+}
+
+TEST_F(VlcPlaybackTest, ANewStartStopsAndReleasesTheOneBefore) {
+    Start(0);
+    ASSERT_TRUE(state.Player);
+    ASSERT_NE(state.Player->MediaPlayer, nullptr);
+    ASSERT_TRUE(SawSegmentOf(QStringLiteral("a")));
+    VlcSpy::Watch(*state.Player);
+
+    Start(1);
+    // The first player went away before the second was made, and only through its own record.
+    EXPECT_EQ(VlcSpy::calls, (std::vector<std::string>{"stop", "release player", "release instance"}));
+    ASSERT_TRUE(state.Player);
+    EXPECT_NE(state.Player->MediaPlayer, nullptr);
+    EXPECT_NE(state.Player->Instance, nullptr);
+    EXPECT_EQ(state.Player->libvlc_media_player_stop, VlcSpy::stop);  // a fresh record, not the watched one
+    EXPECT_TRUE(SawSegmentOf(QStringLiteral("b")));
+    EXPECT_EQ(state.CurStreamURL, urls[1]);
+    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace kanorive

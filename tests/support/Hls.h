@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kanorive::test {
+
+// A short HLS audio stream made by ffmpeg from a sine tone: AAC in MPEG-TS segments and a finished (VOD)
+// playlist with relative segment names, ready for a server to serve from `dir`.
+struct HlsStream {
+    QString dir;
+    QString playlist;      // file name of the playlist inside dir, "index.m3u8"
+    QStringList segments;  // file names of the segments inside dir, in order
+    double seconds = 0;    // the duration asked for
+};
+
+// Writes the stream into `dir` (made if needed). Throws std::runtime_error with ffmpeg's output when it
+// fails.
+HlsStream MakeHlsAudio(const QString& dir, double seconds = 3.0, double segmentSeconds = 1.0);
+
+// The path of a program found in PATH, or empty.
+QString FindProgram(const QString& name);
+
+struct ProbeResult {
+    bool ok = false;
+    double durationSeconds = 0;
+    QString title;
+    QString codec;  // of the first audio stream
+    QString errorText;
+};
+
+// Reads a media file's duration, title tag and audio codec with ffprobe.
+ProbeResult Probe(const QString& file);
+
+}  // namespace kanorive::test
