@@ -1,5 +1,6 @@
 #include "catalogue/JsonIterator.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <vector>
@@ -167,30 +168,11 @@ QString faultDescription(rapidjson::ParseErrorCode code, bool* showFound) {
     }
 }
 
+// Names that a path writes as ['name'] rather than .name.
 bool needsQuotedName(QStringView name) {
-    for (const QChar c : name) {
-        switch (c.unicode()) {
-            case u'.':
-            case u' ':
-            case u'\'':
-            case u'/':
-            case u'"':
-            case u'[':
-            case u']':
-            case u'(':
-            case u')':
-            case u'\t':
-            case u'\n':
-            case u'\r':
-            case u'\f':
-            case u'\b':
-            case u'\\':
-                return true;
-            default:
-                break;
-        }
-    }
-    return name.isEmpty();
+    static constexpr QStringView special = u". '/\"[]()\t\n\r\f\b\\";
+    return name.isEmpty() ||
+           std::any_of(name.begin(), name.end(), [](QChar c) { return special.contains(c); });
 }
 
 }  // namespace
@@ -244,8 +226,9 @@ struct JsonIterator::Impl {
         TextStream stream{begin, begin, begin + text.size()};
         std::vector<uint32_t> open;
         TokenRecorder recorder(stream, tokens, open);
-        // Generous: the catalogue's documents have a token per 17 characters or so, and the reserve's pages that
-        // are never written are never resident, whereas growing would hold the old and the new array at once.
+        // Generous: the catalogue's documents have a token per 17 characters or so, and the reserve's pages
+        // that are never written are never resident, whereas growing would hold the old and the new array at
+        // once.
         tokens.reserve(static_cast<size_t>(text.size() / 6 + 16));
         rapidjson::GenericReader<ScannedUtf16, ScannedUtf16> reader;
         const rapidjson::ParseResult result =
@@ -639,9 +622,8 @@ struct JsonIterator::Impl {
                 what = QStringLiteral("the string");
                 break;
         }
-        const uint32_t first = startOf(cur, [](char16_t c) {
-            return c != u' ' && c != u'\t' && c != u'\n' && c != u'\r' && c != u',' && c != u':' && c != u'[';
-        });
+        const uint32_t first =
+            startOf(cur, [](char16_t c) { return QStringView(u" \t\n\r,:[]{}").indexOf(c) < 0; });
         QStringView literal(data() + first, qsizetype(tokens[cur].end - first));
         if (literal.size() > 40)
             literal = literal.left(40);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -106,23 +107,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    // One iterator walking forwards, then back to the start, against a fresh iterator for each Find.
+    // One iterator walking forwards, then backwards, against a fresh iterator for each Find.
     {
+        std::vector<std::string> expected;
+        for (int i = 0; i < 6; ++i) {
+            JsonIterator fresh(text);
+            expected.push_back(FindOutcome(fresh, QStringLiteral("corners[%1]").arg(i)));
+            if (expected.back()[0] != '+')
+                break;
+        }
         JsonIterator walking(text);
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int i = 0; i < 6; ++i) {
-                const QString path = QStringLiteral("corners[%1]").arg(i);
-                JsonIterator fresh(text);
-                const std::string expected = FindOutcome(fresh, path);
-                if (FindOutcome(walking, path) != expected)
-                    std::abort();
-                if (expected[0] != '+')
-                    break;
-                try {
-                    walking.Recurse();
-                    walking.Next();  // stray steps inside the record must not change the next answer
-                } catch (const kanorive::Error&) {
-                }
+        const int n = int(expected.size());
+        for (int step = 0; step < 2 * n; ++step) {
+            const int i = step < n ? step : 2 * n - 1 - step;
+            if (FindOutcome(walking, QStringLiteral("corners[%1]").arg(i)) != expected[size_t(i)])
+                std::abort();
+            try {
+                walking.Recurse();
+                walking.Next();  // stray steps inside the record must not change the next answer
+            } catch (const kanorive::Error&) {
             }
         }
     }

@@ -1,0 +1,230 @@
+// Whole stories through the real window against the demo catalogue, with real ffmpeg, ffplay and libvlc.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/ActivityIndicator.h"
+#include "app/Unit1.h"
+#include "playback/Dispatch.h"
+#include "playback/Launch.h"
+#include "support/DemoServer.h"
+#include "support/LoopbackServer.h"
+#include "support/ShellFixture.h"
+#include "support/TestCa.h"
+
+namespace kanorive {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::DemoServer;
+using test::MessageCapture;
+using test::RequestRecord;
+using test::ScopedEnv;
+using test::ScopedWorkingDir;
+
+// One demo catalogue for every story: making its audio takes a while.
+DemoServer& Demo() {
+    static DemoServer server;
+    return server;
+}
+
+class Story : public ::testing::Test {
+protected:
+    ScopedWorkingDir dir;
+    MessageCapture messages;
+    std::unique_ptr<ScopedEnv> home, apiHost, caFile;
+    std::unique_ptr<TForm1> form;
+
+    void SetUp() override {
+        // libvlc plays into a null sound device.
+        dir.write(u".asoundrc"_s, "pcm.!default { type null }\nctl.!default { type hw card 0 }\n");
+        home = std::make_unique<ScopedEnv>("HOME", dir.path().toUtf8());
+        apiHost = std::make_unique<ScopedEnv>("KANORIVE_API_HOST", Demo().apiHost().toUtf8());
+        caFile = std::make_unique<ScopedEnv>("KANORIVE_CA_FILE", Demo().caFile().toUtf8());
+    }
+
+    void StartWindow() {
+        ResetState();
+        form = std::make_unique<TForm1>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void TearDown() override {
+        if (form) {
+            form->Button2->click();
+            EXPECT_TRUE(WaitForRecordings(std::chrono::seconds(60)));
+            form.reset();
+        }
+        ResetState();
+    }
+
+    void Search(const QString& keyword) {
+        form->ComboBox1->setEditText(keyword);
+        QTest::mouseClick(form->Filter, Qt::LeftButton);
+    }
+
+    void DoubleClick(QListWidget* list, int row) {
+        list->setCurrentRow(row);
+        const QRect cell = list->visualItemRect(list->item(row));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    static bool IsStreamOf(const RequestRecord& request, const QString& streamUrl) {
+        const QString path = streamUrl.section(u'/', 3);  // after "http://host:port/"
+        return request.path == u'/' + path;
+    }
+};
+
+TEST_F(Story, KeysFileKeywordFindsOneCornerWhichOpensAndPlaysInVlcUntilStop) {
+    dir.write(u"keys.txt"_s, "ジャーナル\n英会話\n");
+    StartWindow();
+    EXPECT_EQ(form->ComboBox1->currentText(), u"ジャーナル"_s);
+
+    QTest::mouseClick(form->Filter, Qt::LeftButton);
+    ASSERT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+    ASSERT_EQ(form->ListBox2->count(), 1);
+    EXPECT_EQ(form->Label8->text(), u"1"_s);
+    EXPECT_EQ(form->Label1->text(), u"WRJBT4L1MN"_s);
+    EXPECT_EQ(form->Label3->text(), u"01"_s);
+    ASSERT_EQ(form->ListBox1->count(), 2);
+    EXPECT_EQ(form->ListBox1->currentRow(), 1) << "AutoPlay starts the last line";
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(form->ProgressBar1->maximum(), 3300);
+
+    const QString streamUrl = State().CurStreamURL;
+    EXPECT_TRUE(streamUrl.startsWith(Demo().streamsBase())) << streamUrl.toStdString();
+    EXPECT_TRUE(Demo().waitForStreamRequest([&](const RequestRecord& r) { return IsStreamOf(r, streamUrl); },
+                                            20000))
+        << "VLC did not fetch " << streamUrl.toStdString();
+
+    QTRY_COMPARE_WITH_TIMEOUT(form->Label2->text(), u"3298"_s, 5000);
+    EXPECT_EQ(form->Label4->text(), u"54"_s);
+    EXPECT_EQ(form->Label5->text(), u"58"_s);
+    EXPECT_EQ(form->ProgressBar1->value(), 2);
+
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_FALSE(form->Timer1->isActive());
+    ASSERT_NE(State().Player, nullptr);
+    EXPECT_EQ(State().Player->MediaPlayer, nullptr) << "Stop releases the player";
+    const QString shown = form->Label2->text();
+    QTest::qWait(1200);
+    EXPECT_EQ(form->Label2->text(), shown) << "the countdown stopped";
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+TEST_F(Story, SeveralCornersOpenOneAndRecordAnEpisode) {
+    StartWindow();
+    form->RadioButton3->click();
+    Search(u"ラジオ"_s);
+    ASSERT_EQ(form->ListBox2->count(), 2);
+    EXPECT_EQ(form->ListBox1->count(), 0) << "two corners open nothing by themselves";
+    const QList<QListWidgetItem*> found = form->ListBox2->findItems(u"ラジオ英会話"_s, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    DoubleClick(form->ListBox2, form->ListBox2->row(found.first()));
+    ASSERT_EQ(form->ListBox1->count(), 5);
+
+    DoubleClick(form->ListBox1, 2);
+    EXPECT_EQ(form->Label9->text(), u"Start"_s);
+    EXPECT_TRUE(form->ActivityIndicator1->Animate());
+    ASSERT_TRUE(WaitForRecordings(std::chrono::seconds(60)));
+    EXPECT_TRUE(form->Label9->text().isEmpty());
+    EXPECT_FALSE(form->ActivityIndicator1->Animate());
+    EXPECT_FALSE(form->ActivityIndicator1->isVisible());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+
+    const QString file = dir.filePath(u"ラジオ英会話 Lesson 163.m4a"_s);
+    ASSERT_TRUE(QFile::exists(file)) << QDir(dir.path()).entryList().join(u' ').toStdString();
+    QProcess probe;
+    probe.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format=duration:format_tags=title"_s,
+                               u"-of"_s, u"default=noprint_wrappers=1"_s, file});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const QString report = QString::fromUtf8(probe.readAllStandardOutput());
+    EXPECT_TRUE(report.contains(u"TAG:title=ラジオ英会話 Lesson 163"_s)) << report.toStdString();
+    const double seconds = report.section(u"duration="_s, 1).section(u'\n', 0, 0).toDouble();
+    EXPECT_GT(seconds, 2.0) << report.toStdString();
+}
+
+TEST_F(Story, FFplayPlaysAndTheWindowWaitsUntilItEnds) {
+    StartWindow();
+    form->RadioButton2->click();
+    Search(u"深夜便"_s);
+    ASSERT_EQ(form->ListBox2->count(), 1);
+    ASSERT_EQ(form->ListBox1->count(), 2);
+    EXPECT_EQ(State().CurStreamURL, QString()) << "ffplay mode has nothing to start before a double-click";
+
+    // The window waits for ffplay on this thread, so ffplay is ended from another once it has fetched.
+    std::atomic<pid_t> ffplay{0};
+    SetLaunchObserver([&](const LaunchRecord& launch) { ffplay = launch.pid; });
+    const QString streamUrl = State().EpisodeStreamURLs.at(0);
+    std::atomic<bool> fetched{false};
+    std::thread ender([&] {
+        fetched = Demo().waitForStreamRequest([&](const RequestRecord& r) { return IsStreamOf(r, streamUrl); },
+                                              20000);
+        for (int i = 0; i < 200 && ffplay == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (ffplay != 0) {
+            kill(ffplay, SIGTERM);
+        }
+    });
+    DoubleClick(form->ListBox1, 0);
+    ender.join();
+    SetLaunchObserver({});
+    EXPECT_TRUE(fetched) << "ffplay did not fetch " << streamUrl.toStdString();
+    EXPECT_NE(ffplay.load(), 0);
+    EXPECT_EQ(form->Label2->text(), u"21300"_s);
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+TEST(ServiceStory, A503IsReportedAndTheNextSearchListsTheCorners) {
+    ScopedWorkingDir dir;
+    MessageCapture messages;
+    test::LoopbackServer server;
+    QFile fixture(QStringLiteral(KANORIVE_FIXTURES_DIR "/new_arrivals.json"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    test::Answer unavailable;
+    unavailable.status = 503;
+    unavailable.body = "<html><body>Service Unavailable</body></html>";
+    unavailable.headers.insert(u"Content-Type"_s, u"text/html"_s);
+    test::Answer good;
+    good.body = fixture.readAll();
+    server.setRouteSequence(u"/radio-api/app/v1/web/ondemand/corners/new_arrivals"_s, {unavailable, good});
+    ScopedEnv apiHost("KANORIVE_API_HOST", server.hostAndPort().toUtf8());
+    ScopedEnv caFile("KANORIVE_CA_FILE", test::TestCertificates().caFile.toUtf8());
+    ResetState();
+    TForm1 form;
+    form.show();
+    form.ComboBox1->setEditText(u"まいにち"_s);
+
+    QTest::mouseClick(form.Filter, Qt::LeftButton);
+    EXPECT_EQ(messages.messages(), QStringList{u"HTTP 503"_s});
+    EXPECT_EQ(form.ListBox2->count(), 0);
+    EXPECT_TRUE(form.Label8->text().isEmpty());
+
+    QTest::mouseClick(form.Filter, Qt::LeftButton);
+    EXPECT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(form.ListBox2->count(), 3);
+    EXPECT_EQ(form.Label8->text(), u"3"_s);
+    EXPECT_EQ(server.requests().size(), 2);
+    ResetState();
+}
+
+}  // namespace
+}  // namespace kanorive
