@@ -18,6 +18,7 @@
 #include "catalogue/EpisodeListing.h"
 #include "catalogue/Errors.h"
 #include "catalogue/HttpClient.h"
+#include "playback/Countdown.h"
 #include "playback/Dispatch.h"
 #include "playback/VlcInstallDir.h"
 

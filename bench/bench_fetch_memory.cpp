@@ -81,7 +81,6 @@ int Probe(const char* url, const char* caFile) {
             std::fprintf(stderr, "fetch failed: %s\n", qPrintable(failure));
             return 1;
         }
-        std::fprintf(stderr, "after fetch: growth %ld kB hwm %ld kB, text %lld chars cap %lld\n", StatusKb("VmRSS:") - before, StatusKb("VmHWM:") - before, (long long)text.size(), (long long)text.capacity());
         kanorive::JsonIterator it(text);
         qsizetype chars = 0;
         int position = 0;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <QStringView>
@@ -175,16 +179,229 @@ bool needsQuotedName(QStringView name) {
            std::any_of(name.begin(), name.end(), [](QChar c) { return special.contains(c); });
 }
 
+// The token array of an iterator that is gone, handed on to the next one. Every search builds a new iterator
+// over the same held text; reusing the last array's pages spares the kernel supplying and zeroing fresh ones,
+// which for a large document costs about as much as the whole walk.
+class SpareTokens {
+public:
+    static std::vector<Token> take() {
+        const std::lock_guard<std::mutex> lock(state().mutex);
+        return std::exchange(state().tokens, {});
+    }
+    static void give(std::vector<Token>&& tokens) {
+        constexpr size_t kMaxKeptBytes = size_t(64) << 20;
+        if (tokens.capacity() * sizeof(Token) > kMaxKeptBytes)
+            return;
+        tokens.clear();
+        const std::lock_guard<std::mutex> lock(state().mutex);
+        if (tokens.capacity() > state().tokens.capacity())
+            state().tokens = std::move(tokens);
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::vector<Token> tokens;
+    };
+    // Never destroyed, so that an iterator that outlives the statics can still hand its array on.
+    static State& state() {
+        static State* const s = new State;
+        return *s;
+    }
+};
+
+// Reads the text's tokens on demand, a value at a time, so that a walk reads each record's text right after
+// it was tokenized, while it is still in the cache. The top-level container and the containers directly in it
+// are taken apart here; every other value, a record with all its nesting say, is read whole by RapidJSON's
+// iterative parser, which stops at the value's end. A fault ends the tokens; the reader's own error codes
+// name the faults met here too.
+class Tokenizer {
+public:
+    // The containers opened here; deeper ones are left to RapidJSON.
+    static constexpr size_t kOuterDepth = 2;
+
+    struct Fault {
+        rapidjson::ParseErrorCode code;
+        size_t offset;
+        std::vector<uint32_t> open;  // the containers open at the fault, outermost first
+    };
+
+    Tokenizer(const char16_t* begin, qsizetype length, std::vector<Token>& tokens)
+        : stream_{begin, begin, begin + length}, tokens_(tokens) {}
+
+    bool done() const { return done_; }
+    const std::optional<Fault>& fault() const { return fault_; }
+
+    // Reads the next item of the text: one or more tokens, a separator, or the end.
+    void step() {
+        skipWhiteSpace();
+        const bool atEnd = stream_.p == stream_.end;
+        const char16_t c = atEnd ? u'\0' : *stream_.p;
+        switch (expect_) {
+            case Expect::Root:
+                if (atEnd) {
+                    done_ = true;  // nothing but white space: no document, and no fault either
+                    return;
+                }
+                value();
+                return;
+            case Expect::Nothing:
+                if (atEnd)
+                    done_ = true;
+                else
+                    fail(rapidjson::kParseErrorDocumentRootNotSingular);
+                return;
+            case Expect::KeyOrEnd:
+                if (c == u'}' && !atEnd) {
+                    close();
+                    return;
+                }
+                [[fallthrough]];
+            case Expect::Key:
+                if (c != u'"' || atEnd) {
+                    fail(rapidjson::kParseErrorObjectMissName);
+                    return;
+                }
+                delegate(true);
+                expect_ = Expect::Colon;
+                return;
+            case Expect::Colon:
+                if (c != u':' || atEnd) {
+                    fail(rapidjson::kParseErrorObjectMissColon);
+                    return;
+                }
+                ++stream_.p;
+                expect_ = Expect::Value;
+                return;
+            case Expect::ValueOrEnd:
+                if (c == u']' && !atEnd) {
+                    close();
+                    return;
+                }
+                [[fallthrough]];
+            case Expect::Value:
+                value();
+                return;
+            case Expect::CommaOrEnd: {
+                const bool inArray = tokens_[outer_.back()].kind() == TJsonToken::StartArray;
+                if (!atEnd && c == u',') {
+                    ++stream_.p;
+                    expect_ = inArray ? Expect::Value : Expect::Key;
+                } else if (!atEnd && c == (inArray ? u']' : u'}')) {
+                    close();
+                } else {
+                    fail(inArray ? rapidjson::kParseErrorArrayMissCommaOrSquareBracket
+                                 : rapidjson::kParseErrorObjectMissCommaOrCurlyBracket);
+                }
+                return;
+            }
+        }
+    }
+
+private:
+    enum class Expect : uint8_t { Root, KeyOrEnd, Key, Colon, Value, ValueOrEnd, CommaOrEnd, Nothing };
+
+    void skipWhiteSpace() {
+        while (stream_.p != stream_.end &&
+               (*stream_.p == u' ' || *stream_.p == u'\n' || *stream_.p == u'\r' || *stream_.p == u'\t'))
+            ++stream_.p;
+    }
+
+    void value() {
+        const char16_t c = stream_.p != stream_.end ? *stream_.p : u'\0';
+        if (outer_.size() < kOuterDepth && (c == u'{' || c == u'[')) {
+            if (!add(c == u'{' ? TJsonToken::StartObject : TJsonToken::StartArray, kUnclosed))
+                return;
+            outer_.push_back(static_cast<uint32_t>(tokens_.size() - 1));
+            ++stream_.p;
+            expect_ = c == u'{' ? Expect::KeyOrEnd : Expect::ValueOrEnd;
+            return;
+        }
+        delegate(false);
+        expectAfterValue();
+    }
+
+    void close() {
+        const uint32_t start = outer_.back();
+        if (!add(tokens_[start].kind() == TJsonToken::StartObject ? TJsonToken::EndObject
+                                                                  : TJsonToken::EndArray))
+            return;
+        outer_.pop_back();
+        Token& open = tokens_[start];
+        open.kindLink = (open.kindLink & 0xFu) | (static_cast<uint32_t>(tokens_.size() - 1) << 4);
+        ++stream_.p;
+        expectAfterValue();
+    }
+
+    void expectAfterValue() {
+        if (!done_)
+            expect_ = outer_.empty() ? Expect::Nothing : Expect::CommaOrEnd;
+    }
+
+    // One whole value (or a member name) read by RapidJSON.
+    void delegate(bool isKey) {
+        inner_.clear();
+        TokenRecorder recorder(stream_, tokens_, inner_);
+        const size_t first = tokens_.size();
+        const rapidjson::ParseResult result =
+            reader_.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag |
+                          rapidjson::kParseStopWhenDoneFlag>(stream_, recorder);
+        if (result.IsError()) {
+            // The reader names a value that cannot begin at all "document empty"; here it is a bad value.
+            const rapidjson::ParseErrorCode code = result.Code() == rapidjson::kParseErrorDocumentEmpty
+                                                       ? rapidjson::kParseErrorValueInvalid
+                                                       : result.Code();
+            fail(code, result.Offset());
+            return;
+        }
+        if (isKey)
+            tokens_[first].kindLink = static_cast<uint32_t>(TJsonToken::PropertyName);
+    }
+
+    bool add(TJsonToken kind, uint32_t link = 0) {
+        if (tokens_.size() >= kMaxTokens) {
+            fail(rapidjson::kParseErrorTermination);
+            return false;
+        }
+        tokens_.push_back(
+            Token{static_cast<uint32_t>(stream_.Tell()), static_cast<uint32_t>(kind) | (link << 4)});
+        return true;
+    }
+
+    void fail(rapidjson::ParseErrorCode code) { fail(code, stream_.Tell()); }
+    void fail(rapidjson::ParseErrorCode code, size_t offset) {
+        std::vector<uint32_t> open = outer_;
+        open.insert(open.end(), inner_.begin(), inner_.end());
+        fault_ = Fault{code, offset, std::move(open)};
+        done_ = true;
+    }
+
+    TextStream stream_;
+    std::vector<Token>& tokens_;
+    std::vector<uint32_t> outer_;
+    std::vector<uint32_t> inner_;
+    Expect expect_ = Expect::Root;
+    bool done_ = false;
+    std::optional<Fault> fault_;
+    rapidjson::GenericReader<ScannedUtf16, ScannedUtf16> reader_;
+};
+
 }  // namespace
 
 struct JsonIterator::Impl {
     explicit Impl(const QString& t) : text(t) {}
+    ~Impl() {
+        tokenizer.reset();
+        SpareTokens::give(std::move(tokens));
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     QString text;
 
-    // The text's tokens, read on the first read. A fault ends them: faultIndex is then tokens.size().
-    bool tokenized = false;
+    // The text's tokens as far as they have been read. A fault ends them: faultIndex is then tokens.size().
     std::vector<Token> tokens;
+    std::unique_ptr<Tokenizer> tokenizer;
     uint32_t faultIndex = kNoToken;
     QString faultMessage;
 
@@ -213,35 +430,39 @@ struct JsonIterator::Impl {
 
     const char16_t* data() const { return reinterpret_cast<const char16_t*>(text.constData()); }
 
-    void ensureTokens() {
-        if (tokenized)
-            return;
-        tokenized = true;
-        if (text.size() > kMaxTextLength) {
-            faultIndex = 0;
-            faultMessage = QStringLiteral("The text is too large to read. Path '', line 1, position 1.");
-            return;
+    // Reads on until token `index` exists or the text has ended; false if it does not exist.
+    bool ensure(uint32_t index) {
+        if (index < tokens.size())
+            return true;
+        if (!tokenizer) {
+            if (text.size() > kMaxTextLength) {
+                faultIndex = 0;
+                faultMessage = QStringLiteral("The text is too large to read. Path '', line 1, position 1.");
+                return false;
+            }
+            // Generous: the catalogue's documents have a token per 17 characters or so, and the reserve's
+            // pages that are never written are never resident, whereas growing would hold the old and the new
+            // array at once.
+            tokens = SpareTokens::take();
+            tokens.reserve(static_cast<size_t>(text.size() / 6 + 16));
+            tokenizer = std::make_unique<Tokenizer>(data(), text.size(), tokens);
         }
-        const char16_t* begin = data();
-        TextStream stream{begin, begin, begin + text.size()};
-        std::vector<uint32_t> open;
-        TokenRecorder recorder(stream, tokens, open);
-        // Generous: the catalogue's documents have a token per 17 characters or so, and the reserve's pages
-        // that are never written are never resident, whereas growing would hold the old and the new array at
-        // once.
-        tokens.reserve(static_cast<size_t>(text.size() / 6 + 16));
-        rapidjson::GenericReader<ScannedUtf16, ScannedUtf16> reader;
-        const rapidjson::ParseResult result =
-            reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag>(stream, recorder);
-        if (result.IsError()) {
-            // Nothing but white space is no document and no fault either.
-            if (result.Code() == rapidjson::kParseErrorDocumentEmpty &&
-                result.Offset() >= size_t(text.size()))
-                return;
-            recordFault(result.Code(), result.Offset(), open);
-        } else if (stream.p != stream.end) {
-            recordFault(rapidjson::kParseErrorDocumentRootNotSingular, stream.Tell(), open);
+        while (index >= tokens.size() && !tokenizer->done())
+            tokenizer->step();
+        if (index >= tokens.size() && tokenizer->fault() && faultIndex == kNoToken) {
+            const Tokenizer::Fault& fault = *tokenizer->fault();
+            recordFault(fault.code, fault.offset, fault.open);
         }
+        return index < tokens.size();
+    }
+
+    // The index of the token that closes the container opened by `start`, reading on to it if need be.
+    uint32_t closingOf(uint32_t start) {
+        while (tokens[start].link() == kUnclosed) {
+            if (!ensure(static_cast<uint32_t>(tokens.size())))
+                raiseFault();  // the text ends (or breaks) inside the container
+        }
+        return tokens[start].link();
     }
 
     void recordFault(rapidjson::ParseErrorCode code, size_t offset, const std::vector<uint32_t>& open) {
@@ -408,30 +629,25 @@ struct JsonIterator::Impl {
         for (;;) {
             if (finished)
                 return false;
-            ensureTokens();
-
             // Enter the current object or array, or pass over it whole.
             uint32_t at = pos;
             bool enter = false;
             if (isContainer(type)) {
-                if (descend) {
+                if (descend)
                     enter = true;
-                } else {
-                    const uint32_t link = tokens[cur].link();
-                    if (link == kUnclosed)
-                        raiseFault();
-                    at = link + 1;
-                }
+                else
+                    at = closingOf(cur) + 1;
             }
-            if (at == faultIndex)
+            const bool exists = ensure(at);
+            if (!exists && faultIndex != kNoToken)
                 raiseFault();
-            if (at < tokens.size() && tokens[at].kind() == TJsonToken::PropertyName && at + 1 == faultIndex)
-                raiseFault();
+            if (exists && tokens[at].kind() == TJsonToken::PropertyName && !ensure(at + 1))
+                raiseFault();  // a member name is always followed by its value or by the fault
 
             if (enter)
                 stack.push_back(cur);
             descend = false;
-            if (at >= tokens.size()) {  // end of the text
+            if (!exists) {  // end of the text
                 pos = at;
                 finished = true;
                 return false;
@@ -549,29 +765,7 @@ struct JsonIterator::Impl {
             found.index = index;
             found.elementTok = cur;
         }
-        prefetchFollowingElement();
         return true;
-    }
-
-    // A walk reads a few strings of each record from the text, which in a large document has long left the
-    // cache by then. Asking for the next record's text now lets it arrive while this record is walked, which
-    // keeps the time per record the same for small and large documents.
-    void prefetchFollowingElement() const {
-        const uint32_t last = isContainer(type) ? tokens[cur].link() : cur;
-        if (last == kUnclosed || last + 1 >= tokens.size())
-            return;
-        const uint32_t next = tokens[last + 1].kind() == TJsonToken::EndArray ? kNoToken : last + 1;
-        if (next == kNoToken)
-            return;
-        const uint32_t nextLast = isContainer(tokens[next].kind()) ? tokens[next].link() : next;
-        if (nextLast == kUnclosed || nextLast >= tokens.size())
-            return;
-        const char* from = reinterpret_cast<const char*>(data() + tokens[last].end);
-        const char* to = reinterpret_cast<const char*>(data() + tokens[nextLast].end);
-        if (to - from > 4096)
-            to = from + 4096;
-        for (const char* p = from; p < to; p += 64)
-            __builtin_prefetch(p);
     }
 
     QString asString() const {

@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QSet>
 
 #include "catalogue/Errors.h"
 #include "catalogue/HttpClient.h"
@@ -177,6 +176,21 @@ TEST(HttpClientRequest, UsesTheNewRootsWhenTheCaFileChanges) {
     EXPECT_FALSE(client.fetch(server.baseUrl() + testPath(), text));
     EXPECT_THAT(client.messages, ElementsAre(u"CURLE_PEER_FAILED_VERIFICATION"_s));
     EXPECT_EQ(requestsFor(server, testPath()).size(), 1);
+}
+
+TEST(HttpClientRequest, RetriesNothingAndAsksAgainOnTheNextFetch) {
+    LoopbackServer& server = sharedServer();
+    server.setRouteSequence(testPath(), {answer(503, "busy"), answer(200, "{}")});
+    Client client;
+    QString text = u"previous"_s;
+
+    EXPECT_FALSE(client.fetch(server.baseUrl() + testPath(), text));
+    EXPECT_EQ(requestsFor(server, testPath()).size(), 1);
+    EXPECT_TRUE(client.fetch(server.baseUrl() + testPath(), text));
+
+    EXPECT_EQ(text, u"{}"_s);
+    EXPECT_THAT(client.messages, ElementsAre(u"HTTP 503"_s));
+    EXPECT_EQ(requestsFor(server, testPath()).size(), 2);
 }
 
 // ---- what the caller gets

@@ -375,6 +375,18 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ControlCharacterInString", "{\"corners\":[{\"t\":\"a\x01\"}]}", 0, "corners[0].t", 20,
                   "U+0001"},
         FaultCase{"NumberTooBig", R"({"corners":[{"id":1e400}]})", 0, "corners[0].id", 19, "Number too big"},
+        // Faults in the top-level object and in the arrays and objects directly in it.
+        FaultCase{"MissingColonAtTopLevel", R"({"corners" [1]})", 0, "corners", 12, "Expected ':'"},
+        FaultCase{"MissingCommaAtTopLevel", R"({"a": 1 "corners": []})", 0, "a", 9, "Expected ',' or '}'"},
+        FaultCase{"MissingCommaBetweenRecords", R"({"corners": [{"id":1} {"id":2}]})", 1, "corners[0]", 23,
+                  "Expected ',' or ']' after an array element (found '{')"},
+        FaultCase{"TrailingCommaInRecords", R"({"corners": [1,]})", 1, "corners[0]", 16,
+                  "Invalid value (found ']')"},
+        FaultCase{"TrailingCommaAtTopLevel", R"({"a":1,})", 0, "a", 8, "Expected a member name"},
+        FaultCase{"TopLevelArrayMissingComma", "[1 2]", 0, "[0]", 4, "(found '2')"},
+        FaultCase{"BadEscapeInTopLevelName", R"({"a\x": 1})", 0, "", 4, "Invalid escape"},
+        FaultCase{"FaultInNestedMemberObject", R"({"meta": {"x": [1, 2}, "corners": []})", 0, "meta.x[1]", 21,
+                  "(found '}')"},
         // Positions count UTF-16 units: the emoji is two, each kana one.
         FaultCase{"PositionInUtf16Units", "{\"corners\":[{\"t\":\"\xF0\x9F\x98\x80ラジオ\"},{\"t\":?}]}", 1,
                   "corners[1].t", 32, "(found '?')"}),

@@ -79,10 +79,12 @@ protected:
         QTest::mouseClick(form->Filter, Qt::LeftButton);
     }
 
+    // A real double-click on the row: two clicks, the second one a double-click.
     void DoubleClick(QListWidget* list, int row) {
-        list->setCurrentRow(row);
-        const QRect cell = list->visualItemRect(list->item(row));
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        const QPoint cell = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell);
+        ASSERT_EQ(list->currentRow(), row);
     }
 
     static bool IsStreamOf(const RequestRecord& request, const QString& streamUrl) {

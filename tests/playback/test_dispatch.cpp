@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "PlaybackTestSupport.h"
+#include "support/ShellFixture.h"
 #include "playback/Dispatch.h"
 #include "playback/PlaybackState.h"
 #include "support/FakeView.h"

@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "PlaybackTestSupport.h"
+#include "support/ShellFixture.h"
 #include "playback/Dispatch.h"
 #include "playback/Launch.h"
 #include "playback/PlaybackState.h"

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "PlaybackTestSupport.h"
+#include "support/ShellFixture.h"
 #include "playback/Launch.h"
 
 namespace kanorive {

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "PlaybackTestSupport.h"
+#include "support/ShellFixture.h"
 #include "playback/Commands.h"
 #include "playback/Dispatch.h"
 #include "playback/PlaybackState.h"

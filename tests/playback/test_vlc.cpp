@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "PlaybackTestSupport.h"
+#include "support/ShellFixture.h"
 #include "playback/Dispatch.h"
 #include "playback/PlaybackState.h"
 #include "playback/VlcInstallDir.h"
@@ -41,7 +41,7 @@ const QStringList kLookupMessages{
 
 // Where the system's libvlc is, found without any setting of ours.
 QString SystemVlcDir() {
-    const test::ScopedEnv unset("KANORIVE_VLC_DIR", {}, true);
+    const test::ScopedEnv unset("KANORIVE_VLC_DIR", QByteArray());
     return QString::fromStdString(ReadVlcInstallDir());
 }
 
@@ -233,7 +233,7 @@ protected:
     // Silence without a sound card, and the libraries the system installed.
     test::ScopedEnv homeEnv{"HOME", QFile::encodeName(home.path())};
     test::ScopedEnv verbose{"VLC_VERBOSE", "-1"};
-    test::ScopedEnv vlcDir{"KANORIVE_VLC_DIR", {}, true};
+    test::ScopedEnv vlcDir{"KANORIVE_VLC_DIR", QByteArray()};
     std::unique_ptr<test::LoopbackServer> server;
     std::vector<QString> titles{QStringLiteral("A"), QStringLiteral("B")};
     std::vector<QString> urls;

@@ -129,9 +129,9 @@ void LoopbackServer::writeRoutes() {
         throw std::runtime_error("LoopbackServer: cannot write the routes file");
 }
 
-QList<RequestRecord> LoopbackServer::requests() const {
+QList<RequestRecord> ReadRequestLog(const QString& logFile) {
     QList<RequestRecord> records;
-    QFile file(dir_->filePath(u"requests.jsonl"_s));
+    QFile file(logFile);
     if (!file.open(QIODevice::ReadOnly))
         return records;
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -158,6 +158,10 @@ QList<RequestRecord> LoopbackServer::requests() const {
         records.append(record);
     }
     return records;
+}
+
+QList<RequestRecord> LoopbackServer::requests() const {
+    return ReadRequestLog(dir_->filePath(u"requests.jsonl"_s));
 }
 
 bool LoopbackServer::waitForRequest(const std::function<bool(const RequestRecord&)>& pred,

@@ -43,6 +43,9 @@ struct RequestRecord {
     QList<QPair<QString, QString>> rawHeaders;  // as sent: order and spelling kept
 };
 
+// The requests logged by loopback_server.py --log FILE, in order; empty when the file does not exist yet.
+QList<RequestRecord> ReadRequestLog(const QString& logFile);
+
 // tests/support/loopback_server.py in a child process, on 127.0.0.1 and a free port. The constructor returns
 // once the server listens and throws std::runtime_error (a test failure under GoogleTest) when it does not.
 class LoopbackServer {

@@ -4,9 +4,18 @@
 
 namespace kanorive::test {
 
-ScopedWorkingDir::ScopedWorkingDir() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+ScopedWorkingDir::ScopedWorkingDir()
+    : temporary_(std::in_place), path_(temporary_->path()), previous_(QDir::currentPath()) {
+    QDir::setCurrent(path_);
+}
 
-ScopedWorkingDir::~ScopedWorkingDir() { QDir::setCurrent(previous_); }
+ScopedWorkingDir::ScopedWorkingDir(const QString& dir) : path_(dir), previous_(QDir::currentPath()) {
+    QDir::setCurrent(path_);
+}
+
+ScopedWorkingDir::~ScopedWorkingDir() {
+    QDir::setCurrent(previous_);
+}
 
 void ScopedWorkingDir::write(const QString& name, const QByteArray& bytes) const {
     QFile file(filePath(name));
@@ -35,6 +44,8 @@ ScopedEnv::~ScopedEnv() {
 MessageCapture::MessageCapture()
     : previous_(SetMessageHandler([this](const QString& text) { messages_.append(text); })) {}
 
-MessageCapture::~MessageCapture() { SetMessageHandler(std::move(previous_)); }
+MessageCapture::~MessageCapture() {
+    SetMessageHandler(std::move(previous_));
+}
 
 }  // namespace kanorive::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QDir>
 #include <QString>
@@ -10,17 +12,21 @@
 
 namespace kanorive::test {
 
-// Runs a test in a fresh working directory and restores the old one afterwards.
+// Runs a test in a fresh working directory (or in `dir`) and restores the old one afterwards.
 class ScopedWorkingDir {
 public:
     ScopedWorkingDir();
+    explicit ScopedWorkingDir(const QString& dir);
     ~ScopedWorkingDir();
-    QString path() const { return dir_.path(); }
-    QString filePath(const QString& name) const { return dir_.filePath(name); }
+    ScopedWorkingDir(const ScopedWorkingDir&) = delete;
+    ScopedWorkingDir& operator=(const ScopedWorkingDir&) = delete;
+    QString path() const { return path_; }
+    QString filePath(const QString& name) const { return QDir(path_).filePath(name); }
     void write(const QString& name, const QByteArray& bytes) const;
 
 private:
-    QTemporaryDir dir_;
+    std::optional<QTemporaryDir> temporary_;
+    QString path_;
     QString previous_;
 };
 
@@ -29,6 +35,8 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const QByteArray& value);
     ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
     QByteArray name_;

@@ -122,7 +122,7 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     def handle_error(self, request, client_address):
         # Failed handshakes and clients that hang up are what many tests are about; only our own faults matter.
         error = sys.exc_info()[1]
-        if isinstance(error, (ssl.SSLError, ConnectionError, TimeoutError, OSError)):
+        if isinstance(error, OSError):  # ssl.SSLError, resets, time-outs
             if self.args.verbose:
                 print(f"connection from {client_address}: {error!r}", file=sys.stderr, flush=True)
             return
@@ -323,5 +323,4 @@ def main():
 
 
 if __name__ == "__main__":
-    socket.setdefaulttimeout(None)
     main()
