@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -165,10 +166,11 @@ TEST_F(Story, SeveralCornersOpenOneAndRecordAnEpisode) {
 TEST_F(Story, FFplayPlaysAndTheWindowWaitsUntilItEnds) {
     StartWindow();
     form->RadioButton2->click();
+    form->AutoPlay->setChecked(false);
     Search(u"深夜便"_s);
     ASSERT_EQ(form->ListBox2->count(), 1);
     ASSERT_EQ(form->ListBox1->count(), 2);
-    EXPECT_EQ(State().CurStreamURL, QString()) << "ffplay mode has nothing to start before a double-click";
+    EXPECT_TRUE(State().CurStreamURL.isEmpty()) << "without AutoPlay nothing starts by itself";
 
     // The window waits for ffplay on this thread, so ffplay is ended from another once it has fetched.
     std::atomic<pid_t> ffplay{0};
