@@ -13,13 +13,13 @@ namespace {
 QByteArray ReadWholeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(),
-                                                                        file.errorString()));
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2")
+                        .arg(QFileInfo(path).absoluteFilePath(), file.errorString()));
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(),
-                                                                        file.errorString()));
+        throw Error(QStringLiteral("Cannot read file \"%1\". %2")
+                        .arg(QFileInfo(path).absoluteFilePath(), file.errorString()));
     }
     return bytes;
 }
@@ -60,9 +60,10 @@ QStringList ReadKeywordFile(const QString& path) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
-        throw EncodingError(QStringLiteral("No mapping for the Unicode character exists in the target multi-byte "
-                                           "code page: \"%1\" is not UTF-8 text.")
-                                .arg(QFileInfo(path).absoluteFilePath()));
+        throw EncodingError(
+            QStringLiteral("No mapping for the Unicode character exists in the target multi-byte "
+                           "code page: \"%1\" is not UTF-8 text.")
+                .arg(QFileInfo(path).absoluteFilePath()));
     }
     return SplitLines(text);
 }
@@ -95,8 +96,10 @@ QString DefaultFFmpegDir() {
 
 FFmpegProbe ProbeFFmpeg(const QString& defaultDir, const QString& dirFile) {
     FFmpegProbe probe;
-    probe.ffmpegPath = defaultDir.isEmpty() ? QStringLiteral("ffmpeg") : defaultDir + QStringLiteral("/ffmpeg");
-    probe.ffplayPath = defaultDir.isEmpty() ? QStringLiteral("ffplay") : defaultDir + QStringLiteral("/ffplay");
+    probe.ffmpegPath =
+        defaultDir.isEmpty() ? QStringLiteral("ffmpeg") : defaultDir + QStringLiteral("/ffmpeg");
+    probe.ffplayPath =
+        defaultDir.isEmpty() ? QStringLiteral("ffplay") : defaultDir + QStringLiteral("/ffplay");
     if (!defaultDir.isEmpty() && FileExists(probe.ffmpegPath)) {
         probe.missing = false;
         return probe;

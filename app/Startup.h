@@ -12,8 +12,8 @@ QString VlcRequiredMessage();
 // lines kept, no entry for a line break at the very end. Throws when the file cannot be read or is not UTF-8.
 QStringList ReadKeywordFile(const QString& path);
 
-// The first line of an "ffmpegdir.txt", used as read. Throws when the file cannot be read. An empty file has no
-// line: the result is then a null string.
+// The first line of an "ffmpegdir.txt", used as read. Throws when the file cannot be read. An empty file has
+// no line: the result is then a null string.
 QString ReadFirstLine(const QString& path);
 
 struct FFmpegProbe {
@@ -22,9 +22,9 @@ struct FFmpegProbe {
     QString ffplayPath;
 };
 
-// Where ffmpeg and ffplay are: the default directory (that of the ffmpeg on PATH) when it holds ffmpeg; else the
-// directory named by the first line of dirFile when it holds ffmpeg; else missing, with the default paths kept.
-// dirFile is opened only when the default place has no ffmpeg.
+// Where ffmpeg and ffplay are: the default directory (that of the ffmpeg on PATH) when it holds ffmpeg; else
+// the directory named by the first line of dirFile when it holds ffmpeg; else missing, with the default paths
+// kept. dirFile is opened only when the default place has no ffmpeg.
 FFmpegProbe ProbeFFmpeg(const QString& defaultDir, const QString& dirFile);
 
 // The directory of the ffmpeg that PATH finds, or an empty string.

@@ -26,7 +26,9 @@ namespace kanorive {
 namespace {
 
 // Layout pixels are at 120 pixels per inch; Qt's device-independent pixels are at 96.
-int Px(int layoutPixels) { return qRound(layoutPixels * 0.8); }
+int Px(int layoutPixels) {
+    return qRound(layoutPixels * 0.8);
+}
 
 QRect LayoutRect(int left, int top, int width, int height) {
     return {Px(left), Px(top), Px(width), Px(height)};
@@ -55,9 +57,13 @@ std::unique_ptr<ProgramState>& StateHolder() {
 
 }  // namespace
 
-ProgramState& State() { return *StateHolder(); }
+ProgramState& State() {
+    return *StateHolder();
+}
 
-void ResetState() { StateHolder() = std::make_unique<ProgramState>(); }
+void ResetState() {
+    StateHolder() = std::make_unique<ProgramState>();
+}
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
@@ -185,9 +191,9 @@ void TForm1::CreateComponents() {
 
     // Keyboard order of the layout; the busy indicator and the labels take no focus.
     ActivityIndicator1->setFocusPolicy(Qt::NoFocus);
-    const QList<QWidget*> tabOrder = {Button1, Filter,       ListBox1,     RadioGroup1, RadioButton1,
-                                      RadioButton2, Button2, ListBox2, ProgressBar1, RadioButton3,
-                                      ActivityIndicator1, ComboBox1, AutoPlay};
+    const QList<QWidget*> tabOrder = {
+        Button1,  Filter,       ListBox1,     RadioGroup1,        RadioButton1, RadioButton2, Button2,
+        ListBox2, ProgressBar1, RadioButton3, ActivityIndicator1, ComboBox1,    AutoPlay};
     for (qsizetype i = 1; i < tabOrder.size(); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
@@ -215,7 +221,8 @@ void TForm1::ProbeMachine() {
     // VLC: without it the program says so and quits once the loop runs; the other probes still run.
     if (ReadVlcInstallDir().empty()) {
         kanorive::ShowMessage(VlcRequiredMessage());
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
     }
 
     const QString keysFile = QStringLiteral("keys.txt");
@@ -236,7 +243,9 @@ void TForm1::ProbeMachine() {
     ListBox2->setSortingEnabled(true);
 }
 
-void TForm1::Button1Click(QObject* /*Sender*/) { ListEpisodes(State(), *IdHTTP1, *this); }
+void TForm1::Button1Click(QObject* /*Sender*/) {
+    ListEpisodes(State(), *IdHTTP1, *this);
+}
 
 void TForm1::FilterClick(QObject* /*Sender*/) {
     SearchCorners(State(), *IdHTTP1, *this);
@@ -256,22 +265,34 @@ void TForm1::FilterClick(QObject* /*Sender*/) {
     }
 }
 
-void TForm1::ListBox2DblClick(QObject* /*Sender*/) { OpenSelectedCorner(State(), *IdHTTP1, *this); }
+void TForm1::ListBox2DblClick(QObject* /*Sender*/) {
+    OpenSelectedCorner(State(), *IdHTTP1, *this);
+}
 
 void TForm1::ListBox1DblClick(QObject* /*Sender*/) {
     ProgramState& state = State();
     DispatchEpisode(state, state.EpisodeTitles, state.EpisodeStreamURLs, state.DurationSec, *this);
 }
 
-void TForm1::Timer1Timer(QObject* /*Sender*/) { CountdownTick(*this); }
+void TForm1::Timer1Timer(QObject* /*Sender*/) {
+    CountdownTick(*this);
+}
 
-void TForm1::Button2Click(QObject* /*Sender*/) { StopPlayback(State(), *this); }
+void TForm1::Button2Click(QObject* /*Sender*/) {
+    StopPlayback(State(), *this);
+}
 
-void TForm1::ShowMessage(const QString& text) { kanorive::ShowMessage(text); }
+void TForm1::ShowMessage(const QString& text) {
+    kanorive::ShowMessage(text);
+}
 
-QString TForm1::Keyword() const { return ComboBox1->currentText(); }
+QString TForm1::Keyword() const {
+    return ComboBox1->currentText();
+}
 
-void TForm1::ClearCorners() { ListBox2->clear(); }
+void TForm1::ClearCorners() {
+    ListBox2->clear();
+}
 
 void TForm1::AddCorner(const QString& title, int cornerRef) {
     auto* item = new QListWidgetItem(title);
@@ -280,7 +301,9 @@ void TForm1::AddCorner(const QString& title, int cornerRef) {
     ListBox2->addItem(item);
 }
 
-int TForm1::CornerCount() const { return ListBox2->count(); }
+int TForm1::CornerCount() const {
+    return ListBox2->count();
+}
 
 int TForm1::SelectedCorner() const {
     const QList<QListWidgetItem*> selected = ListBox2->selectedItems();
@@ -302,11 +325,19 @@ void TForm1::SelectCorner(int item) {
     }
 }
 
-void TForm1::SetCornerCountText(const QString& text) { SetLabelText(Label8, text); }
-void TForm1::SetSiteIdText(const QString& text) { SetLabelText(Label1, text); }
-void TForm1::SetCornerSiteIdText(const QString& text) { SetLabelText(Label3, text); }
+void TForm1::SetCornerCountText(const QString& text) {
+    SetLabelText(Label8, text);
+}
+void TForm1::SetSiteIdText(const QString& text) {
+    SetLabelText(Label1, text);
+}
+void TForm1::SetCornerSiteIdText(const QString& text) {
+    SetLabelText(Label3, text);
+}
 
-void TForm1::ClearEpisodes() { ListBox1->clear(); }
+void TForm1::ClearEpisodes() {
+    ListBox1->clear();
+}
 
 void TForm1::AddEpisode(const QString& line, int episodeNumber) {
     auto* item = new QListWidgetItem(line);
@@ -325,27 +356,51 @@ int TForm1::EpisodeNumberOfLine(int line) const {
     return entry == nullptr ? -1 : entry->data(Qt::UserRole).toInt();
 }
 
-bool TForm1::RecordChecked() const { return RadioButton3->isChecked(); }
-bool TForm1::FFplayChecked() const { return RadioButton2->isChecked(); }
+bool TForm1::RecordChecked() const {
+    return RadioButton3->isChecked();
+}
+bool TForm1::FFplayChecked() const {
+    return RadioButton2->isChecked();
+}
 
-QString TForm1::RemainingText() const { return Label2->text(); }
-void TForm1::SetRemainingText(const QString& text) { SetLabelText(Label2, text); }
-void TForm1::SetHoursText(const QString& text) { SetLabelText(Label6, text); }
-void TForm1::SetMinutesText(const QString& text) { SetLabelText(Label4, text); }
-void TForm1::SetSecondsText(const QString& text) { SetLabelText(Label5, text); }
+QString TForm1::RemainingText() const {
+    return Label2->text();
+}
+void TForm1::SetRemainingText(const QString& text) {
+    SetLabelText(Label2, text);
+}
+void TForm1::SetHoursText(const QString& text) {
+    SetLabelText(Label6, text);
+}
+void TForm1::SetMinutesText(const QString& text) {
+    SetLabelText(Label4, text);
+}
+void TForm1::SetSecondsText(const QString& text) {
+    SetLabelText(Label5, text);
+}
 
-int TForm1::ProgressMaximum() const { return ProgressBar1->maximum(); }
-void TForm1::SetProgressMaximum(int maximum) { ProgressBar1->setMaximum(maximum); }
-void TForm1::SetProgressPosition(int position) { ProgressBar1->setValue(position); }
+int TForm1::ProgressMaximum() const {
+    return ProgressBar1->maximum();
+}
+void TForm1::SetProgressMaximum(int maximum) {
+    ProgressBar1->setMaximum(maximum);
+}
+void TForm1::SetProgressPosition(int position) {
+    ProgressBar1->setValue(position);
+}
 
-void TForm1::SetRecordingStatus(const QString& text) { SetLabelText(Label9, text); }
+void TForm1::SetRecordingStatus(const QString& text) {
+    SetLabelText(Label9, text);
+}
 
 void TForm1::SetBusy(bool busy) {
     ActivityIndicator1->SetAnimate(busy);
     ActivityIndicator1->setVisible(busy);
 }
 
-void TForm1::SetStopEnabled(bool enabled) { Button2->setEnabled(enabled); }
+void TForm1::SetStopEnabled(bool enabled) {
+    Button2->setEnabled(enabled);
+}
 void TForm1::SetTimerEnabled(bool enabled) {
     if (enabled) {
         Timer1->start();

@@ -31,7 +31,8 @@ ProgramState& State();
 // Back to the values before the window is built (for tests).
 void ResetState();
 
-// The main window. It holds its components and thin handlers that hand over to the catalogue and playback code.
+// The main window. It holds its components and thin handlers that hand over to the catalogue and playback
+// code.
 class TForm1 : public QWidget, public CatalogueView, public PlaybackView {
     Q_OBJECT
 public:

@@ -1,3 +1,5 @@
 #include "app/Entry.h"
 
-int main() { return kanorive::RunKanorive(); }
+int main() {
+    return kanorive::RunKanorive();
+}

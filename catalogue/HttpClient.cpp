@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
 #include <utility>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
+// Types and constants only: libcurl itself is opened on the first request.
 #include <curl/curl.h>
 
 #include <QDateTime>
@@ -126,6 +127,52 @@ QString curlCodeName(CURLcode code) {
     }
 #undef KANORIVE_CURL_NAME
     return u"CURLE_%1"_s.arg(int(code));
+}
+
+// libcurl is opened on the first request instead of being linked: it brings two dozen libraries (TLS,
+// Kerberos, LDAP, SSH, RTMP) whose loading and set-up would otherwise delay the window at every start.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+struct CurlApi {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+template <typename Function>
+bool resolve(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// The table once libcurl is open and set up, with every entry present; null when it cannot be. Tried once
+// per run; the library stays open for the rest of it.
+const CurlApi* curlApi() {
+    static const CurlApi* const api = []() -> const CurlApi* {
+        void* const library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        static CurlApi table;
+        const bool complete = resolve(library, "curl_global_init", table.globalInit) &&
+                              resolve(library, "curl_easy_init", table.easyInit) &&
+                              resolve(library, "curl_easy_setopt", table.easySetopt) &&
+                              resolve(library, "curl_easy_perform", table.easyPerform) &&
+                              resolve(library, "curl_easy_getinfo", table.easyGetinfo) &&
+                              resolve(library, "curl_easy_cleanup", table.easyCleanup) &&
+                              resolve(library, "curl_slist_append", table.slistAppend) &&
+                              resolve(library, "curl_slist_free_all", table.slistFreeAll);
+        if (!complete || table.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            dlclose(library);
+            return nullptr;
+        }
+        return &table;
+    }();
+    return api;
 }
 
 QString localTimestamp() {
@@ -293,6 +340,7 @@ QString CatalogueTextDecoder::finish() {
 struct HttpClient::Private {
     QPointer<TlsTransport> tls;
     QPointer<TrafficLog> log;
+    const CurlApi* api = nullptr;  // set by the first request; the handle and the headers need it
     CURL* curl = nullptr;
     curl_slist* headers = nullptr;
     std::string handleCaFile;  // the CA file the handle was set up with
@@ -331,9 +379,9 @@ size_t HttpClient::Private::receiveBody(char* data, size_t size, size_t count, v
     const size_t length = size * count;
     if (!d->statusKnown) {
         long status = 0;
-        curl_easy_getinfo(d->curl, CURLINFO_RESPONSE_CODE, &status);
+        d->api->easyGetinfo(d->curl, CURLINFO_RESPONSE_CODE, &status);
         curl_off_t announced = -1;
-        curl_easy_getinfo(d->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+        d->api->easyGetinfo(d->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         d->passBody = status >= 200 && status <= 299;
         d->announcedLength = announced;
         d->statusKnown = true;
@@ -421,57 +469,60 @@ int HttpClient::Private::socketClosed(void* user, curl_socket_t socket) {
 }
 
 void HttpClient::Private::setUpHandle(const std::string& caFile) {
-    curl = curl_easy_init();
+    if (!headers) {
+        // Accept replaces libcurl's own "*/*"; User-Agent comes from CURLOPT_USERAGENT.
+        headers = api->slistAppend(nullptr, kAccept);
+        if (!headers)
+            throw Error(u"libcurl could not make a header list"_s);
+    }
+    curl = api->easyInit();
     if (!curl)
         throw Error(u"libcurl could not make a handle"_s);
     handleCaFile = caFile;
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");  // also when the environment names one
-    curl_easy_setopt(curl, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    const auto setopt = api->easySetopt;
+    setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    setopt(curl, CURLOPT_PROXY, "");  // also when the environment names one
+    setopt(curl, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+    setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    setopt(curl, CURLOPT_HTTPHEADER, headers);
 
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION,
-                     long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_SSL_ENABLE_ALPN, 0L);
+    setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
+    setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    setopt(curl, CURLOPT_SSL_ENABLE_ALPN, 0L);
     if (!caFile.empty()) {
         // Instead of the system's store, not in addition to it.
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-        curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+        setopt(curl, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     }
 
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receiveBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &receiveHeadLine);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &traffic);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &socketOpened);
-    curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
-    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &requestReady);
-    curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &socketClosed);
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+    setopt(curl, CURLOPT_WRITEFUNCTION, &receiveBody);
+    setopt(curl, CURLOPT_WRITEDATA, this);
+    setopt(curl, CURLOPT_HEADERFUNCTION, &receiveHeadLine);
+    setopt(curl, CURLOPT_HEADERDATA, this);
+    setopt(curl, CURLOPT_DEBUGFUNCTION, &traffic);
+    setopt(curl, CURLOPT_DEBUGDATA, this);
+    setopt(curl, CURLOPT_SOCKOPTFUNCTION, &socketOpened);
+    setopt(curl, CURLOPT_SOCKOPTDATA, this);
+    setopt(curl, CURLOPT_PREREQFUNCTION, &requestReady);
+    setopt(curl, CURLOPT_PREREQDATA, this);
+    setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &socketClosed);
+    setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
 }
 
 HttpClient::HttpClient(TlsTransport* ioHandler, TrafficLog* intercept, QObject* parent)
     : QObject(parent), d(std::make_unique<Private>()) {
-    static std::once_flag curlReady;
-    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     d->tls = ioHandler;
     d->log = intercept;
-    // Accept replaces libcurl's own "*/*"; User-Agent comes from CURLOPT_USERAGENT.
-    d->headers = curl_slist_append(nullptr, kAccept);
 }
 
 HttpClient::~HttpClient() {
     Disconnect();
-    curl_slist_free_all(d->headers);
+    if (d->headers)
+        d->api->slistFreeAll(d->headers);
 }
 
 void HttpClient::Disconnect() {
@@ -479,7 +530,7 @@ void HttpClient::Disconnect() {
         return;
     // The handle owns the connection cache and the TLS sessions; dropping it closes them all, whereas
     // curl_easy_reset would keep them.
-    curl_easy_cleanup(d->curl);
+    d->api->easyCleanup(d->curl);
     d->curl = nullptr;
     d->openingSocket = CURL_SOCKET_BAD;
     d->connectedSocket = CURL_SOCKET_BAD;
@@ -491,6 +542,11 @@ void HttpClient::setTimeLimits(int connectSeconds, int stallSeconds) {
 }
 
 QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
+    if (!d->api) {
+        d->api = curlApi();
+        if (!d->api)
+            return QLatin1String(kCurlLibrary) + u" loading error"_s;
+    }
     const std::string caFile = d->tls ? QFile::encodeName(d->tls->caFile()).toStdString() : std::string();
     if (d->curl && caFile != d->handleCaFile)
         Disconnect();  // a connection verified against other roots must not be reused
@@ -498,12 +554,13 @@ QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
         d->setUpHandle(caFile);
 
     CURL* const curl = d->curl;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, d->connectSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, d->stallSeconds);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, (d->log && lcHttp().isDebugEnabled()) ? 1L : 0L);
+    const auto setopt = d->api->easySetopt;
+    setopt(curl, CURLOPT_URL, url.c_str());
+    setopt(curl, CURLOPT_HTTPGET, 1L);
+    setopt(curl, CURLOPT_CONNECTTIMEOUT, d->connectSeconds);
+    setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    setopt(curl, CURLOPT_LOW_SPEED_TIME, d->stallSeconds);
+    setopt(curl, CURLOPT_VERBOSE, (d->log && lcHttp().isDebugEnabled()) ? 1L : 0L);
 
     d->onBody = &onBody;
     d->statusKnown = false;
@@ -511,7 +568,7 @@ QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
     d->announcedLength = -1;
     d->headLineTooLong = false;
     d->callbackError = nullptr;
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = d->api->easyPerform(curl);
     d->onBody = nullptr;
 
     if (d->callbackError)
@@ -521,7 +578,7 @@ QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
     if (result != CURLE_OK)
         return curlCodeName(result);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    d->api->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299)
         return u"HTTP %1"_s.arg(status);
     return {};

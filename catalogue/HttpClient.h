@@ -67,6 +67,7 @@ private:
 };
 
 // The HTTP client: one libcurl handle kept for the run so that the next request can reuse the connection.
+// libcurl is opened on the first request, not when the client is made.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -88,8 +89,9 @@ public:
     using BodyFn = std::function<void(QByteArrayView chunk, qint64 announcedLength)>;
 
     // One GET. Answers the empty string on success (a 2xx status), else the failure's one-word name: the
-    // libcurl error code's name (e.g. "CURLE_COULDNT_CONNECT") or "HTTP <status>". The body of a non-2xx
-    // answer is not passed on.
+    // libcurl error code's name (e.g. "CURLE_COULDNT_CONNECT"), "HTTP <status>", or "libcurl.so.4 loading
+    // error" when libcurl, opened on the first request, cannot be. The body of a non-2xx answer is not
+    // passed on.
     QString Get(const std::string& url, const BodyFn& onBody);
 
 private:

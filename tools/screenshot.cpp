@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
 #include <QComboBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTimer>
 

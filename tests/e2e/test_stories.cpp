@@ -112,8 +112,8 @@ TEST_F(Story, KeysFileKeywordFindsOneCornerWhichOpensAndPlaysInVlcUntilStop) {
 
     const QString streamUrl = State().CurStreamURL;
     EXPECT_TRUE(streamUrl.startsWith(Demo().streamsBase())) << streamUrl.toStdString();
-    EXPECT_TRUE(Demo().waitForStreamRequest([&](const RequestRecord& r) { return IsStreamOf(r, streamUrl); },
-                                            20000))
+    EXPECT_TRUE(
+        Demo().waitForStreamRequest([&](const RequestRecord& r) { return IsStreamOf(r, streamUrl); }, 20000))
         << "VLC did not fetch " << streamUrl.toStdString();
 
     QTRY_COMPARE_WITH_TIMEOUT(form->Label2->text(), u"3298"_s, 5000);
@@ -154,8 +154,9 @@ TEST_F(Story, SeveralCornersOpenOneAndRecordAnEpisode) {
     const QString file = dir.filePath(u"ラジオ英会話 Lesson 163.m4a"_s);
     ASSERT_TRUE(QFile::exists(file)) << QDir(dir.path()).entryList().join(u' ').toStdString();
     QProcess probe;
-    probe.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format=duration:format_tags=title"_s,
-                               u"-of"_s, u"default=noprint_wrappers=1"_s, file});
+    probe.start(u"ffprobe"_s,
+                {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format=duration:format_tags=title"_s, u"-of"_s,
+                 u"default=noprint_wrappers=1"_s, file});
     ASSERT_TRUE(probe.waitForFinished(30000));
     const QString report = QString::fromUtf8(probe.readAllStandardOutput());
     EXPECT_TRUE(report.contains(u"TAG:title=ラジオ英会話 Lesson 163"_s)) << report.toStdString();
@@ -178,8 +179,8 @@ TEST_F(Story, FFplayPlaysAndTheWindowWaitsUntilItEnds) {
     const QString streamUrl = State().EpisodeStreamURLs.at(0);
     std::atomic<bool> fetched{false};
     std::thread ender([&] {
-        fetched = Demo().waitForStreamRequest([&](const RequestRecord& r) { return IsStreamOf(r, streamUrl); },
-                                              20000);
+        fetched = Demo().waitForStreamRequest(
+            [&](const RequestRecord& r) { return IsStreamOf(r, streamUrl); }, 20000);
         for (int i = 0; i < 200 && ffplay == 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
@@ -40,7 +41,8 @@ struct EntryRun {
     qint64 elapsedMs = 0;
 };
 
-// Runs the entry; a safety net quits a loop that would otherwise never end, and is reported by the time taken.
+// Runs the entry; a safety net quits a loop that would otherwise never end, and is reported by the time
+// taken.
 EntryRun RunEntry(int closeAfterMs = -1) {
     QTimer safety;
     safety.setSingleShot(true);
@@ -79,7 +81,22 @@ TEST(Entry, KeysFileNotUtf8EndsWithTheErrorAndNoWindow) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_LT(run.elapsedMs, 15000);
     ASSERT_EQ(messages.messages().size(), 1);
-    EXPECT_TRUE(messages.messages().first().contains(u"keys.txt"_s)) << messages.messages().first().toStdString();
+    EXPECT_TRUE(messages.messages().first().contains(u"keys.txt"_s))
+        << messages.messages().first().toStdString();
+    EXPECT_EQ(watcher.shown, 0);
+}
+
+TEST(Entry, UnreadableKeysFileEndsWithTheErrorAndNoWindow) {
+    ScopedWorkingDir dir;
+    ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, dir.filePath(u"keys.txt"_s)));
+    MessageCapture messages;
+    ShowWatcher watcher;
+    ResetState();
+    const EntryRun run = RunEntry();
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_TRUE(messages.messages().first().startsWith(u"Cannot read file"_s))
+        << messages.messages().first().toStdString();
     EXPECT_EQ(watcher.shown, 0);
 }
 

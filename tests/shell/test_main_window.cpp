@@ -27,7 +27,9 @@ using test::MessageCapture;
 using test::ScopedEnv;
 using test::ScopedWorkingDir;
 
-int Px(int layoutPixels) { return qRound(layoutPixels * 0.8); }
+int Px(int layoutPixels) {
+    return qRound(layoutPixels * 0.8);
+}
 
 struct Placement {
     const char* name;
@@ -36,12 +38,15 @@ struct Placement {
 
 // The layout in 120-ppi pixels, in creation (and stacking) order of the visible controls.
 const Placement kPlacements[] = {
-    {"Label2", 1089, 588, 39, 17},       {"Label4", 921, 550, 4, 17},        {"Label5", 944, 550, 4, 17},
-    {"Label6", 900, 550, 4, 17},         {"Label7", 938, 550, 5, 17},        {"Label8", 870, 200, 6, 24},
-    {"Label9", 1090, 450, 4, 17},        {"Label1", 690, 19, 49, 21},        {"Label3", 690, 48, 49, 21},
-    {"Button1", 895, 56, 94, 32},        {"Filter", 340, 41, 94, 32},        {"ListBox1", 60, 439, 781, 185},
-    {"RadioGroup1", 899, 410, 191, 133}, {"RadioButton1", 938, 476, 141, 22}, {"RadioButton2", 939, 505, 141, 21},
-    {"Button2", 899, 574, 94, 31},       {"ListBox2", 60, 100, 781, 303},    {"ProgressBar1", 60, 631, 781, 22},
+    {"Label2", 1089, 588, 39, 17},       {"Label4", 921, 550, 4, 17},
+    {"Label5", 944, 550, 4, 17},         {"Label6", 900, 550, 4, 17},
+    {"Label7", 938, 550, 5, 17},         {"Label8", 870, 200, 6, 24},
+    {"Label9", 1090, 450, 4, 17},        {"Label1", 690, 19, 49, 21},
+    {"Label3", 690, 48, 49, 21},         {"Button1", 895, 56, 94, 32},
+    {"Filter", 340, 41, 94, 32},         {"ListBox1", 60, 439, 781, 185},
+    {"RadioGroup1", 899, 410, 191, 133}, {"RadioButton1", 938, 476, 141, 22},
+    {"RadioButton2", 939, 505, 141, 21}, {"Button2", 899, 574, 94, 31},
+    {"ListBox2", 60, 100, 781, 303},     {"ProgressBar1", 60, 631, 781, 22},
     {"RadioButton3", 938, 448, 141, 21}, {"ActivityIndicator1", 849, 429, 32, 32},
     {"ComboBox1", 65, 38, 226, 32},      {"AutoPlay", 480, 46, 121, 21},
 };
@@ -71,12 +76,13 @@ TEST_F(MainWindow, ComponentsInCreationOrderWithTheirNames) {
         }
     }
     const QStringList expected = {
-        u"Label2"_s,       u"Label4"_s,       u"Label5"_s,       u"Label6"_s,       u"Label7"_s,
-        u"Label8"_s,       u"Label9"_s,       u"Label1"_s,       u"Label3"_s,       u"Button1"_s,
-        u"Filter"_s,       u"ListBox1"_s,     u"RadioGroup1"_s,  u"RadioButton1"_s, u"RadioButton2"_s,
-        u"Button2"_s,      u"ListBox2"_s,     u"ProgressBar1"_s, u"RadioButton3"_s, u"ActivityIndicator1"_s,
-        u"ComboBox1"_s,    u"AutoPlay"_s,     u"IdHTTP1"_s,      u"IdSSLIOHandlerSocketOpenSSL1"_s,
-        u"IdLogDebug1"_s,  u"Timer1"_s};
+        u"Label2"_s,      u"Label4"_s,       u"Label5"_s,       u"Label6"_s,
+        u"Label7"_s,      u"Label8"_s,       u"Label9"_s,       u"Label1"_s,
+        u"Label3"_s,      u"Button1"_s,      u"Filter"_s,       u"ListBox1"_s,
+        u"RadioGroup1"_s, u"RadioButton1"_s, u"RadioButton2"_s, u"Button2"_s,
+        u"ListBox2"_s,    u"ProgressBar1"_s, u"RadioButton3"_s, u"ActivityIndicator1"_s,
+        u"ComboBox1"_s,   u"AutoPlay"_s,     u"IdHTTP1"_s,      u"IdSSLIOHandlerSocketOpenSSL1"_s,
+        u"IdLogDebug1"_s, u"Timer1"_s};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(form->objectName(), u"Form1"_s);
     EXPECT_EQ(form->windowTitle(), u"Kanorive"_s);
@@ -163,17 +169,20 @@ TEST_F(MainWindow, Fonts) {
 }
 
 TEST_F(MainWindow, TabOrder) {
-    const QList<QWidget*> order = {form->Filter,       form->ListBox1, form->RadioGroup1, form->RadioButton1,
-                                   form->RadioButton2, form->Button2,  form->ListBox2,    form->ProgressBar1,
-                                   form->RadioButton3, form->ActivityIndicator1, form->ComboBox1, form->AutoPlay};
+    const QList<QWidget*> order = {
+        form->Filter,    form->ListBox1, form->RadioGroup1,  form->RadioButton1, form->RadioButton2,
+        form->Button2,   form->ListBox2, form->ProgressBar1, form->RadioButton3, form->ActivityIndicator1,
+        form->ComboBox1, form->AutoPlay};
     EXPECT_EQ(form->Button1->nextInFocusChain(), form->Filter);
     for (qsizetype i = 1; i < order.size(); ++i) {
-        // Qt keeps children of a control (the combo box's line edit) between; the order of the controls holds.
+        // Qt keeps children of a control (the combo box's line edit) between; the order of the controls
+        // holds.
         QWidget* next = order[i - 1]->nextInFocusChain();
         while (next != order[i] && order[i - 1]->isAncestorOf(next)) {
             next = next->nextInFocusChain();
         }
-        EXPECT_EQ(next->objectName(), order[i]->objectName()) << "after " << order[i - 1]->objectName().toStdString();
+        EXPECT_EQ(next->objectName(), order[i]->objectName())
+            << "after " << order[i - 1]->objectName().toStdString();
     }
 }
 
@@ -212,7 +221,9 @@ TEST_F(MainWindow, LabelsGrowWithTheirText) {
 TEST(MainWindowProbes, KeywordsFromKeysFileAndNoFFmpeg) {
     ScopedWorkingDir dir;
     MessageCapture messages;
-    dir.write(u"keys.txt"_s, "\xEF\xBB\xBF" "英会話\r\n\r\nジャーナル\r\n");
+    dir.write(u"keys.txt"_s,
+              "\xEF\xBB\xBF"
+              "英会話\r\n\r\nジャーナル\r\n");
     ScopedEnv path("PATH", "/nonexistent");
     ResetState();
     TForm1 form;
@@ -252,7 +263,8 @@ TEST(MainWindowProbes, VlcMissingShowsMessageAndStillProbes) {
     EXPECT_TRUE(messages.messages().first().startsWith(u"このプログラムはVLCPlayer 64bit版"_s));
     EXPECT_EQ(form.ComboBox1->count(), 1);
     EXPECT_TRUE(form.ListBox2->isSortingEnabled());
-    QCoreApplication::removePostedEvents(QCoreApplication::instance());  // the quit request is not for this test
+    QCoreApplication::removePostedEvents(
+        QCoreApplication::instance());  // the quit request is not for this test
 }
 
 TEST(MainWindowProbes, VlcDirThatDoesNotExistStartsNormally) {

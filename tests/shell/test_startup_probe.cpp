@@ -32,14 +32,12 @@ TEST_P(KeywordFile, GivesOneEntryPerLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, KeywordFile,
-    ::testing::Values(
-        KeysCase{"CrLfWithEmptyLine", "a\r\n\r\nb\r\n", {u"a"_s, u""_s, u"b"_s}},
-        KeysCase{"LoneLfAndCr", "a\nb\rc", {u"a"_s, u"b"_s, u"c"_s}},
-        KeysCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF^ラジオ\r\n", {u"^ラジオ"_s}},
-        KeysCase{"EmptyFile", "", {}},
-        KeysCase{"OnlyByteOrderMark", "\xEF\xBB\xBF", {}},
-        KeysCase{"NothingTrimmedDuplicatesKept", " x \n x \n", {u" x "_s, u" x "_s}},
-        KeysCase{"TwoBreaksAtEndKeepOneEmptyLine", "a\n\n", {u"a"_s, u""_s}}),
+    ::testing::Values(KeysCase{"CrLfWithEmptyLine", "a\r\n\r\nb\r\n", {u"a"_s, u""_s, u"b"_s}},
+                      KeysCase{"LoneLfAndCr", "a\nb\rc", {u"a"_s, u"b"_s, u"c"_s}},
+                      KeysCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF^ラジオ\r\n", {u"^ラジオ"_s}},
+                      KeysCase{"EmptyFile", "", {}}, KeysCase{"OnlyByteOrderMark", "\xEF\xBB\xBF", {}},
+                      KeysCase{"NothingTrimmedDuplicatesKept", " x \n x \n", {u" x "_s, u" x "_s}},
+                      KeysCase{"TwoBreaksAtEndKeepOneEmptyLine", "a\n\n", {u"a"_s, u""_s}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(KeywordFileErrors, NotUtf8IsAnError) {
@@ -48,15 +46,16 @@ TEST(KeywordFileErrors, NotUtf8IsAnError) {
     EXPECT_THROW(ReadKeywordFile(QStringLiteral("keys.txt")), EncodingError);
 }
 
+// A keys.txt that exists but cannot be read, even by root: a link to memory the kernel refuses to read.
+void MakeUnreadableKeysFile(const ScopedWorkingDir& dir) {
+    ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, dir.filePath(u"keys.txt"_s)));
+}
+
 TEST(KeywordFileErrors, UnreadableFileIsAnErrorNamingIt) {
     ScopedWorkingDir dir;
-    dir.write(QStringLiteral("keys.txt"), "a\n");
-    QFile::setPermissions(dir.filePath(QStringLiteral("keys.txt")), QFileDevice::Permissions());
-    if (QFile(dir.filePath(QStringLiteral("keys.txt"))).open(QIODevice::ReadOnly)) {
-        GTEST_SKIP() << "running with rights that read any file";
-    }
+    MakeUnreadableKeysFile(dir);
     try {
-        ReadKeywordFile(QStringLiteral("keys.txt"));
+        ReadKeywordFile(u"keys.txt"_s);
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(u"keys.txt"_s)) << e.what();
@@ -78,9 +77,9 @@ TEST(FFmpegProbe, DefaultPlaceWinsAndDirFileIsNotOpened) {
     ScopedWorkingDir dir;
     const QString defaultDir = MakeToolDir(dir, u"default"_s, true);
     MakeToolDir(dir, u"other"_s, true);
-    // Unreadable: opening it would throw.
-    dir.write(u"ffmpegdir.txt"_s, "other");
-    QFile::setPermissions(dir.filePath(u"ffmpegdir.txt"_s), QFileDevice::Permissions());
+    // Unreadable: reading it would throw.
+    ASSERT_TRUE(QFile::link(u"/proc/self/mem"_s, dir.filePath(u"ffmpegdir.txt"_s)));
+    ASSERT_THROW(ReadFirstLine(u"ffmpegdir.txt"_s), Error);
     const FFmpegProbe probe = ProbeFFmpeg(defaultDir, u"ffmpegdir.txt"_s);
     EXPECT_FALSE(probe.missing);
     EXPECT_EQ(probe.ffmpegPath, defaultDir + u"/ffmpeg"_s);
@@ -90,7 +89,7 @@ TEST(FFmpegProbe, DefaultPlaceWinsAndDirFileIsNotOpened) {
 struct DirFileCase {
     const char* name;
     bool writeDirFile;
-    QByteArray dirFile;   // "%1" stands for the tools directory
+    QByteArray dirFile;  // "%1" stands for the tools directory
     bool expectMissing;
 };
 

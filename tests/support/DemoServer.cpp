@@ -4,13 +4,15 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace kanorive::test {
 
-DemoServer::DemoServer() : process_(std::make_unique<QProcess>()) {
+DemoServer::DemoServer() : logs_(std::make_unique<QTemporaryDir>()), process_(std::make_unique<QProcess>()) {
     process_->setProgram(QStringLiteral(KANORIVE_SOURCE_DIR "/scripts/demo-server"));
-    process_->setArguments({QStringLiteral("--dir"), QStringLiteral(KANORIVE_BINARY_DIR "/demo-e2e")});
+    process_->setArguments({QStringLiteral("--dir"), QStringLiteral(KANORIVE_BINARY_DIR "/demo-e2e"),
+                            QStringLiteral("--logs"), logs_->path()});
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->start();
     // The first start makes the audio of every episode, which takes a while.
@@ -44,13 +46,16 @@ DemoServer::~DemoServer() {
     }
 }
 
-QList<RequestRecord> DemoServer::apiRequests() const { return ReadRequestLog(logsDir_ + QStringLiteral("/api.log")); }
+QList<RequestRecord> DemoServer::apiRequests() const {
+    return ReadRequestLog(logsDir_ + QStringLiteral("/api.log"));
+}
 
 QList<RequestRecord> DemoServer::streamRequests() const {
     return ReadRequestLog(logsDir_ + QStringLiteral("/streams.log"));
 }
 
-bool DemoServer::waitForStreamRequest(const std::function<bool(const RequestRecord&)>& pred, int timeoutMs) const {
+bool DemoServer::waitForStreamRequest(const std::function<bool(const RequestRecord&)>& pred,
+                                      int timeoutMs) const {
     const QDeadlineTimer deadline(timeoutMs);
     do {
         for (const RequestRecord& request : streamRequests()) {

@@ -8,6 +8,7 @@
 #include "support/LoopbackServer.h"
 
 class QProcess;
+class QTemporaryDir;
 
 namespace kanorive::test {
 
@@ -28,6 +29,7 @@ public:
     bool waitForStreamRequest(const std::function<bool(const RequestRecord&)>& pred, int timeoutMs) const;
 
 private:
+    std::unique_ptr<QTemporaryDir> logs_;  // each test program's own, so that servers side by side never mix
     std::unique_ptr<QProcess> process_;
     QString apiHost_, caFile_, streamsBase_, logsDir_;
 };
