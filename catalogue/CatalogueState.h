@@ -17,8 +17,8 @@ struct CornerRef {
     QString CornerSiteId;
 };
 
-// The program's catalogue state. Tables grow as needed and are never cleared: entries beyond the last search's or
-// listing's count keep what an earlier one wrote.
+// The program's catalogue state. Tables grow as needed and are never cleared: entries beyond the last
+// search's or listing's count keep what an earlier one wrote.
 struct CatalogueState {
     QString ApiHost = QStringLiteral("www.nhk.or.jp");
 

@@ -6,7 +6,8 @@ class QObject;
 
 namespace kanorive {
 
-// What playback needs of the window. The window implements it; tests can drive playback through it without one.
+// What playback needs of the window. The window implements it; tests can drive playback through it without
+// one.
 class PlaybackView {
 public:
     virtual ~PlaybackView() = default;
@@ -37,7 +38,8 @@ public:
     virtual void SetStopEnabled(bool enabled) = 0;
     virtual void SetTimerEnabled(bool enabled) = 0;
 
-    // Lives on the user-interface thread; recording threads hand their results back through queued calls to it.
+    // Lives on the user-interface thread; recording threads hand their results back through queued calls to
+    // it.
     virtual QObject* UiContext() = 0;
 };
 

@@ -9,10 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "support/ShellFixture.h"
 #include "playback/Dispatch.h"
 #include "playback/PlaybackState.h"
 #include "support/FakeView.h"
+#include "support/ShellFixture.h"
 
 namespace kanorive {
 namespace {

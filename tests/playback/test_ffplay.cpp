@@ -13,13 +13,13 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "support/ShellFixture.h"
 #include "playback/Dispatch.h"
 #include "playback/Launch.h"
 #include "playback/PlaybackState.h"
 #include "support/FakeView.h"
 #include "support/Hls.h"
 #include "support/LoopbackServer.h"
+#include "support/ShellFixture.h"
 #include "support/TestCa.h"
 
 namespace kanorive {

@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "support/ShellFixture.h"
 #include "playback/Launch.h"
+#include "support/ShellFixture.h"
 
 namespace kanorive {
 namespace {

@@ -11,13 +11,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "support/ShellFixture.h"
 #include "playback/Commands.h"
 #include "playback/Dispatch.h"
 #include "playback/PlaybackState.h"
 #include "support/FakeView.h"
 #include "support/Hls.h"
 #include "support/LoopbackServer.h"
+#include "support/ShellFixture.h"
 #include "support/TestCa.h"
 
 namespace kanorive {

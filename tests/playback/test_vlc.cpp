@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "support/ShellFixture.h"
 #include "playback/Dispatch.h"
 #include "playback/PlaybackState.h"
 #include "playback/VlcInstallDir.h"
@@ -20,6 +19,7 @@
 #include "support/FakeView.h"
 #include "support/Hls.h"
 #include "support/LoopbackServer.h"
+#include "support/ShellFixture.h"
 
 namespace kanorive {
 namespace {

@@ -1,4 +1,5 @@
-// GoogleTest entry for every test program: window tests need a QApplication, so one is made for the whole run.
+// GoogleTest entry for every test program: window tests need a QApplication, so one is made for the whole
+// run.
 #include <gtest/gtest.h>
 
 #include <QApplication>
