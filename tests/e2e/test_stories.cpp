@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -37,6 +38,26 @@ using test::MessageCapture;
 using test::RequestRecord;
 using test::ScopedEnv;
 using test::ScopedWorkingDir;
+
+// A child process of this one by its program name, or 0.
+pid_t ChildNamed(const QByteArray& name) {
+    const QByteArray self = QByteArray::number(getpid());
+    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // "pid (comm) state ppid ..."
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1) == name && rest.size() > 1 &&
+            rest.at(1) == self) {
+            return entry.toInt();
+        }
+    }
+    return 0;
+}
 
 // One demo catalogue for every story: making its audio takes a while.
 DemoServer& Demo() {
@@ -173,22 +194,27 @@ TEST_F(Story, FFplayPlaysAndTheWindowWaitsUntilItEnds) {
     ASSERT_EQ(form->ListBox1->count(), 2);
     EXPECT_TRUE(State().CurStreamURL.isEmpty()) << "without AutoPlay nothing starts by itself";
 
-    // The window waits for ffplay on this thread, so ffplay is ended from another once it has fetched.
+    // The window waits for ffplay on this thread, so ffplay is ended from another once it has fetched, and
+    // again until the wait is over: a slow start (sanitizers) must not leave it running.
     std::atomic<pid_t> ffplay{0};
     SetLaunchObserver([&](const LaunchRecord& launch) { ffplay = launch.pid; });
     const QString streamUrl = State().EpisodeStreamURLs.at(0);
     std::atomic<bool> fetched{false};
+    std::atomic<bool> waitOver{false};
     std::thread ender([&] {
         fetched = Demo().waitForStreamRequest(
-            [&](const RequestRecord& r) { return IsStreamOf(r, streamUrl); }, 20000);
-        for (int i = 0; i < 200 && ffplay == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (ffplay != 0) {
-            kill(ffplay, SIGTERM);
+            [&](const RequestRecord& r) { return IsStreamOf(r, streamUrl); }, 60000);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!waitOver && std::chrono::steady_clock::now() < deadline) {
+            const pid_t pid = ffplay != 0 ? ffplay.load() : ChildNamed("ffplay");
+            if (pid != 0) {
+                kill(pid, SIGTERM);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     });
     DoubleClick(form->ListBox1, 0);
+    waitOver = true;
     ender.join();
     SetLaunchObserver({});
     EXPECT_TRUE(fetched) << "ffplay did not fetch " << streamUrl.toStdString();
