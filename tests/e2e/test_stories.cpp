@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +24,7 @@
 #include "playback/Dispatch.h"
 #include "playback/Launch.h"
 #include "support/DemoServer.h"
+#include "support/Hls.h"
 #include "support/LoopbackServer.h"
 #include "support/ShellFixture.h"
 #include "support/TestCa.h"
@@ -174,15 +174,10 @@ TEST_F(Story, SeveralCornersOpenOneAndRecordAnEpisode) {
 
     const QString file = dir.filePath(u"ラジオ英会話 Lesson 163.m4a"_s);
     ASSERT_TRUE(QFile::exists(file)) << QDir(dir.path()).entryList().join(u' ').toStdString();
-    QProcess probe;
-    probe.start(u"ffprobe"_s,
-                {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format=duration:format_tags=title"_s, u"-of"_s,
-                 u"default=noprint_wrappers=1"_s, file});
-    ASSERT_TRUE(probe.waitForFinished(30000));
-    const QString report = QString::fromUtf8(probe.readAllStandardOutput());
-    EXPECT_TRUE(report.contains(u"TAG:title=ラジオ英会話 Lesson 163"_s)) << report.toStdString();
-    const double seconds = report.section(u"duration="_s, 1).section(u'\n', 0, 0).toDouble();
-    EXPECT_GT(seconds, 2.0) << report.toStdString();
+    const test::ProbeResult probe = test::Probe(file);
+    ASSERT_TRUE(probe.ok) << probe.errorText.toStdString();
+    EXPECT_EQ(probe.title, u"ラジオ英会話 Lesson 163"_s);
+    EXPECT_GT(probe.durationSeconds, 2.0);
 }
 
 TEST_F(Story, FFplayPlaysAndTheWindowWaitsUntilItEnds) {

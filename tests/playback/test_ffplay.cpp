@@ -29,16 +29,8 @@ constexpr int kFetchDeadlineMs = 60000;
 
 class FFplayTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        streams_ = new QTemporaryDir;
-        for (const char* name : {"a", "b"}) {
-            test::MakeHlsAudio(QDir(streams_->path()).filePath(QString::fromLatin1(name)), 3.0, 1.0);
-        }
-    }
-    static void TearDownTestSuite() {
-        delete streams_;
-        streams_ = nullptr;
-    }
+    static void SetUpTestSuite() { streams_ = test::MakeTwoHlsStreams(); }
+    static void TearDownTestSuite() { streams_.reset(); }
 
     void SetUp() override {
         state.FFplayPath = test::FindProgram(QStringLiteral("ffplay"));
@@ -89,7 +81,7 @@ protected:
         return returnedAfterEnd;
     }
 
-    static inline QTemporaryDir* streams_ = nullptr;
+    static inline std::unique_ptr<QTemporaryDir> streams_;
     PlaybackState state;
     test::FakeView view;
     std::mutex mutex;

@@ -183,16 +183,8 @@ struct VlcSpy {
 
 class VlcPlaybackTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        streams_ = new QTemporaryDir;
-        for (const char* name : {"a", "b"}) {
-            test::MakeHlsAudio(QDir(streams_->path()).filePath(QString::fromLatin1(name)), 3.0, 1.0);
-        }
-    }
-    static void TearDownTestSuite() {
-        delete streams_;
-        streams_ = nullptr;
-    }
+    static void SetUpTestSuite() { streams_ = test::MakeTwoHlsStreams(); }
+    static void TearDownTestSuite() { streams_.reset(); }
 
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
@@ -228,7 +220,7 @@ protected:
             60000);
     }
 
-    static inline QTemporaryDir* streams_ = nullptr;
+    static inline std::unique_ptr<QTemporaryDir> streams_;
     QTemporaryDir home;
     // Silence without a sound card, and the libraries the system installed.
     test::ScopedEnv homeEnv{"HOME", QFile::encodeName(home.path())};

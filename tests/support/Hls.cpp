@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace kanorive::test {
 namespace {
@@ -91,6 +92,14 @@ HlsStream MakeHlsAudio(const QString& dir, double seconds, double segmentSeconds
         }
     }
     return stream;
+}
+
+std::unique_ptr<QTemporaryDir> MakeTwoHlsStreams() {
+    auto dir = std::make_unique<QTemporaryDir>();
+    for (const char* name : {"a", "b"}) {
+        MakeHlsAudio(QDir(dir->path()).filePath(QString::fromLatin1(name)), 3.0, 1.0);
+    }
+    return dir;
 }
 
 ProbeResult Probe(const QString& file) {

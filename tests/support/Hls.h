@@ -1,7 +1,11 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 #include <QStringList>
+
+class QTemporaryDir;
 
 namespace kanorive::test {
 
@@ -17,6 +21,10 @@ struct HlsStream {
 // Writes the stream into `dir` (made if needed). Throws std::runtime_error with ffmpeg's output when it
 // fails.
 HlsStream MakeHlsAudio(const QString& dir, double seconds = 3.0, double segmentSeconds = 1.0);
+
+// A temporary directory holding two 3-second streams, "a/index.m3u8" and "b/index.m3u8", for players to
+// fetch.
+std::unique_ptr<QTemporaryDir> MakeTwoHlsStreams();
 
 // The path of a program found in PATH, or empty.
 QString FindProgram(const QString& name);
