@@ -334,9 +334,13 @@ public:
         }
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // Xvfb inherits only the writing end
         server_.setProgram(QStringLiteral("Xvfb"));
+        // -noreset: by default the server resets when its last client leaves, and that reset drops
+        // connections still being set up. The probe's xwininfo comes and goes while the program may be
+        // connecting.
         server_.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]),
                               QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                              QStringLiteral("-noreset")});
         server_.setStandardOutputFile(QProcess::nullDevice());
         server_.setStandardErrorFile(QProcess::nullDevice());
         server_.start();
