@@ -286,8 +286,7 @@ void BM_StartupToWindowShown(benchmark::State& state) {
 
         VirtualDisplay display;
         MapWatcher watcher(display.Name());
-        // Both on the X server, whatever platform the caller chose; Kanorive finds VLC where the system has
-        // it.
+        // Both on the X server, whatever platform the caller chose; Kanorive finds the system's VLC.
         const std::vector<std::string> environment = Environment(
             {"DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb"},
             {"KANORIVE_VLC_DIR", "KANORIVE_API_HOST", "KANORIVE_CA_FILE", "WAYLAND_DISPLAY", "XAUTHORITY"});

@@ -109,18 +109,19 @@ private:
         return true;
     }
     bool open(TJsonToken kind) {
-        if (tokens_.size() >= kMaxTokens)
+        if (!add(kind, kUnclosed))
             return false;
-        open_.push_back(static_cast<uint32_t>(tokens_.size()));
-        return add(kind, kUnclosed);
+        open_.push_back(static_cast<uint32_t>(tokens_.size() - 1));
+        return true;
     }
     bool close(TJsonToken kind) {
-        if (tokens_.size() >= kMaxTokens)
+        const auto closing = static_cast<uint32_t>(tokens_.size());
+        if (!add(kind))
             return false;
         Token& start = tokens_[open_.back()];
         open_.pop_back();
-        start.kindLink = (start.kindLink & 0xFu) | (static_cast<uint32_t>(tokens_.size()) << 4);
-        return add(kind);
+        start.kindLink = (start.kindLink & 0xFu) | (closing << 4);
+        return true;
     }
 
     const TextStream& stream_;

@@ -10,8 +10,7 @@ inline constexpr const char* kSystemCaBundle = "/etc/ssl/certs/ca-certificates.c
 
 // The recording's file name for an episode title: the title with ".m4a", made safe to use in the working
 // directory. Path separators and control characters become "_", a name that would begin with "-" or "." gets
-// a
-// "_" in front, and a long title is cut so that the name fits a file system's limit of 255 bytes.
+// a "_" in front, and a long title is cut so that the name fits a file system's limit of 255 bytes.
 QString RecordingFileName(const QString& title);
 
 // ffmpeg's and ffplay's input options that make them check an https server's certificate against `caFile`

@@ -6,8 +6,6 @@
 
 #include <QString>
 
-#include "playback/Countdown.h"  // the window's other hand-overs: the tick and Stop
-
 namespace kanorive {
 
 class PlaybackView;

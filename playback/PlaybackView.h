@@ -38,8 +38,7 @@ public:
     virtual void SetStopEnabled(bool enabled) = 0;
     virtual void SetTimerEnabled(bool enabled) = 0;
 
-    // Lives on the user-interface thread; recording threads hand their results back through queued calls to
-    // it.
+    // Lives on the user-interface thread; recording threads hand back their results through queued calls.
     virtual QObject* UiContext() = 0;
 };
 

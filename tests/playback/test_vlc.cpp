@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "playback/Countdown.h"
 #include "playback/Dispatch.h"
 #include "playback/PlaybackState.h"
 #include "playback/VlcInstallDir.h"
