@@ -24,6 +24,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/VirtualDisplay.h"
+
 extern char** environ;
 
 namespace {
@@ -34,10 +36,6 @@ constexpr auto kStartDeadline = std::chrono::seconds(30);
 constexpr int kIterations = 21;
 
 bool g_failed = false;
-
-[[noreturn]] void ThrowErrno(const std::string& what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
 
 struct FileActions {
     posix_spawn_file_actions_t actions{};
@@ -107,63 +105,6 @@ std::vector<std::string> Environment(const std::vector<std::string>& set,
     result.insert(result.end(), set.begin(), set.end());
     return result;
 }
-
-// Xvfb on a free display number; -displayfd makes it write that number once it accepts clients.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            ThrowErrno("pipe");
-        }
-        // Only the writing end goes to Xvfb.
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        try {
-            pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                          "-nolisten", "tcp", "-noreset"},
-                         Environment({}, {}), {});
-        } catch (...) {
-            close(fds[0]);
-            close(fds[1]);
-            throw;
-        }
-        close(fds[1]);
-        std::string number;
-        const auto deadline = Clock::now() + kStartDeadline;
-        while (number.empty() || number.back() != '\n') {
-            pollfd readable{fds[0], POLLIN, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
-                close(fds[0]);
-                KillAndReap(pid_);
-                throw std::runtime_error("Xvfb did not report its display");
-            }
-            char buffer[16];
-            const ssize_t count = read(fds[0], buffer, sizeof buffer);
-            if (count <= 0) {
-                close(fds[0]);
-                KillAndReap(pid_);
-                throw std::runtime_error("Xvfb ended before it reported its display");
-            }
-            number.append(buffer, static_cast<std::size_t>(count));
-        }
-        close(fds[0]);
-        name_ = ":" + number.substr(0, number.size() - 1);
-    }
-    ~VirtualDisplay() {
-        kill(pid_, SIGTERM);
-        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string name_;
-};
 
 struct FreeDeleter {
     void operator()(void* pointer) const { std::free(pointer); }
@@ -284,7 +225,10 @@ void BM_StartupToWindowShown(benchmark::State& state) {
             }
         } removeScratch{scratch};
 
-        VirtualDisplay display;
+        const kanorive::test::VirtualDisplay display;
+        if (display.Name().empty()) {
+            throw std::runtime_error(display.Error());
+        }
         MapWatcher watcher(display.Name());
         // Both on the X server, whatever platform the caller chose; Kanorive finds the system's VLC.
         const std::vector<std::string> environment = Environment(

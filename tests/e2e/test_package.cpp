@@ -11,15 +11,12 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QXmlStreamReader>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <map>
 #include <memory>
+
+#include "support/VirtualDisplay.h"
 
 namespace {
 
@@ -56,22 +53,6 @@ QString Describe(const QString& program, const ToolRun& run) {
         .arg(program, run.started ? QStringLiteral("yes") : QStringLiteral("no"))
         .arg(run.exitCode)
         .arg(run.output, run.errors);
-}
-
-// A value of the build tree's CMakeCache.txt, e.g. the cpack that this CMake came with.
-QString CacheValue(const QString& name) {
-    QFile cache(QStringLiteral(KANORIVE_BINARY_DIR "/CMakeCache.txt"));
-    if (!cache.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return {};
-    }
-    const QRegularExpression entry(QStringLiteral("^%1:[A-Z]+=(.*)$").arg(QRegularExpression::escape(name)));
-    while (!cache.atEnd()) {
-        const QRegularExpressionMatch match = entry.match(QString::fromUtf8(cache.readLine()).trimmed());
-        if (match.hasMatch()) {
-            return match.captured(1);
-        }
-    }
-    return {};
 }
 
 // "Name: value" fields of a control file; continuation lines are kept in the value.
@@ -115,7 +96,7 @@ std::unique_ptr<BuiltPackage> BuildPackage() {
         package->error = QStringLiteral("no scratch directory");
         return package;
     }
-    const QString cpack = CacheValue(QStringLiteral("CMAKE_CPACK_COMMAND"));
+    const QString cpack = QStringLiteral(KANORIVE_CPACK_COMMAND);
     const QString output = package->scratch.filePath(QStringLiteral("out"));
     const ToolRun packed =
         RunTool(cpack, {QStringLiteral("--config"), QStringLiteral(KANORIVE_BINARY_DIR "/CPackConfig.cmake"),
@@ -265,7 +246,7 @@ std::map<QString, QString> OwningPackages(const QStringList& libraryPaths) {
 
 TEST_F(PackageTest, ControlFieldsDescribeThePackageAndNameEveryRuntimeDependency) {
     EXPECT_EQ(Field(QStringLiteral("Package")), QStringLiteral("kanorive"));
-    EXPECT_EQ(Field(QStringLiteral("Version")), CacheValue(QStringLiteral("CMAKE_PROJECT_VERSION")));
+    EXPECT_EQ(Field(QStringLiteral("Version")), QStringLiteral(KANORIVE_VERSION));
     EXPECT_EQ(Field(QStringLiteral("Architecture")),
               RunTool(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).output.trimmed());
     EXPECT_EQ(Field(QStringLiteral("Section")), QStringLiteral("sound"));
@@ -324,74 +305,16 @@ TEST_F(PackageTest, ControlFieldsDescribeThePackageAndNameEveryRuntimeDependency
     EXPECT_GE(needed.size(), 5) << dynamic.output.toStdString();
 }
 
-// An X server of the test's own: Xvfb on a free display, ready once it has written that display's number.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            return;
-        }
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // Xvfb inherits only the writing end
-        server_.setProgram(QStringLiteral("Xvfb"));
-        // -noreset: by default the server resets when its last client leaves, and that reset drops
-        // connections still being set up. The probe's xwininfo comes and goes while the program may be
-        // connecting.
-        server_.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]),
-                              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                              QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                              QStringLiteral("-noreset")});
-        server_.setStandardOutputFile(QProcess::nullDevice());
-        server_.setStandardErrorFile(QProcess::nullDevice());
-        server_.start();
-        const bool started = server_.waitForStarted();
-        close(fds[1]);
-        QByteArray number;
-        const QDeadlineTimer deadline(30000);
-        while (started && !number.endsWith('\n') && !deadline.hasExpired()) {
-            pollfd readable{fds[0], POLLIN, 0};
-            if (poll(&readable, 1, static_cast<int>(deadline.remainingTime())) <= 0) {
-                break;
-            }
-            char buffer[16];
-            const ssize_t count = read(fds[0], buffer, sizeof buffer);
-            if (count <= 0) {
-                break;
-            }
-            number.append(buffer, count);
-        }
-        close(fds[0]);
-        if (number.endsWith('\n')) {
-            name_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        }
-    }
-    ~VirtualDisplay() {
-        server_.terminate();
-        if (!server_.waitForFinished(10000)) {
-            server_.kill();
-            server_.waitForFinished();
-        }
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    // Empty when the server did not come up.
-    const QString& Name() const { return name_; }
-
-private:
-    QProcess server_;
-    QString name_;
-};
-
 TEST_F(PackageTest, PackagedProgramStartsAndShowsItsWindow) {
-    VirtualDisplay display;
-    ASSERT_FALSE(display.Name().isEmpty()) << "Xvfb did not start";
+    const kanorive::test::VirtualDisplay display;
+    const QString displayName = QString::fromStdString(display.Name());
+    ASSERT_FALSE(displayName.isEmpty()) << "Xvfb did not start: " << display.Error();
     // A working directory without keys.txt or ffmpegdir.txt, and the system's VLC, so that no message box
     // waits.
     QTemporaryDir workingDirectory;
     ASSERT_TRUE(workingDirectory.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display.Name());
+    environment.insert(QStringLiteral("DISPLAY"), displayName);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("KANORIVE_VLC_DIR"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -408,9 +331,9 @@ TEST_F(PackageTest, PackagedProgramStartsAndShowsItsWindow) {
     const QDeadlineTimer deadline(30000);
     bool shown = false;
     while (!shown && kanorive.state() == QProcess::Running && !deadline.hasExpired()) {
-        const ToolRun info =
-            RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display.Name(),
-                                                 QStringLiteral("-name"), QStringLiteral("Kanorive")});
+        const ToolRun info = RunTool(
+            QStringLiteral("xwininfo"),
+            {QStringLiteral("-display"), displayName, QStringLiteral("-name"), QStringLiteral("Kanorive")});
         windowInfo = info.output + info.errors;
         shown = info.exitCode == 0 && windowInfo.contains(QStringLiteral("Map State: IsViewable"));
         if (!shown) {

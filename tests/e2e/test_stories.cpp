@@ -1,11 +1,8 @@
 // Whole stories through the real window against the demo catalogue, with real ffmpeg, ffplay and libvlc.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
+#include <chrono>
+#include <memory>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,10 +19,12 @@
 #include "app/ActivityIndicator.h"
 #include "app/Unit1.h"
 #include "playback/Dispatch.h"
-#include "playback/Launch.h"
 #include "support/DemoServer.h"
+#include "support/FakeCatalogueView.h"
 #include "support/Hls.h"
+#include "support/LaunchEnder.h"
 #include "support/LoopbackServer.h"
+#include "support/NullAudioHome.h"
 #include "support/ShellFixture.h"
 #include "support/TestCa.h"
 
@@ -39,26 +38,6 @@ using test::RequestRecord;
 using test::ScopedEnv;
 using test::ScopedWorkingDir;
 
-// A child process of this one by its program name, or 0.
-pid_t ChildNamed(const QByteArray& name) {
-    const QByteArray self = QByteArray::number(getpid());
-    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
-        if (!stat.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        // "pid (comm) state ppid ..."
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1) == name && rest.size() > 1 &&
-            rest.at(1) == self) {
-            return entry.toInt();
-        }
-    }
-    return 0;
-}
-
 // One demo catalogue for every story: making its audio takes a while.
 DemoServer& Demo() {
     static DemoServer server;
@@ -69,13 +48,12 @@ class Story : public ::testing::Test {
 protected:
     ScopedWorkingDir dir;
     MessageCapture messages;
-    std::unique_ptr<ScopedEnv> home, apiHost, caFile;
+    std::unique_ptr<test::NullAudioHome> home;
+    std::unique_ptr<ScopedEnv> apiHost, caFile;
     std::unique_ptr<TForm1> form;
 
     void SetUp() override {
-        // libvlc plays into a null sound device.
-        dir.write(u".asoundrc"_s, "pcm.!default { type null }\nctl.!default { type hw card 0 }\n");
-        home = std::make_unique<ScopedEnv>("HOME", dir.path().toUtf8());
+        home = std::make_unique<test::NullAudioHome>(dir.path());
         apiHost = std::make_unique<ScopedEnv>("KANORIVE_API_HOST", Demo().apiHost().toUtf8());
         caFile = std::make_unique<ScopedEnv>("KANORIVE_CA_FILE", Demo().caFile().toUtf8());
     }
@@ -189,31 +167,18 @@ TEST_F(Story, FFplayPlaysAndTheWindowWaitsUntilItEnds) {
     ASSERT_EQ(form->ListBox1->count(), 2);
     EXPECT_TRUE(State().CurStreamURL.isEmpty()) << "without AutoPlay nothing starts by itself";
 
-    // The window waits for ffplay on this thread, so ffplay is ended from another once it has fetched, and
-    // again until the wait is over: a slow start (sanitizers) must not leave it running.
-    std::atomic<pid_t> ffplay{0};
-    SetLaunchObserver([&](const LaunchRecord& launch) { ffplay = launch.pid; });
+    // The window waits for ffplay on this thread, so ffplay is ended from another once it has fetched.
     const QString streamUrl = State().EpisodeStreamURLs.at(0);
-    std::atomic<bool> fetched{false};
-    std::atomic<bool> waitOver{false};
-    std::thread ender([&] {
-        fetched = Demo().waitForStreamRequest(
-            [&](const RequestRecord& r) { return IsStreamOf(r, streamUrl); }, 60000);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!waitOver && std::chrono::steady_clock::now() < deadline) {
-            const pid_t pid = ffplay != 0 ? ffplay.load() : ChildNamed("ffplay");
-            if (pid != 0) {
-                kill(pid, SIGTERM);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-    });
+    test::LaunchEnder ender(
+        [&] {
+            return Demo().waitForStreamRequest(
+                [&](const RequestRecord& r) { return IsStreamOf(r, streamUrl); }, 0);
+        },
+        std::chrono::seconds(60));
     DoubleClick(form->ListBox1, 0);
-    waitOver = true;
-    ender.join();
-    SetLaunchObserver({});
-    EXPECT_TRUE(fetched) << "ffplay did not fetch " << streamUrl.toStdString();
-    EXPECT_NE(ffplay.load(), 0);
+    ender.Finish();
+    EXPECT_TRUE(ender.readySeen()) << "ffplay did not fetch " << streamUrl.toStdString();
+    EXPECT_FALSE(ender.launches().empty()) << "ffplay was not started";
     EXPECT_EQ(form->Label2->text(), u"21300"_s);
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
@@ -223,15 +188,10 @@ TEST(ServiceStory, A503IsReportedAndTheNextSearchListsTheCorners) {
     ScopedWorkingDir dir;
     MessageCapture messages;
     test::LoopbackServer server;
-    QFile fixture(QStringLiteral(KANORIVE_FIXTURES_DIR "/new_arrivals.json"));
-    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    test::Answer unavailable;
-    unavailable.status = 503;
-    unavailable.body = "<html><body>Service Unavailable</body></html>";
+    test::Answer unavailable = test::Served("<html><body>Service Unavailable</body></html>", 503);
     unavailable.headers.insert(u"Content-Type"_s, u"text/html"_s);
-    test::Answer good;
-    good.body = fixture.readAll();
-    server.setRouteSequence(u"/radio-api/app/v1/web/ondemand/corners/new_arrivals"_s, {unavailable, good});
+    server.setRouteSequence(test::CatalogueRig::kNewArrivalsPath,
+                            {unavailable, test::Served(test::CatalogueRig::Fixture(u"new_arrivals.json"_s))});
     ScopedEnv apiHost("KANORIVE_API_HOST", server.hostAndPort().toUtf8());
     ScopedEnv caFile("KANORIVE_CA_FILE", test::TestCertificates().caFile.toUtf8());
     ResetState();

@@ -2,12 +2,8 @@
 // calling thread until it ends.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
-#include <atomic>
 #include <chrono>
-#include <mutex>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include <QDir>
@@ -18,6 +14,7 @@
 #include "playback/PlaybackState.h"
 #include "support/FakeView.h"
 #include "support/Hls.h"
+#include "support/LaunchEnder.h"
 #include "support/LoopbackServer.h"
 #include "support/ShellFixture.h"
 #include "support/TestCa.h"
@@ -37,55 +34,35 @@ protected:
         ASSERT_FALSE(state.FFplayPath.isEmpty());
         state.CaFile = test::TestCertificates().caFile;
         view.mode = test::FakeView::Mode::FFplay;
-        SetLaunchObserver([this](const LaunchRecord& record) {
-            std::lock_guard lock(mutex);
-            starts.push_back(record);
-        });
-    }
-    void TearDown() override { SetLaunchObserver({}); }
-
-    std::vector<LaunchRecord> Starts() {
-        std::lock_guard lock(mutex);
-        return starts;
     }
 
     // Plays the episode on `line` and, from another thread, ends ffplay by its pid once the server has served
     // it a segment of `stream`. Returns whether the dispatch returned only after that.
     bool PlayUntilFetched(const test::LoopbackServer& server, const std::vector<QString>& titles,
                           const std::vector<QString>& urls, int line, const QString& stream) {
-        const size_t before = Starts().size();
-        std::atomic<bool> ended{false};
-        std::atomic<bool> fetched{false};
-        std::thread ender([&] {
-            fetched = server.waitForRequest(
-                [&](const test::RequestRecord& r) {
-                    return r.path.startsWith(QStringLiteral("/") + stream + QStringLiteral("/segment"));
-                },
-                kFetchDeadlineMs);
-            // ffplay was started before it could fetch anything, so its pid is known by now.
-            const auto deadline =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(kFetchDeadlineMs);
-            while (Starts().size() == before && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            ended = true;
-            if (Starts().size() > before) {
-                ::kill(Starts().back().pid, SIGTERM);
-            }
-        });
+        test::LaunchEnder ender(
+            [&] {
+                return server.waitForRequest(
+                    [&](const test::RequestRecord& r) {
+                        return r.path.startsWith(QStringLiteral("/") + stream + QStringLiteral("/segment"));
+                    },
+                    0);
+            },
+            std::chrono::milliseconds(kFetchDeadlineMs));
         view.selectedLine = line;
         DispatchEpisode(state, titles, urls, 95, view);
-        const bool returnedAfterEnd = ended.load();
-        ender.join();
-        EXPECT_TRUE(fetched.load()) << "ffplay fetched no segment of " << stream.toStdString();
+        const bool returnedAfterEnd = ender.ending();
+        ender.Finish();
+        const std::vector<LaunchRecord> launched = ender.launches();
+        starts.insert(starts.end(), launched.begin(), launched.end());
+        EXPECT_TRUE(ender.readySeen()) << "ffplay fetched no segment of " << stream.toStdString();
         return returnedAfterEnd;
     }
 
     static inline std::unique_ptr<QTemporaryDir> streams_;
     PlaybackState state;
     test::FakeView view;
-    std::mutex mutex;
-    std::vector<LaunchRecord> starts;
+    std::vector<LaunchRecord> starts;  // by every PlayUntilFetched so far
 };
 
 TEST_F(FFplayTest, EachStartPassesThePrefixAndOneUrlAndWaitsUntilFFplayEnds) {
@@ -101,7 +78,7 @@ TEST_F(FFplayTest, EachStartPassesThePrefixAndOneUrlAndWaitsUntilFFplayEnds) {
     EXPECT_TRUE(PlayUntilFetched(server, titles, urls, 0, QStringLiteral("b")));
 
     const QString ca = test::TestCertificates().caFile;
-    const std::vector<LaunchRecord> seen = Starts();
+    const std::vector<LaunchRecord>& seen = starts;
     ASSERT_EQ(seen.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(seen[i].path, state.FFplayPath);
@@ -130,9 +107,11 @@ TEST_F(FFplayTest, AMissingFFplayIsAnExecError) {
     view.selectedLine = 0;
     const std::vector<QString> titles{QStringLiteral("A")};
     const std::vector<QString> urls{QStringLiteral("http://127.0.0.1:1/a/index.m3u8")};
+    test::LaunchEnder ender([] { return true; }, std::chrono::milliseconds(0));
     DispatchEpisode(state, titles, urls, 30, view);
+    ender.Finish();
     EXPECT_EQ(view.messages, QStringList{QStringLiteral("exec error")});
-    EXPECT_TRUE(Starts().empty());
+    EXPECT_TRUE(ender.launches().empty());
 }
 
 }  // namespace

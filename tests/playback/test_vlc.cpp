@@ -2,13 +2,13 @@
 // missing, playing a stream over http, Stop, and a new start replacing a playing one.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -17,9 +17,11 @@
 #include "playback/PlaybackState.h"
 #include "playback/VlcInstallDir.h"
 #include "playback/VlcPlayer.h"
+#include "support/CaseName.h"
 #include "support/FakeView.h"
 #include "support/Hls.h"
 #include "support/LoopbackServer.h"
+#include "support/NullAudioHome.h"
 #include "support/ShellFixture.h"
 
 namespace kanorive {
@@ -46,18 +48,21 @@ QString SystemVlcDir() {
     return QString::fromStdString(ReadVlcInstallDir());
 }
 
-bool AllEntriesFound(const VlcPlayer& p) {
-    return p.libvlc_new && p.libvlc_media_new_location && p.libvlc_media_player_new_from_media &&
-           p.libvlc_media_release && p.libvlc_media_player_play && p.libvlc_media_player_set_hwnd &&
-           p.libvlc_video_set_scale && p.libvlc_media_add_option && p.libvlc_media_player_is_playing &&
-           p.libvlc_media_player_stop && p.libvlc_media_player_release && p.libvlc_release;
-}
-
-bool NoEntryFound(const VlcPlayer& p) {
-    return !p.libvlc_new && !p.libvlc_media_new_location && !p.libvlc_media_player_new_from_media &&
-           !p.libvlc_media_release && !p.libvlc_media_player_play && !p.libvlc_media_player_set_hwnd &&
-           !p.libvlc_video_set_scale && !p.libvlc_media_add_option && !p.libvlc_media_player_is_playing &&
-           !p.libvlc_media_player_stop && !p.libvlc_media_player_release && !p.libvlc_release;
+// How many of the twelve entries were looked up.
+int FoundEntries(const VlcPlayer& p) {
+    const bool found[] = {p.libvlc_new != nullptr,
+                          p.libvlc_media_new_location != nullptr,
+                          p.libvlc_media_player_new_from_media != nullptr,
+                          p.libvlc_media_release != nullptr,
+                          p.libvlc_media_player_play != nullptr,
+                          p.libvlc_media_player_set_hwnd != nullptr,
+                          p.libvlc_video_set_scale != nullptr,
+                          p.libvlc_media_add_option != nullptr,
+                          p.libvlc_media_player_is_playing != nullptr,
+                          p.libvlc_media_player_stop != nullptr,
+                          p.libvlc_media_player_release != nullptr,
+                          p.libvlc_release != nullptr};
+    return static_cast<int>(std::count(std::begin(found), std::end(found), true));
 }
 
 struct LibraryCase {
@@ -104,7 +109,7 @@ TEST_P(VlcLoadTest, TellsWhatIsMissingInOrder) {
     EXPECT_EQ(messages, expected);
     EXPECT_EQ(player.CoreLib != nullptr, c.withCore);
     EXPECT_EQ(player.VlcLib != nullptr, c.withVlc);
-    EXPECT_TRUE(c.withVlc ? AllEntriesFound(player) : NoEntryFound(player));
+    EXPECT_EQ(FoundEntries(player), c.withVlc ? 12 : 0);
     EXPECT_EQ(player.Instance, nullptr);
     EXPECT_EQ(player.MediaPlayer, nullptr);
 }
@@ -114,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Libraries, VlcLoadTest,
                                            LibraryCase{"CoreOnly", true, false},
                                            LibraryCase{"VlcOnly", false, true},
                                            LibraryCase{"Both", true, true}),
-                         [](const ::testing::TestParamInfo<LibraryCase>& p) { return p.param.name; });
+                         test::CaseName{});
 
 TEST(VlcStartTest, WithoutTheLibrariesTheFourteenMessagesComeAndNothingIsCalled) {
     QTemporaryDir empty;
@@ -132,7 +137,7 @@ TEST(VlcStartTest, WithoutTheLibrariesTheFourteenMessagesComeAndNothingIsCalled)
     expected << kLookupMessages;
     EXPECT_EQ(view.messages, expected);
     ASSERT_TRUE(state.Player);
-    EXPECT_TRUE(NoEntryFound(*state.Player));
+    EXPECT_EQ(FoundEntries(*state.Player), 0);
     EXPECT_EQ(state.Player->Instance, nullptr);
     EXPECT_EQ(state.Player->Media, nullptr);
     EXPECT_EQ(state.Player->MediaPlayer, nullptr);
@@ -188,11 +193,6 @@ protected:
     static void TearDownTestSuite() { streams_.reset(); }
 
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        QFile asoundrc(QDir(home.path()).filePath(QStringLiteral(".asoundrc")));
-        ASSERT_TRUE(asoundrc.open(QIODevice::WriteOnly));
-        asoundrc.write("pcm.!default { type null }\n");
-        asoundrc.close();
         test::ServerOptions options;
         options.tls = false;  // libvlc trusts only the system's roots
         options.rootDir = streams_->path();
@@ -222,10 +222,8 @@ protected:
     }
 
     static inline std::unique_ptr<QTemporaryDir> streams_;
-    QTemporaryDir home;
     // Silence without a sound card, and the libraries the system installed.
-    test::ScopedEnv homeEnv{"HOME", QFile::encodeName(home.path())};
-    test::ScopedEnv verbose{"VLC_VERBOSE", "-1"};
+    test::NullAudioHome home;
     test::ScopedEnv vlcDir{"KANORIVE_VLC_DIR", QByteArray()};
     std::unique_ptr<test::LoopbackServer> server;
     std::vector<QString> titles{QStringLiteral("A"), QStringLiteral("B")};
