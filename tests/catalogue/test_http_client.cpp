@@ -19,6 +19,7 @@
 
 #include "catalogue/Errors.h"
 #include "catalogue/HttpClient.h"
+#include "support/CaseName.h"
 #include "support/LoopbackServer.h"
 #include "support/TestCa.h"
 
@@ -30,8 +31,10 @@ namespace kanorive {
 namespace {
 
 using test::Answer;
+using test::ClosedWithoutAnswer;
 using test::LoopbackServer;
 using test::RequestRecord;
+using test::Served;
 using test::ServerOptions;
 using test::TestCa;
 using test::TestCertificates;
@@ -110,20 +113,12 @@ QList<RequestRecord> requestsFor(const LoopbackServer& server, const QString& pa
     return seen;
 }
 
-Answer answer(int status, const QByteArray& body, QMap<QString, QString> headers = {}) {
-    Answer a;
-    a.status = status;
-    a.body = body;
-    a.headers = std::move(headers);
-    return a;
-}
-
 // ---- what the server sees
 
 TEST(HttpClientRequest, SendsOneHttp11GetWithExactlyTheGivenHeadersOverTls12) {
     LoopbackServer& server = sharedServer();
     const QString path = testPath() + u"/series?site_id=J8792PY43V&corner_site_id=13"_s;
-    server.setRoute(path, answer(200, "{}"));
+    server.setRoute(path, Served("{}"));
     Client client;
 
     EXPECT_EQ(client.fetchText(server.baseUrl() + path), u"{}"_s);
@@ -146,7 +141,7 @@ TEST(HttpClientRequest, SendsOneHttp11GetWithExactlyTheGivenHeadersOverTls12) {
 TEST(HttpClientRequest, KeepsTheConnectionUntilDisconnect) {
     LoopbackServer& server = sharedServer();
     const QString url = server.baseUrl() + testPath();
-    server.setRoute(testPath(), answer(200, "[]"));
+    server.setRoute(testPath(), Served("[]"));
     Client client;
     client.http.Disconnect();  // nothing open yet: no effect
 
@@ -166,7 +161,7 @@ TEST(HttpClientRequest, KeepsTheConnectionUntilDisconnect) {
 
 TEST(HttpClientRequest, UsesTheNewRootsWhenTheCaFileChanges) {
     LoopbackServer& server = sharedServer();
-    server.setRoute(testPath(), answer(200, "1"));
+    server.setRoute(testPath(), Served("1"));
     Client client;
     client.fetchText(server.baseUrl() + testPath());
 
@@ -180,7 +175,7 @@ TEST(HttpClientRequest, UsesTheNewRootsWhenTheCaFileChanges) {
 
 TEST(HttpClientRequest, RetriesNothingAndAsksAgainOnTheNextFetch) {
     LoopbackServer& server = sharedServer();
-    server.setRouteSequence(testPath(), {answer(503, "busy"), answer(200, "{}")});
+    server.setRouteSequence(testPath(), {Served("busy", 503), Served("{}")});
     Client client;
     QString text = u"previous"_s;
 
@@ -207,7 +202,7 @@ class HttpClientText : public ::testing::TestWithParam<TextCase> {};
 TEST_P(HttpClientText, IsTheBodyDecodedWithoutLineEnds) {
     const TextCase& c = GetParam();
     LoopbackServer& server = sharedServer();
-    server.setRoute(testPath(), answer(c.status, c.body));
+    server.setRoute(testPath(), Served(c.body, c.status));
     Client client;
     QString text = u"(untouched)"_s;
 
@@ -242,12 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Large enough to arrive in many pieces, so characters and CR LF pairs fall across them.
         TextCase{"ManyPieces", 200, repeated("\xE3\x81\x82\xF0\x9F\x93\xBB\r\n", 40000),
                  QString(u"あ\U0001F4FB"_s).repeated(40000)}),
-    [](const ::testing::TestParamInfo<TextCase>& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 TEST(HttpClientText, InvalidUtf8ThrowsAndLeavesTheTargetAndTheConnection) {
     LoopbackServer& server = sharedServer();
-    server.setRoute(testPath() + u"/bad"_s, answer(200, "{\"t\":\"\x82\xA0\"}"));  // Shift_JIS, not UTF-8
-    server.setRoute(testPath() + u"/good"_s, answer(200, "{}"));
+    server.setRoute(testPath() + u"/bad"_s, Served("{\"t\":\"\x82\xA0\"}"));  // Shift_JIS, not UTF-8
+    server.setRoute(testPath() + u"/good"_s, Served("{}"));
     Client client;
     QString text = u"previous"_s;
 
@@ -301,16 +296,17 @@ TEST_P(CatalogueTextDecoderInvalid, Throws) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, CatalogueTextDecoderInvalid,
-    ::testing::Values(BadBytes{"LoneContinuation", "a\x80z"}, BadBytes{"OverlongSlash", "\xC0\xAF"},
-                      BadBytes{"OverlongThreeBytes", "\xE0\x80\xAF"},
-                      BadBytes{"OverlongFourBytes", "\xF0\x80\x80\xAF"},
-                      BadBytes{"EncodedSurrogate", "\xED\xA0\x80"},
-                      BadBytes{"BeyondU10FFFF", "\xF4\x90\x80\x80"}, BadBytes{"NoSuchLeadByte", "\xFF"},
-                      BadBytes{"Latin1", "caf\xE9!"}, BadBytes{"EndsInsideACharacter", "{}\xE3\x81"},
-                      BadBytes{"LineEndInsideACharacter", "\xE3\r\n\x81\x82"}),
-    [](const ::testing::TestParamInfo<BadBytes>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bytes, CatalogueTextDecoderInvalid,
+                         ::testing::Values(BadBytes{"LoneContinuation", "a\x80z"},
+                                           BadBytes{"OverlongSlash", "\xC0\xAF"},
+                                           BadBytes{"OverlongThreeBytes", "\xE0\x80\xAF"},
+                                           BadBytes{"OverlongFourBytes", "\xF0\x80\x80\xAF"},
+                                           BadBytes{"EncodedSurrogate", "\xED\xA0\x80"},
+                                           BadBytes{"BeyondU10FFFF", "\xF4\x90\x80\x80"},
+                                           BadBytes{"NoSuchLeadByte", "\xFF"}, BadBytes{"Latin1", "caf\xE9!"},
+                                           BadBytes{"EndsInsideACharacter", "{}\xE3\x81"},
+                                           BadBytes{"LineEndInsideACharacter", "\xE3\r\n\x81\x82"}),
+                         test::CaseName{});
 
 // ---- failures: one message with the failure's name, false, the target untouched, no retry, no hang
 
@@ -417,48 +413,44 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         FailureCase{"StalledAnswer", u"CURLE_OPERATION_TIMEDOUT"_s,
                     [](HttpClientFailure& fx) -> QString {
-                        Answer a = answer(200, "{}");
+                        Answer a = Served("{}");
                         a.stallSeconds = 60;
                         return fx.route(a);
                     }},
         FailureCase{"ClosedWithoutAnswer", u"CURLE_GOT_NOTHING"_s,
-                    [](HttpClientFailure& fx) -> QString {
-                        Answer a;
-                        a.closeWithoutAnswer = true;
-                        return fx.route(a);
-                    }},
+                    [](HttpClientFailure& fx) -> QString { return fx.route(ClosedWithoutAnswer()); }},
         FailureCase{"BodyCutShort", u"CURLE_PARTIAL_FILE"_s,
                     [](HttpClientFailure& fx) -> QString {
-                        return fx.route(answer(
-                            200,
-                            "{\"a\":", {{u"Content-Length"_s, u"100"_s}, {u"Connection"_s, u"close"_s}}));
+                        return fx.route(
+                            Served("{\"a\":", 200,
+                                   {{u"Content-Length"_s, u"100"_s}, {u"Connection"_s, u"close"_s}}));
                     }},
         FailureCase{"HeadLineTooLong", u"CURLE_TOO_LARGE"_s,
                     [](HttpClientFailure& fx) -> QString {
-                        return fx.route(answer(200, "{}", {{u"X-Padding"_s, QString(16384, u'x')}}));
+                        return fx.route(Served("{}", 200, {{u"X-Padding"_s, QString(16384, u'x')}}));
                     }},
         FailureCase{
             "NotFoundPage", u"HTTP 404"_s,
-            [](HttpClientFailure& fx) -> QString { return fx.route(answer(404, kErrorPage, kHtml)); }},
+            [](HttpClientFailure& fx) -> QString { return fx.route(Served(kErrorPage, 404, kHtml)); }},
         FailureCase{
             "NotFoundPageNotUtf8", u"HTTP 404"_s,
-            [](HttpClientFailure& fx) -> QString { return fx.route(answer(404, "\x82\xA0\xFF", kHtml)); }},
+            [](HttpClientFailure& fx) -> QString { return fx.route(Served("\x82\xA0\xFF", 404, kHtml)); }},
         FailureCase{
             "ServiceUnavailablePage", u"HTTP 503"_s,
-            [](HttpClientFailure& fx) -> QString { return fx.route(answer(503, kErrorPage, kHtml)); }},
+            [](HttpClientFailure& fx) -> QString { return fx.route(Served(kErrorPage, 503, kHtml)); }},
         FailureCase{"RedirectNotFollowed", u"HTTP 302"_s,
                     [](HttpClientFailure& fx) -> QString {
                         const QString url = fx.serve(Kind::Trusted);
-                        fx.server->setRoute(testPath() + u"/elsewhere"_s, answer(200, "{}"));
-                        return fx.route(answer(302, "moved", {{u"Location"_s, url + u"/elsewhere"_s}}));
+                        fx.server->setRoute(testPath() + u"/elsewhere"_s, Served("{}"));
+                        return fx.route(Served("moved", 302, {{u"Location"_s, url + u"/elsewhere"_s}}));
                     }}),
-    [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 TEST(HttpClientFailureLimits, HeadLineOfExactlyTheLimitIsAccepted) {
     LoopbackServer& server = sharedServer();
     // "X-Padding: " plus the value makes a line of exactly 16384 characters.
     const QString value(HttpClient::kMaxHeadLineLength - 11, u'x');
-    server.setRoute(testPath(), answer(200, "{}", {{u"X-Padding"_s, value}}));
+    server.setRoute(testPath(), Served("{}", 200, {{u"X-Padding"_s, value}}));
     Client client;
     EXPECT_EQ(client.fetchText(server.baseUrl() + testPath()), u"{}"_s);
 }
@@ -493,7 +485,7 @@ private:
 TEST(HttpClientTrafficLog, WritesStatSentAndRecvLines) {
     LoopbackServer& server = sharedServer();
     server.setRoute(testPath(),
-                    answer(200, "{\r\n\"a\":1\r}\n", {{u"Content-Type"_s, u"application/json"_s}}));
+                    Served("{\r\n\"a\":1\r}\n", 200, {{u"Content-Type"_s, u"application/json"_s}}));
     Client client;
     TrafficCapture capture(true);
 
@@ -527,7 +519,7 @@ TEST(HttpClientTrafficLog, IsSilentByDefault) {
     if (qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         GTEST_SKIP() << "QT_LOGGING_RULES decides here";
     LoopbackServer& server = sharedServer();
-    server.setRoute(testPath(), answer(200, "{}"));
+    server.setRoute(testPath(), Served("{}"));
     Client client;
     TrafficCapture capture(false);
 
@@ -539,7 +531,7 @@ TEST(HttpClientTrafficLog, IsSilentByDefault) {
 
 TEST(HttpClientTrafficLog, OutlivingTheLogIsSafe) {
     LoopbackServer& server = sharedServer();
-    server.setRoute(testPath(), answer(200, "{}"));
+    server.setRoute(testPath(), Served("{}"));
     TlsTransport tls;
     tls.setCaFile(TestCertificates().caFile);
     auto log = std::make_unique<TrafficLog>();

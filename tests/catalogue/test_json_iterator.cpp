@@ -10,6 +10,7 @@
 
 #include "catalogue/Errors.h"
 #include "catalogue/JsonIterator.h"
+#include "support/CaseName.h"
 
 namespace kanorive {
 namespace {
@@ -390,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Positions count UTF-16 units: the emoji is two, each kana one.
         FaultCase{"PositionInUtf16Units", "{\"corners\":[{\"t\":\"\xF0\x9F\x98\x80ラジオ\"},{\"t\":?}]}", 1,
                   "corners[1].t", 32, "(found '?')"}),
-    [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
+    test::CaseName{});
 
 TEST(JsonIterator, EmbeddedNulIsAFaultNotTheEndOfTheText) {
     // The UTF-8 decoder keeps a NUL byte as U+0000; what follows it must still be seen as a fault.

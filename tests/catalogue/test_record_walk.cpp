@@ -15,6 +15,7 @@
 #include "catalogue/Errors.h"
 #include "catalogue/JsonIterator.h"
 #include "catalogue/RecordWalk.h"
+#include "support/CaseName.h"
 
 namespace kanorive {
 namespace {
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"TopLevelArray", R"([{"corners": [{"id": 1}]}])", {}},
         WalkCase{"TopLevelString", R"("x")", {}}, WalkCase{"EmptyText", "", {}},
         WalkCase{"WhiteSpace", " \t\r\n ", {}}),
-    [](const ::testing::TestParamInfo<WalkCase>& param) { return std::string(param.param.name); });
+    test::CaseName{});
 
 TEST(RecordWalk, EpisodesPrefixAndRecordDone) {
     std::vector<std::string> out;

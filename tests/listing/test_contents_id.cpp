@@ -15,6 +15,7 @@
 
 #include "catalogue/ContentsId.h"
 #include "catalogue/Errors.h"
+#include "support/CaseName.h"
 
 using namespace Qt::StringLiterals;
 
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         DurationCase{"DateOnly", u"x;2026-12-12_2026-12-13"_s, 86400},
         DurationCase{"LeapDay", u"x;2028-02-28T12:00:00Z_2028-03-01T12:00:00Z"_s, 172800},
         DurationCase{"SixtyEightYearsFit", u"x;1970-01-01T00:00:00Z_2038-01-19T03:14:07Z"_s, 2147483647}),
-    [](const ::testing::TestParamInfo<DurationCase>& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 struct RefusedCase {
     const char* name;
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                     u"２０２６-12-12T10:00:00Z"_s},
         // An int32 cannot hold it.
         RefusedCase{"TooLong", u"x;0001-01-01T00:00:00Z_9999-12-31T23:59:59Z"_s, u"0001-01-01T00:00:00Z"_s}),
-    [](const ::testing::TestParamInfo<RefusedCase>& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 // The content ids of the fixture series, with the lengths of their programmes.
 TEST(DurationFromContentsId, FixtureSeries) {

@@ -11,6 +11,7 @@
 #include "catalogue/CornerSearch.h"
 #include "catalogue/EpisodeListing.h"
 #include "catalogue/Errors.h"
+#include "support/CaseName.h"
 #include "support/FakeCatalogueView.h"
 
 using namespace Qt::StringLiterals;
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  u"大相撲中継（ラジオ） 九州場所 十三日目 12月11日(金)午後5:00放送"_s},
                       SeriesCase{"TwoEpisodes", u"WRJBT4L1MN"_s, u"01"_s, 3300,
                                  u"NHKジャーナル 12月10日 12月10日(木)午後10:00放送"_s}),
-    [](const ::testing::TestParamInfo<SeriesCase>& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 // --- Opening a corner --------------------------------------------------------------------------------------
 
@@ -275,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"T0"_s}},
         ShapeCase{"NoEpisodesMember", R"({"title":"x"})", {}, 7, {u"old0"_s}},
         ShapeCase{"EmptyEpisodes", R"({"episodes":[]})", {}, 7, {u"old0"_s}}),
-    [](const ::testing::TestParamInfo<ShapeCase>& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 // Tables are never cleared: a shorter listing leaves the later entries of a longer one.
 TEST_F(EpisodeListing, ShorterListingKeepsTheLaterTableEntries) {
@@ -477,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
                     3600,
                     kSumoTitle1,
                     kSumoStream1}),
-    [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 TEST_F(EpisodeListing, UnreadableContentsIdNamesTheText) {
     try {

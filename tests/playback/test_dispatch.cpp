@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "playback/Dispatch.h"
 #include "playback/PlaybackState.h"
+#include "support/CaseName.h"
 #include "support/FakeView.h"
 #include "support/ShellFixture.h"
 
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, DispatchModeTest,
                          ::testing::Values(ModeCase{"Vlc", test::FakeView::Mode::Vlc, 14},
                                            ModeCase{"FFplay", test::FakeView::Mode::FFplay, 1},
                                            ModeCase{"Record", test::FakeView::Mode::Record, 2}),
-                         [](const ::testing::TestParamInfo<ModeCase>& p) { return p.param.name; });
+                         test::CaseName{});
 
 TEST_F(DispatchTest, AFailedRecordingStartLeavesTheNextStartItsOwnArguments) {
     view.mode = test::FakeView::Mode::Record;

@@ -48,9 +48,8 @@ protected:
 
     void TearDown() override { EXPECT_TRUE(WaitForRecordings(kRecordingDeadline)); }
 
-    static test::ServerOptions Serving(bool tls = true) {
+    static test::ServerOptions Serving() {
         test::ServerOptions options;
-        options.tls = tls;
         options.rootDir = streams_->path();
         return options;
     }

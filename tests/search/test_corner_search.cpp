@@ -8,6 +8,7 @@
 #include "catalogue/CornerSearch.h"
 #include "catalogue/EpisodeListing.h"
 #include "catalogue/Errors.h"
+#include "support/CaseName.h"
 #include "support/FakeCatalogueView.h"
 
 using namespace Qt::StringLiterals;
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {u"まいにちフランス語"_s, u"BR7XLNQ3K8"_s, u"02"_s},
                      {u"まいにち中国語"_s, u"983PKQPYN7"_s, u"01"_s},
                      {u"高校講座 英語コミュニケーションⅠ"_s, u"YK8V3Q5M2N"_s, u"01"_s}}}),
-    [](const ::testing::TestParamInfo<KeywordCase>& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 TEST_F(CornerSearch, FetchesOncePerRunAndRebuildsTheListFromTheHeldText) {
     rig.ServeFixtures();
@@ -175,12 +176,12 @@ TEST_P(FailedFirstFetch, ChangesNothingAndTheNextSearchRequestsAgain) {
     EXPECT_EQ(rig.view.messages.size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, FailedFirstFetch,
-    ::testing::Values(FailedFetch{"ServiceUnavailable", Served("busy", 503), u"503"_s},
-                      FailedFetch{"NotFound", Served({}, 404), u"404"_s},
-                      FailedFetch{"ClosedWithoutAnswer", ClosedWithoutAnswer(), u"CURLE_"_s}),
-    [](const ::testing::TestParamInfo<FailedFetch>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, FailedFirstFetch,
+                         ::testing::Values(FailedFetch{"ServiceUnavailable", Served("busy", 503), u"503"_s},
+                                           FailedFetch{"NotFound", Served({}, 404), u"404"_s},
+                                           FailedFetch{"ClosedWithoutAnswer", ClosedWithoutAnswer(),
+                                                       u"CURLE_"_s}),
+                         test::CaseName{});
 
 // The connection is closed at the end of every search that gets past the fetch, also one that sent nothing;
 // a search ended by an error leaves it open.
@@ -347,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                   u"A"_s,
                   Raised::JsonReader,
                   {{u"A"_s, u"S"_s, u"01"_s}}}),
-    [](const ::testing::TestParamInfo<ShapeCase>& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 TEST_F(CornerSearch, NotJsonFailsEverySearchOfTheRunWithoutAnotherRequest) {
     rig.server.setRoute(CatalogueRig::kNewArrivalsPath, Served("<html>error</html>"));

@@ -7,6 +7,7 @@
 
 #include "catalogue/Errors.h"
 #include "catalogue/KeywordMatch.h"
+#include "support/CaseName.h"
 
 using namespace Qt::StringLiterals;
 
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"DotDoesNotMatchCarriageReturn", u"a\rb"_s, u"a.b"_s, false},
                       MatchCase{"CrLfIsOneLineEnd", u"news\r\n"_s, u"news$"_s, true},
                       MatchCase{"LoneCrIsALineEnd", u"news\r"_s, u"news$"_s, true}),
-    [](const ::testing::TestParamInfo<MatchCase>& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 struct BadKeyword {
     const char* name;
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadKeyword{"NothingToRepeat", u"*a"_s, {u"offset 0"_s, u"quantifier does not follow"_s}},
         BadKeyword{"QuantifierOutOfOrder", u"a{3,1}"_s, {u"offset 5"_s, u"out of order"_s}},
         BadKeyword{"LoneSurrogateInKeyword", QString(QChar(0xDC00)), {u"offset 0"_s, u"UTF-16"_s}}),
-    [](const ::testing::TestParamInfo<BadKeyword>& p) { return std::string(p.param.name); });
+    test::CaseName{});
 
 TEST(KeywordMatch, EmptyKeywordFailsEvenOnAnEmptyTitle) {
     EXPECT_THROW(KeywordMatches(QString(), QString()), RegexError);

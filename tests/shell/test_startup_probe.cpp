@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "catalogue/Errors.h"
 #include "playback/VlcInstallDir.h"
+#include "support/CaseName.h"
 #include "support/ShellFixture.h"
 
 namespace kanorive {
@@ -38,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeysCase{"EmptyFile", "", {}}, KeysCase{"OnlyByteOrderMark", "\xEF\xBB\xBF", {}},
                       KeysCase{"NothingTrimmedDuplicatesKept", " x \n x \n", {u" x "_s, u" x "_s}},
                       KeysCase{"TwoBreaksAtEndKeepOneEmptyLine", "a\n\n", {u"a"_s, u""_s}}),
-    [](const auto& param) { return std::string(param.param.name); });
+    test::CaseName{});
 
 TEST(KeywordFileErrors, NotUtf8IsAnError) {
     ScopedWorkingDir dir;
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DirFileCase{"LineUsedAsReadNotTrimmed", true, "%1 ", true},
                       DirFileCase{"EmptyFile", true, "", true},
                       DirFileCase{"OnlyByteOrderMark", true, "\xEF\xBB\xBF", true}),
-    [](const auto& param) { return std::string(param.param.name); });
+    test::CaseName{});
 
 TEST(FFmpegProbe, Utf16DirFileIsDecoded) {
     ScopedWorkingDir dir;

@@ -5,7 +5,6 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace kanorive::test {
 
@@ -46,26 +45,9 @@ DemoServer::~DemoServer() {
     }
 }
 
-QList<RequestRecord> DemoServer::apiRequests() const {
-    return ReadRequestLog(logsDir_ + QStringLiteral("/api.log"));
-}
-
-QList<RequestRecord> DemoServer::streamRequests() const {
-    return ReadRequestLog(logsDir_ + QStringLiteral("/streams.log"));
-}
-
 bool DemoServer::waitForStreamRequest(const std::function<bool(const RequestRecord&)>& pred,
                                       int timeoutMs) const {
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
-        for (const RequestRecord& request : streamRequests()) {
-            if (pred(request)) {
-                return true;
-            }
-        }
-        QThread::msleep(50);
-    } while (!deadline.hasExpired());
-    return false;
+    return WaitForLoggedRequest(logsDir_ + QStringLiteral("/streams.log"), pred, timeoutMs);
 }
 
 }  // namespace kanorive::test

@@ -24,8 +24,6 @@ public:
     QString caFile() const { return caFile_; }    // for KANORIVE_CA_FILE
     QString streamsBase() const { return streamsBase_; }
 
-    QList<RequestRecord> apiRequests() const;
-    QList<RequestRecord> streamRequests() const;
     bool waitForStreamRequest(const std::function<bool(const RequestRecord&)>& pred, int timeoutMs) const;
 
 private:

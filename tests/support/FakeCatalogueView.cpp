@@ -95,26 +95,6 @@ QStringList FakeCatalogueView::cornerTexts() const {
     return texts;
 }
 
-QStringList FakeCatalogueView::episodeLines() const {
-    QStringList lines;
-    for (const Item& item : episodes)
-        lines << item.text;
-    return lines;
-}
-
-Answer Served(const QByteArray& body, int status) {
-    Answer answer;
-    answer.status = status;
-    answer.body = body;
-    return answer;
-}
-
-Answer ClosedWithoutAnswer() {
-    Answer answer;
-    answer.closeWithoutAnswer = true;
-    return answer;
-}
-
 const QString CatalogueRig::kNewArrivalsPath =
     QStringLiteral("/radio-api/app/v1/web/ondemand/corners/new_arrivals");
 

@@ -63,12 +63,9 @@ public:
     // Every call by name, e.g. "ClearCorners", "AddCorner", "Keyword", "SetCornerCountText".
     mutable QStringList calls;
     QStringList cornerTexts() const;
-    QStringList episodeLines() const;
 };
 
 // Answers for the loopback server.
-Answer Served(const QByteArray& body, int status = 200);
-Answer ClosedWithoutAnswer();
 
 // What the corner search and the listing run with in a test: the loopback HTTPS server as the API host, the
 // real HTTP client trusting the test root, the program's state and a fake view.

@@ -45,9 +45,8 @@ QString FindProgram(const QString& name) {
 
 HlsStream MakeHlsAudio(const QString& dir, double seconds, double segmentSeconds) {
     QDir().mkpath(dir);
+    const QString playlistPath = QDir(dir).filePath(QStringLiteral("index.m3u8"));
     HlsStream stream;
-    stream.dir = dir;
-    stream.playlist = QStringLiteral("index.m3u8");
     stream.seconds = seconds;
     const QString ffmpeg = FindProgram(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) {
@@ -77,11 +76,11 @@ HlsStream MakeHlsAudio(const QString& dir, double seconds, double segmentSeconds
                      QStringLiteral("mpegts"),
                      QStringLiteral("-hls_segment_filename"),
                      QDir(dir).filePath(QStringLiteral("segment%03d.ts")),
-                     QDir(dir).filePath(stream.playlist)});
+                     playlistPath});
     if (!output.ok) {
         throw std::runtime_error("ffmpeg could not make the HLS stream: " + output.err.toStdString());
     }
-    QFile playlist(QDir(dir).filePath(stream.playlist));
+    QFile playlist(playlistPath);
     if (!playlist.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("the HLS playlist was not written");
     }

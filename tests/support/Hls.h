@@ -10,11 +10,10 @@ class QTemporaryDir;
 namespace kanorive::test {
 
 // A short HLS audio stream made by ffmpeg from a sine tone: AAC in MPEG-TS segments and a finished (VOD)
-// playlist with relative segment names, ready for a server to serve from `dir`.
+// playlist "index.m3u8" with relative segment names, ready for a server to serve from the directory it was
+// written to.
 struct HlsStream {
-    QString dir;
-    QString playlist;      // file name of the playlist inside dir, "index.m3u8"
-    QStringList segments;  // file names of the segments inside dir, in order
+    QStringList segments;  // file names of the segments, in order
     double seconds = 0;    // the duration asked for
 };
 

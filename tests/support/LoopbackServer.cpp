@@ -51,14 +51,12 @@ LoopbackServer::LoopbackServer(ServerOptions options)
             options_.keyFile = ca.serverKey;
         }
         arguments << u"--tls"_s << u"--cert"_s << options_.certFile << u"--key"_s << options_.keyFile
-                  << u"--tls-min"_s << options_.tlsMin << u"--tls-max"_s << options_.tlsMax;
+                  << u"--tls-min"_s << options_.tlsMin;
     } else {
         arguments << u"--plain"_s;
     }
     if (!options_.rootDir.isEmpty())
         arguments << u"--root"_s << options_.rootDir;
-    for (const QString& rewrite : std::as_const(options_.rewrites))
-        arguments << u"--rewrite"_s << rewrite;
     writeRoutes();
 
     process_ = std::make_unique<QProcess>();
@@ -160,15 +158,11 @@ QList<RequestRecord> ReadRequestLog(const QString& logFile) {
     return records;
 }
 
-QList<RequestRecord> LoopbackServer::requests() const {
-    return ReadRequestLog(dir_->filePath(u"requests.jsonl"_s));
-}
-
-bool LoopbackServer::waitForRequest(const std::function<bool(const RequestRecord&)>& pred,
-                                    int timeoutMs) const {
+bool WaitForLoggedRequest(const QString& logFile, const std::function<bool(const RequestRecord&)>& pred,
+                          int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        const QList<RequestRecord> records = requests();
+        const QList<RequestRecord> records = ReadRequestLog(logFile);
         for (const RequestRecord& record : records) {
             if (pred(record))
                 return true;
@@ -177,6 +171,29 @@ bool LoopbackServer::waitForRequest(const std::function<bool(const RequestRecord
             return false;
         QThread::msleep(20);
     }
+}
+
+Answer Served(const QByteArray& body, int status, QMap<QString, QString> headers) {
+    Answer answer;
+    answer.status = status;
+    answer.body = body;
+    answer.headers = std::move(headers);
+    return answer;
+}
+
+Answer ClosedWithoutAnswer() {
+    Answer answer;
+    answer.closeWithoutAnswer = true;
+    return answer;
+}
+
+QList<RequestRecord> LoopbackServer::requests() const {
+    return ReadRequestLog(dir_->filePath(u"requests.jsonl"_s));
+}
+
+bool LoopbackServer::waitForRequest(const std::function<bool(const RequestRecord&)>& pred,
+                                    int timeoutMs) const {
+    return WaitForLoggedRequest(dir_->filePath(u"requests.jsonl"_s), pred, timeoutMs);
 }
 
 }  // namespace kanorive::test

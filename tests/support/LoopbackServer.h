@@ -18,11 +18,9 @@ namespace kanorive::test {
 struct ServerOptions {
     bool tls = true;
     QString tlsMin = QStringLiteral("1.2");
-    QString tlsMax = QStringLiteral("1.3");
     QString rootDir;   // files served under "/"; empty: none
     QString certFile;  // empty: TestCertificates()' localhost server certificate
     QString keyFile;
-    QStringList rewrites;  // "FROM=TO" over served .json/.m3u8 files; "{base}" in TO is baseUrl()
 };
 
 struct Answer {
@@ -32,6 +30,9 @@ struct Answer {
     double stallSeconds = 0;         // wait this long before answering
     bool closeWithoutAnswer = false;
 };
+
+Answer Served(const QByteArray& body, int status = 200, QMap<QString, QString> headers = {});
+Answer ClosedWithoutAnswer();
 
 struct RequestRecord {
     int connectionId = 0;  // one number per accepted connection, from 1
@@ -45,6 +46,9 @@ struct RequestRecord {
 
 // The requests logged by loopback_server.py --log FILE, in order; empty when the file does not exist yet.
 QList<RequestRecord> ReadRequestLog(const QString& logFile);
+// Reads that log until a request satisfies `pred`; false when `timeoutMs` passed first.
+bool WaitForLoggedRequest(const QString& logFile, const std::function<bool(const RequestRecord&)>& pred,
+                          int timeoutMs);
 
 // tests/support/loopback_server.py in a child process, on 127.0.0.1 and a free port. The constructor returns
 // once the server listens and throws std::runtime_error (a test failure under GoogleTest) when it does not.

@@ -90,7 +90,6 @@ TestCa makeCertificates() {
     maker.leaf(u"untrusted"_s, u"untrusted-ca"_s, u"localhost"_s, localhost);
 
     TestCa ca;
-    ca.dir = storage->path();
     ca.caFile = maker.path(u"ca.pem"_s);
     ca.serverCert = maker.path(u"server.pem"_s);
     ca.serverKey = maker.path(u"server.key"_s);

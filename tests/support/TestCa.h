@@ -6,7 +6,6 @@ namespace kanorive::test {
 
 // Certificates for the loopback server, made with the openssl command once per test process.
 struct TestCa {
-    QString dir;
     QString caFile;                       // the root that tests trust (TlsTransport::setCaFile)
     QString serverCert, serverKey;        // signed by caFile; SAN DNS:localhost and IP:127.0.0.1
     QString wrongHostCert, wrongHostKey;  // signed by caFile for "wrong.example" only

@@ -10,9 +10,6 @@ Routes file: a JSON object mapping a path with its query ("/a/b?x=1") to an answ
    "stall_seconds": 0, "close_without_answer": false,
    "sequence": [answer, ...]}   # answered in order, the last one repeats
 Content-Length is added unless the answer's headers name it or the status has no body. Routes win over --root.
-
---rewrite FROM=TO replaces text in the .json, .m3u8 and .m3u files served from --root; "{base}" in TO stands for
-the server's own base URL ("https://localhost:<port>" or "http://127.0.0.1:<port>").
 """
 
 import argparse
@@ -41,7 +38,6 @@ CONTENT_TYPES = {
     ".html": "text/html; charset=utf-8",
     ".txt": "text/plain; charset=utf-8",
 }
-REWRITTEN_EXTENSIONS = {".json", ".m3u8", ".m3u"}
 TLS_VERSIONS = {"1.2": ssl.TLSVersion.TLSv1_2, "1.3": ssl.TLSVersion.TLSv1_3}
 NO_BODY_STATUSES = {204, 304}
 
@@ -102,14 +98,6 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         self.log_lock = threading.Lock()
         self.log_file = open(args.log, "a", encoding="utf-8") if args.log else None
         self.connection_ids = itertools.count(1)
-        port = self.server_address[1]
-        self.base_url = f"https://localhost:{port}" if context else f"http://127.0.0.1:{port}"
-        self.rewrites = []
-        for rule in args.rewrite:
-            old, sep, new = rule.partition("=")
-            if not sep:
-                raise SystemExit(f"--rewrite needs FROM=TO, got {rule!r}")
-            self.rewrites.append((old.encode(), new.replace("{base}", self.base_url).encode()))
 
     def log_request_record(self, record):
         if not self.log_file:
@@ -235,9 +223,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
             or "application/octet-stream"
         with open(path, "rb") as f:
             body = f.read()
-        if extension in REWRITTEN_EXTENSIONS:
-            for old, new in self.server.rewrites:
-                body = body.replace(old, new)
 
         # One byte range, as media players ask for.
         status, start, end = 200, 0, len(body)
@@ -277,7 +262,6 @@ def make_context(args):
         raise SystemExit("--tls needs --cert and --key")
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.minimum_version = TLS_VERSIONS[args.tls_min]
-    context.maximum_version = TLS_VERSIONS[args.tls_max]
     context.load_cert_chain(args.cert, args.key)
 
     def remember_server_name(tls_socket, name, _context):
@@ -303,18 +287,14 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--tls-min", choices=sorted(TLS_VERSIONS), default="1.2")
-    parser.add_argument("--tls-max", choices=sorted(TLS_VERSIONS), default="1.3")
     parser.add_argument("--root")
     parser.add_argument("--routes")
-    parser.add_argument("--rewrite", action="append", default=[])
     parser.add_argument("--log")
     parser.add_argument("--verbose", action="store_true")
-    parser.add_argument("--keep-running", action="store_true", help="do not end when standard input closes")
     args = parser.parse_args()
 
     server = Server(args, make_context(args))
-    if not args.keep_running:
-        threading.Thread(target=watch_stdin, daemon=True).start()
+    threading.Thread(target=watch_stdin, daemon=True).start()
     print(f"PORT {server.server_address[1]}", flush=True)
     try:
         server.serve_forever()
