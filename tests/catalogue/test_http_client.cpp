@@ -520,7 +520,7 @@ TEST(HttpClientFailureLimits, SlowButSteadyBodyIsReceivedWhole) {
     LoopbackServer& server = sharedServer();
     server.setRoute(testPath(), Dripped("{  }", 0.8));
     Client client;
-    client.http.setTimeLimits(2, 3);
+    client.http.setTimeLimits(2, 2);  // libcurl's old floor of 1 byte/s over 2 s cut this at 2 s
 
     QElapsedTimer clock;
     clock.start();

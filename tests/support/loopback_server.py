@@ -212,11 +212,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def send_body(self, body, drip_rate, endless):
         # The client ending the transfer ends an endless body: the write fails and handle_error stays quiet.
+        first = True
         while True:
             if drip_rate > 0:
                 for i in range(len(body)):
+                    if not first:
+                        time.sleep(1 / drip_rate)
+                    first = False
                     self.wfile.write(body[i:i + 1])
-                    time.sleep(1 / drip_rate)
             else:
                 self.wfile.write(body)
             if not endless or not body:
