@@ -467,8 +467,9 @@ int HttpClient::Private::traffic(CURL*, curl_infotype type, char* data, size_t s
     return 0;
 }
 
-// libcurl calls this at least once a second while a transfer runs, also when nothing arrives. Its own
-// low-speed limit is a speed floor instead: it cut a slow but steady server and let a dripping one run on.
+// libcurl calls this about once a second while a transfer runs, also when nothing arrives. Its own low-speed
+// limit is a speed floor, not a stall limit: it cut a server sending under a byte a second without ever
+// pausing for long, and never one sending two a second for ever (the whole-request bound ends that one).
 int HttpClient::Private::checkStall(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* d = static_cast<Private*>(user);
     if (std::chrono::steady_clock::now() - d->lastArrival >= std::chrono::seconds(d->stallSeconds)) {
