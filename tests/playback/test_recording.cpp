@@ -1,6 +1,9 @@
 // Recording with the real ffmpeg from an HLS stream served over https by the loopback server.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <ostream>
 
 #include <algorithm>
@@ -317,6 +320,43 @@ TEST_F(RecordingTest, OnlyAWholeMp4PassesAsARecording) {
     EXPECT_FALSE(failureOf(whole.left(index)).isEmpty());
     EXPECT_FALSE(failureOf(QByteArray()).isEmpty());
     EXPECT_FALSE(failureOf(QByteArray("not a recording")).isEmpty());
+}
+
+// A file system that fills up while ffmpeg writes the index: ffmpeg 5.1 still exits with 0.
+TEST_F(RecordingTest, ADiskThatFillsWhileTheIndexIsWrittenFailsTheRecording) {
+    // A private mount namespace, so the small file system is seen by this process and its children only.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "needs to mount a file system (root)";
+    }
+    const test::LoopbackServer server(Serving());
+    const QString url = server.baseUrl() + QStringLiteral("/hls/index.m3u8");
+    // A long title makes an index of several pages, so the audio fits and the index does not.
+    const QString title(6000, QLatin1Char('x'));
+    Record({title}, {url});
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    ASSERT_EQ(FilesInWork().size(), 1);
+    const QByteArray whole = ReadWork(FilesInWork().first());
+    const qsizetype indexAt = whole.indexOf("moov") - 4;
+    ASSERT_GT(indexAt, 0);
+    constexpr qsizetype kPage = 4096;
+    const qsizetype room = (indexAt + kPage - 1) / kPage * kPage;
+    ASSERT_LT(room, whole.size());
+
+    const QString small = QDir(work.path()).filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    const QByteArray options = "size=" + QByteArray::number(room);
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, options.constData()), 0);
+    {
+        const test::ScopedWorkingDir inSmall(small);
+        view.messages.clear();
+        Record({title}, {url});
+        ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+        EXPECT_TRUE(QDir(small).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    ::umount(QFile::encodeName(small).constData());
+    ASSERT_EQ(view.messages.size(), 1);
+    EXPECT_TRUE(view.messages.first().contains(QStringLiteral("failed: the recording is cut short")))
+        << view.messages.first().toStdString();
 }
 
 enum class Fault { UntrustedCertificate, CertificateForAnotherHost, MissingPlaylist };
