@@ -14,6 +14,7 @@
 #include "app/ActivityIndicator.h"
 #include "app/Messages.h"
 #include "app/Startup.h"
+#include "app/WaitOffThread.h"
 #include "catalogue/CornerSearch.h"
 #include "catalogue/EpisodeListing.h"
 #include "catalogue/Errors.h"
@@ -184,6 +185,10 @@ void TForm1::CreateComponents() {
     IdLogDebug1 = log;
     IdLogDebug1->setParent(this);
     IdLogDebug1->setObjectName(QStringLiteral("IdLogDebug1"));
+    // A request blocks its handler, not the window: it keeps painting, with a wait cursor, and drops input.
+    IdHTTP1->setWaiter([this](const std::function<void()>& request) {
+        WaitOffThread(request, WaitCursor::Shown, {Timer1});
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -280,6 +285,11 @@ void TForm1::Timer1Timer(QObject* /*Sender*/) {
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
     StopPlayback(State(), *this);
+}
+
+void TForm1::WaitForProgram(const std::function<void()>& wait) {
+    // The countdown does not advance while ffplay plays.
+    WaitOffThread(wait, WaitCursor::Unchanged, {Timer1});
 }
 
 void TForm1::ShowMessage(const QString& text) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "catalogue/Errors.h"
+#include "catalogue/FailureAdvice.h"
 #include "catalogue/KeywordMatch.h"
 #include "catalogue/RecordWalk.h"
 
@@ -66,8 +67,9 @@ std::string NewArrivalsUrl(const CatalogueState& state) {
 void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view) {
     if (!state.NewArrivalsLoaded) {
         state.NewArrivalsJson.clear();
-        if (!FetchCatalogueText(http, NewArrivalsUrl(state), state.NewArrivalsJson,
-                                [&view](const QString& text) { view.ShowMessage(text); }))
+        const std::string url = NewArrivalsUrl(state);
+        if (!FetchCatalogueText(http, url, state.NewArrivalsJson,
+                                [&](const QString& text) { view.ShowMessage(ExplainFailure(text, url)); }))
             return;
         state.NewArrivalsLoaded = true;
     }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "playback/Commands.h"
+#include "playback/HandlerWait.h"
 #include "playback/Launch.h"
 #include "playback/PlaybackState.h"
 #include "playback/PlaybackView.h"
@@ -138,7 +139,10 @@ void StartRecording(PlaybackState& state, PlaybackView& view) {
                     link->context,
                     [view, result, title = std::move(title), link, ticket] {
                         QObject::disconnect(link->watch);
-                        ShowRecordingEnd(*view, result, title);
+                        // Not in the middle of a handler that waits for a request or ffplay.
+                        RunBetweenHandlers(link->context, [view, result, title, ticket] {
+                            ShowRecordingEnd(*view, result, title);
+                        });
                     },
                     Qt::QueuedConnection);
             }
@@ -149,7 +153,9 @@ void StartRecording(PlaybackState& state, PlaybackView& view) {
 
 void PlayWithFFplay(const PlaybackState& state, PlaybackView& view) {
     const QStringList arguments = FFplayArguments(state.FFplayArgs, state.CurStreamURL, state.CaFile);
-    if (!RunAndWait(state.FFplayPath, arguments).started) {
+    LaunchResult result;
+    view.WaitForProgram([&] { result = RunAndWait(state.FFplayPath, arguments); });
+    if (!result.started) {
         view.ShowMessage(QStringLiteral("exec error"));
     }
 }

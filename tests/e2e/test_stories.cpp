@@ -200,7 +200,8 @@ TEST(ServiceStory, A503IsReportedAndTheNextSearchListsTheCorners) {
     form.ComboBox1->setEditText(u"まいにち"_s);
 
     QTest::mouseClick(form.Filter, Qt::LeftButton);
-    EXPECT_EQ(messages.messages(), QStringList{u"HTTP 503"_s});
+    EXPECT_EQ(messages.messages(),
+              QStringList{u"HTTP 503\nlocalhost has a problem of its own. Try again later."_s});
     EXPECT_EQ(form.ListBox2->count(), 0);
     EXPECT_TRUE(form.Label8->text().isEmpty());
 

@@ -1,0 +1,154 @@
+// The window while a handler waits for a stalled catalogue request: it repaints and resizes, shows a wait
+// cursor, and drops the input made meanwhile instead of replaying it afterwards.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/Unit1.h"
+#include "support/FakeCatalogueView.h"
+#include "support/LoopbackServer.h"
+#include "support/ShellFixture.h"
+#include "support/TestCa.h"
+
+namespace kanorive {
+namespace {
+
+using namespace Qt::StringLiterals;
+using test::CatalogueRig;
+using test::Served;
+
+// Counts the paint events of a widget and its children.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+class WindowWait : public ::testing::Test {
+protected:
+    test::ScopedWorkingDir dir;
+    test::MessageCapture messages;
+    test::LoopbackServer server;
+    test::ScopedEnv apiHost{"KANORIVE_API_HOST", server.hostAndPort().toUtf8()};
+    test::ScopedEnv caFile{"KANORIVE_CA_FILE", test::TestCertificates().caFile.toUtf8()};
+    std::unique_ptr<TForm1> form;
+
+    void SetUp() override {
+        server.setRoute(CatalogueRig::kNewArrivalsPath,
+                        Served(CatalogueRig::Fixture(u"new_arrivals.json"_s)));
+        ResetState();
+        form = std::make_unique<TForm1>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void TearDown() override {
+        form.reset();
+        ResetState();
+    }
+
+    int RowOfCorner(const QString& cornerSiteId) const {
+        for (int row = 0; row < form->ListBox2->count(); ++row) {
+            if (State().CornerRefs.at(size_t(form->CornerRefOf(row))).CornerSiteId == cornerSiteId) {
+                return row;
+            }
+        }
+        return -1;
+    }
+    QPoint CellOf(int row) const {
+        return form->ListBox2->visualItemRect(form->ListBox2->item(row)).center();
+    }
+    int SeriesRequests(const QString& cornerSiteId) const {
+        int count = 0;
+        for (const test::RequestRecord& r : server.requests()) {
+            count += r.path == CatalogueRig::SeriesPath(u"J8792PY43V"_s, cornerSiteId) ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+TEST_F(WindowWait, StalledRequestLeavesTheWindowPaintingAndDropsTheInputMadeMeanwhile) {
+    test::Answer stalled = Served(CatalogueRig::Fixture(u"series_J8792PY43V_20.json"_s));
+    stalled.stallSeconds = 2.5;
+    server.setRoute(CatalogueRig::SeriesPath(u"J8792PY43V"_s, u"20"_s), stalled);
+    server.setRoute(CatalogueRig::SeriesPath(u"J8792PY43V"_s, u"13"_s),
+                    Served(CatalogueRig::Fixture(u"series_J8792PY43V_13.json"_s)));
+    form->ComboBox1->setEditText(u"マイあさ"_s);
+    QTest::mouseClick(form->Filter, Qt::LeftButton);
+    ASSERT_EQ(form->ListBox2->count(), 2);
+    const int stalledRow = RowOfCorner(u"20"_s);
+    const int otherRow = RowOfCorner(u"13"_s);
+    ASSERT_GE(stalledRow, 0);
+    ASSERT_GE(otherRow, 0);
+
+    PaintCounter counter;
+    form->installEventFilter(&counter);
+    bool handlerReturned = false;
+    bool requestSeenWaiting = false;
+    Qt::CursorShape cursorDuringWait = Qt::ArrowCursor;
+    int paintsAfterResize = -1;
+    const QSize enlarged = form->size() + QSize(120, 80);
+
+    // Runs on this thread while the handler waits for the stalled answer.
+    QTimer watcher;
+    watcher.setInterval(20);
+    int step = 0;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (handlerReturned) {
+            return;
+        }
+        if (step == 0 && SeriesRequests(u"20"_s) == 1) {
+            requestSeenWaiting = true;
+            if (const QCursor* cursor = QGuiApplication::overrideCursor()) {
+                cursorDuringWait = cursor->shape();
+            }
+            counter.paints = 0;
+            form->resize(enlarged);
+            step = 1;
+        } else if (step == 1 && counter.paints > 0) {
+            paintsAfterResize = counter.paints;
+            // A double-click on the other corner, a key that would move the selection, a click on "Search".
+            const QPoint other = CellOf(otherRow);
+            QTest::mouseClick(form->ListBox2->viewport(), Qt::LeftButton, {}, other);
+            QTest::mouseDClick(form->ListBox2->viewport(), Qt::LeftButton, {}, other);
+            QTest::keyClick(form->ListBox2, Qt::Key_Down);
+            QTest::mouseClick(form->Filter, Qt::LeftButton);
+            step = 2;
+        }
+    });
+    watcher.start();
+
+    const QPoint cell = CellOf(stalledRow);
+    QTest::mouseClick(form->ListBox2->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(form->ListBox2->viewport(), Qt::LeftButton, {}, cell);
+    handlerReturned = true;
+    QTest::qWait(300);  // anything replayed would run now
+
+    EXPECT_TRUE(requestSeenWaiting) << "the window ran no events during the request";
+    EXPECT_EQ(cursorDuringWait, Qt::WaitCursor);
+    EXPECT_GT(paintsAfterResize, 0) << "no repaint after the resize during the request";
+    EXPECT_EQ(step, 2) << "the input was not sent during the wait";
+    EXPECT_EQ(form->size(), enlarged);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    EXPECT_EQ(SeriesRequests(u"20"_s), 1);
+    EXPECT_EQ(SeriesRequests(u"13"_s), 0) << "the double-click made during the wait was replayed";
+    EXPECT_EQ(form->Label3->text(), u"20"_s);
+    EXPECT_EQ(form->ListBox2->currentRow(), stalledRow) << "the key made during the wait was replayed";
+    EXPECT_EQ(form->ListBox1->count(), 1);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace kanorive
