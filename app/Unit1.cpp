@@ -311,6 +311,19 @@ void TForm1::AddCorner(const QString& title, int cornerRef) {
     ListBox2->addItem(item);
 }
 
+void TForm1::RelabelCorner(int cornerRef, const QString& text) {
+    for (int row = 0; row < ListBox2->count(); ++row) {
+        QListWidgetItem* item = ListBox2->item(row);
+        if (item->data(Qt::UserRole).toInt() == cornerRef) {
+            // Taken out and added again, so that the sorted list places it by its new text.
+            ListBox2->takeItem(row);
+            item->setText(text);
+            ListBox2->addItem(item);
+            return;
+        }
+    }
+}
+
 int TForm1::CornerCount() const {
     return ListBox2->count();
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "catalogue/CornerLines.h"
 #include "catalogue/Errors.h"
 #include "catalogue/FailureAdvice.h"
 #include "catalogue/KeywordMatch.h"
@@ -57,6 +58,15 @@ private:
     std::exception_ptr refusal_;
 };
 
+// The corner's name only tells apart corners that share a title: a value of another kind reads as none.
+QString ReadNameOrEmpty(JsonIterator& it) {
+    try {
+        return it.AsString();
+    } catch (const ConversionError&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 std::string NewArrivalsUrl(const CatalogueState& state) {
@@ -80,6 +90,8 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
     // Records are read by key: today's records carry more members than the old fixed layout had.
     int matchNumber = 0;
     QString title;
+    QString cornerName;
+    CornerLines lines;
     std::optional<bool> matched;  // unknown until the record's title has been tested
     PendingId siteId;
     PendingId cornerSiteId;
@@ -93,6 +105,8 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
             siteId.Read(it, matched);
         } else if (key == u"corner_site_id") {
             cornerSiteId.Read(it, matched);
+        } else if (key == u"corner_name") {
+            cornerName = ReadNameOrEmpty(it);
         }
     };
     const RecordWork finishRecord = [&](JsonIterator&, int) {
@@ -103,10 +117,14 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
             StoreAt(state.SiteIds, matchNumber, site);
             StoreAt(state.CornerSiteIds, matchNumber, corner);
             StoreAt(state.CornerRefs, matchNumber, CornerRef{std::move(site), std::move(corner)});
-            view.AddCorner(title, matchNumber);
+            const QString line =
+                lines.Add(matchNumber, title, cornerName,
+                          [&view](int ref, const QString& text) { view.RelabelCorner(ref, text); });
+            view.AddCorner(line, matchNumber);
             ++matchNumber;
         }
         title.clear();
+        cornerName.clear();
         matched.reset();
         siteId.Reset();
         cornerSiteId.Reset();

@@ -1,5 +1,5 @@
-// The window while a handler waits for a stalled catalogue request: it repaints and resizes, shows a wait
-// cursor, and drops the input made meanwhile instead of replaying it afterwards.
+// The real window in use under the offscreen platform: waiting for a stalled request, the corner list, the
+// recording indicators.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -36,7 +36,7 @@ public:
     }
 };
 
-class WindowWait : public ::testing::Test {
+class WindowInUse : public ::testing::Test {
 protected:
     test::ScopedWorkingDir dir;
     test::MessageCapture messages;
@@ -78,7 +78,7 @@ protected:
     }
 };
 
-TEST_F(WindowWait, StalledRequestLeavesTheWindowPaintingAndDropsTheInputMadeMeanwhile) {
+TEST_F(WindowInUse, StalledRequestLeavesTheWindowPaintingAndDropsTheInputMadeMeanwhile) {
     test::Answer stalled = Served(CatalogueRig::Fixture(u"series_J8792PY43V_20.json"_s));
     stalled.stallSeconds = 2.5;
     server.setRoute(CatalogueRig::SeriesPath(u"J8792PY43V"_s, u"20"_s), stalled);
@@ -147,6 +147,32 @@ TEST_F(WindowWait, StalledRequestLeavesTheWindowPaintingAndDropsTheInputMadeMean
     EXPECT_EQ(form->Label3->text(), u"20"_s);
     EXPECT_EQ(form->ListBox2->currentRow(), stalledRow) << "the key made during the wait was replayed";
     EXPECT_EQ(form->ListBox1->count(), 1);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+TEST_F(WindowInUse, CornersSharingATitleShowTheirCornerNamesAndOpenTheirOwnSeries) {
+    server.setRoute(CatalogueRig::SeriesPath(u"J8792PY43V"_s, u"13"_s),
+                    Served(CatalogueRig::Fixture(u"series_J8792PY43V_13.json"_s)));
+    form->ComboBox1->setEditText(u"フランス語|マイあさ|深夜便"_s);
+    QTest::mouseClick(form->Filter, Qt::LeftButton);
+
+    QStringList lines;
+    for (int row = 0; row < form->ListBox2->count(); ++row) {
+        lines << form->ListBox2->item(row)->text();
+    }
+    EXPECT_EQ(lines, (QStringList{u"まいにちフランス語 (入門編)"_s, u"まいにちフランス語 (応用編)"_s,
+                                  u"マイあさ！ (ワールドリポート)"_s, u"マイあさ！ (健康ライフ)"_s,
+                                  u"ラジオ深夜便"_s}));
+    EXPECT_EQ(form->Label8->text(), u"5"_s);
+
+    const int row = lines.indexOf(u"マイあさ！ (健康ライフ)"_s);
+    ASSERT_GE(row, 0);
+    const QPoint cell = CellOf(row);
+    QTest::mouseClick(form->ListBox2->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(form->ListBox2->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(form->Label3->text(), u"13"_s);
+    ASSERT_EQ(form->ListBox1->count(), 1);
+    EXPECT_TRUE(form->ListBox1->item(0)->text().contains(u"健康ライフ"_s));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
