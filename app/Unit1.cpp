@@ -22,6 +22,7 @@
 #include "catalogue/Errors.h"
 #include "catalogue/HttpClient.h"
 #include "playback/Countdown.h"
+#include "playback/DesktopNotification.h"
 #include "playback/Dispatch.h"
 #include "playback/VlcInstallDir.h"
 
@@ -290,6 +291,10 @@ void TForm1::Timer1Timer(QObject* /*Sender*/) {
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
     StopPlayback(State(), *this);
+}
+
+void TForm1::NotifyDesktop(const QString& summary, const QString& body) {
+    SendDesktopNotification(summary, body);
 }
 
 void TForm1::WaitForProgram(const std::function<void()>& wait) {

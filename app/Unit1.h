@@ -105,6 +105,7 @@ public:
     void SetBusy(bool busy) override;
     void SetStopEnabled(bool enabled) override;
     void SetTimerEnabled(bool enabled) override;
+    void NotifyDesktop(const QString& summary, const QString& body) override;
     void WaitForProgram(const std::function<void()>& wait) override;
     QObject* UiContext() override { return this; }
 

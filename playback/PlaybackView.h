@@ -40,6 +40,9 @@ public:
     virtual void SetStopEnabled(bool enabled) = 0;
     virtual void SetTimerEnabled(bool enabled) = 0;
 
+    // A desktop notification, for the end of a recording; without a desktop, none.
+    virtual void NotifyDesktop(const QString& /*summary*/, const QString& /*body*/) {}
+
     // Runs `wait`, which returns when an outside program has ended. The window keeps painting meanwhile and
     // takes no input; without a window it simply runs here.
     virtual void WaitForProgram(const std::function<void()>& wait) { wait(); }

@@ -2,18 +2,32 @@
 // recording indicators.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <ostream>
+
 #include <QComboBox>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "app/ActivityIndicator.h"
 #include "app/Unit1.h"
+#include "playback/Dispatch.h"
+#include "support/CaseName.h"
 #include "support/FakeCatalogueView.h"
+#include "support/Hls.h"
 #include "support/LoopbackServer.h"
+#include "support/PrivateSessionBus.h"
 #include "support/ShellFixture.h"
 #include "support/TestCa.h"
 
@@ -35,6 +49,12 @@ public:
         return false;
     }
 };
+
+test::ServerOptions ServingFrom(const QString& dir) {
+    test::ServerOptions options;
+    options.rootDir = dir;
+    return options;
+}
 
 class WindowInUse : public ::testing::Test {
 protected:
@@ -175,6 +195,114 @@ TEST_F(WindowInUse, CornersSharingATitleShowTheirCornerNamesAndOpenTheirOwnSerie
     EXPECT_TRUE(form->ListBox1->item(0)->text().contains(u"健康ライフ"_s));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
+
+TEST_F(WindowInUse, IndicatorsStayOnUntilTheLastOfTwoRecordingsEndsAndEachEndIsNotified) {
+    test::PrivateSessionBus bus(true);
+    test::ScopedEnv busAddress("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    ASSERT_TRUE(form->RadioButton3->isEnabled()) << "ffmpeg was not found";
+    const std::unique_ptr<QTemporaryDir> streams = test::MakeTwoHlsStreams();
+    test::LoopbackServer streamServer(ServingFrom(streams->path()));
+    // The first stream's playlist comes late, so its recording outlasts the second one.
+    QFile playlist(QDir(streams->path()).filePath(u"a/index.m3u8"_s));
+    ASSERT_TRUE(playlist.open(QIODevice::ReadOnly));
+    test::Answer late = Served(playlist.readAll());
+    late.stallSeconds = 4;
+    streamServer.setRoute(u"/a/index.m3u8"_s, late);
+
+    State().EpisodeTitles = {u"Slow & <b>steady</b>"_s, u"Quick"_s, u"Missing"_s};
+    State().EpisodeStreamURLs = {streamServer.baseUrl() + u"/a/index.m3u8"_s,
+                                 streamServer.baseUrl() + u"/b/index.m3u8"_s,
+                                 streamServer.baseUrl() + u"/nothing/index.m3u8"_s};
+    for (int episode = 0; episode < 3; ++episode) {
+        form->AddEpisode(State().EpisodeTitles[size_t(episode)], episode);
+    }
+    form->RadioButton3->click();
+    auto record = [&](int row) {
+        form->ListBox1->setCurrentRow(row);
+        form->ListBox1DblClick(form->ListBox1);
+    };
+    auto summaries = [&] {
+        QStringList seen;
+        for (const QJsonObject& n : bus.notifications()) {
+            seen << n.value(u"summary"_s).toString();
+        }
+        return seen;
+    };
+    record(0);
+    record(1);
+    record(2);
+
+    QTRY_COMPARE_WITH_TIMEOUT(summaries().size(), 2, 20000);
+    EXPECT_EQ(form->Label9->text(), u"Start"_s) << "the first recording still runs";
+    EXPECT_TRUE(form->ActivityIndicator1->Animate());
+    EXPECT_TRUE(form->ActivityIndicator1->isVisible());
+
+    ASSERT_TRUE(WaitForRecordings(std::chrono::seconds(60)));
+    EXPECT_TRUE(form->Label9->text().isEmpty());
+    EXPECT_FALSE(form->ActivityIndicator1->Animate());
+    EXPECT_FALSE(form->ActivityIndicator1->isVisible());
+
+    QTRY_COMPARE_WITH_TIMEOUT(summaries().size(), 3, 5000);
+    QMap<QString, QJsonObject> bySummary;
+    for (const QJsonObject& n : bus.notifications()) {
+        bySummary.insert(n.value(u"summary"_s).toString(), n);
+        EXPECT_EQ(n.value(u"app_name"_s).toString(), u"Kanorive"_s);
+    }
+    EXPECT_EQ(summaries().last(), u"Recorded: Slow & <b>steady</b>"_s);
+    // The body is read as markup by this service, so the title's characters come escaped.
+    EXPECT_EQ(bySummary.value(u"Recorded: Slow & <b>steady</b>"_s).value(u"body"_s).toString(),
+              QDir(dir.path()).filePath(u"Slow &amp; &lt;b&gt;steady&lt;_b&gt;.m4a"_s));
+    EXPECT_EQ(bySummary.value(u"Recorded: Quick"_s).value(u"body"_s).toString(),
+              dir.filePath(u"Quick.m4a"_s));
+    ASSERT_TRUE(bySummary.contains(u"Recording failed: Missing"_s)) << summaries().join(u'|').toStdString();
+    EXPECT_FALSE(bySummary.value(u"Recording failed: Missing"_s).value(u"body"_s).toString().isEmpty());
+    EXPECT_TRUE(QFile::exists(dir.filePath(u"Quick.m4a"_s)));
+    EXPECT_EQ(messages.messages().size(), 1) << messages.messages().join(u'\n').toStdString();
+}
+
+struct QuietCase {
+    const char* name;
+    bool busRuns;
+};
+
+void PrintTo(const QuietCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class QuietRecordingEnd : public WindowInUse, public ::testing::WithParamInterface<QuietCase> {};
+
+TEST_P(QuietRecordingEnd, WithoutANotificationServiceARecordingEndsQuietly) {
+    std::optional<test::PrivateSessionBus> bus;
+    if (GetParam().busRuns) {
+        bus.emplace(false);
+    }
+    test::ScopedEnv busAddress("DBUS_SESSION_BUS_ADDRESS",
+                               bus ? bus->address().toUtf8() : QByteArray("unix:path=/nonexistent/bus"));
+    static QStringList printed;
+    printed.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { printed << text; });
+    const std::unique_ptr<QTemporaryDir> streams = test::MakeTwoHlsStreams();
+    test::LoopbackServer streamServer(ServingFrom(streams->path()));
+    State().EpisodeTitles = {u"Quick"_s};
+    State().EpisodeStreamURLs = {streamServer.baseUrl() + u"/b/index.m3u8"_s};
+    form->AddEpisode(u"Quick"_s, 0);
+    form->RadioButton3->click();
+    form->ListBox1->setCurrentRow(0);
+    form->ListBox1DblClick(form->ListBox1);
+
+    EXPECT_TRUE(WaitForRecordings(std::chrono::seconds(60)));
+    QTest::qWait(500);  // the service's answer, were there one
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(QFile::exists(dir.filePath(u"Quick.m4a"_s)));
+    EXPECT_TRUE(form->Label9->text().isEmpty());
+    EXPECT_TRUE(printed.isEmpty()) << printed.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, QuietRecordingEnd,
+                         ::testing::Values(QuietCase{"BusWithoutService", true}, QuietCase{"NoBus", false}),
+                         test::CaseName{});
 
 }  // namespace
 }  // namespace kanorive
