@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -72,6 +73,12 @@ void ResetState() {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kanorive"));
+    // The installed theme's icon, as the desktop entry names it; the built-in copy where none is installed.
+    QIcon builtInIcon;
+    for (const int size : {48, 128, 256}) {
+        builtInIcon.addFile(QStringLiteral(":/icons/kanorive-%1.png").arg(size), QSize(size, size));
+    }
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("kanorive"), builtInIcon));
     setFont(LayoutFont(14));
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));
