@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonObject>
@@ -167,6 +168,54 @@ TEST_F(WindowInUse, StalledRequestLeavesTheWindowPaintingAndDropsTheInputMadeMea
     EXPECT_EQ(form->Label3->text(), u"20"_s);
     EXPECT_EQ(form->ListBox2->currentRow(), stalledRow) << "the key made during the wait was replayed";
     EXPECT_EQ(form->ListBox1->count(), 1);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+TEST_F(WindowInUse, RecordingThatEndsDuringAStalledRequestShowsItsEndOnlyAfterTheHandler) {
+    const std::unique_ptr<QTemporaryDir> streams = test::MakeTwoHlsStreams();
+    test::LoopbackServer streamServer(ServingFrom(streams->path()));
+    test::Answer stalled = Served(CatalogueRig::Fixture(u"series_J8792PY43V_13.json"_s));
+    stalled.stallSeconds = 6;
+    server.setRoute(CatalogueRig::SeriesPath(u"J8792PY43V"_s, u"13"_s), stalled);
+    form->ComboBox1->setEditText(u"マイあさ"_s);
+    QTest::mouseClick(form->Filter, Qt::LeftButton);
+    ASSERT_EQ(form->ListBox2->count(), 2);
+
+    State().EpisodeTitles = {u"Quick"_s};
+    State().EpisodeStreamURLs = {streamServer.baseUrl() + u"/b/index.m3u8"_s};
+    form->AddEpisode(u"Quick"_s, 0);
+    form->RadioButton3->click();
+    form->ListBox1->setCurrentRow(0);
+    form->ListBox1DblClick(form->ListBox1);
+    ASSERT_EQ(form->Label9->text(), u"Start"_s);
+
+    // Samples the status once the recording has ended and its end has had time to come back.
+    bool handlerReturned = false;
+    QString statusAfterTheRecording;
+    QElapsedTimer sinceRecorded;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (handlerReturned || !statusAfterTheRecording.isNull()) {
+            return;
+        }
+        if (!sinceRecorded.isValid() && QFile::exists(dir.filePath(u"Quick.m4a"_s))) {
+            sinceRecorded.start();
+        } else if (sinceRecorded.isValid() && sinceRecorded.elapsed() > 500) {
+            statusAfterTheRecording = form->Label9->text();
+        }
+    });
+    watcher.start();
+    const QPoint cell = CellOf(RowOfCorner(u"13"_s));
+    QTest::mouseClick(form->ListBox2->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(form->ListBox2->viewport(), Qt::LeftButton, {}, cell);
+    handlerReturned = true;
+
+    EXPECT_EQ(statusAfterTheRecording, u"Start"_s) << "the recording's end ran in the middle of the handler";
+    EXPECT_EQ(form->ListBox1->count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(form->Label9->text().isEmpty(), 5000);
+    EXPECT_FALSE(form->ActivityIndicator1->Animate());
+    EXPECT_TRUE(WaitForRecordings(std::chrono::seconds(10)));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
