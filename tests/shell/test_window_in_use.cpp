@@ -255,7 +255,7 @@ TEST_F(WindowInUse, IndicatorsStayOnUntilTheLastOfTwoRecordingsEndsAndEachEndIsN
     QFile playlist(QDir(streams->path()).filePath(u"a/index.m3u8"_s));
     ASSERT_TRUE(playlist.open(QIODevice::ReadOnly));
     test::Answer late = Served(playlist.readAll());
-    late.stallSeconds = 4;
+    late.stallSeconds = 8;
     streamServer.setRoute(u"/a/index.m3u8"_s, late);
 
     State().EpisodeTitles = {u"Slow & <b>steady</b>"_s, u"Quick"_s, u"Missing"_s};
