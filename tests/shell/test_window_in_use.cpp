@@ -27,7 +27,9 @@
 #include "support/CaseName.h"
 #include "support/FakeCatalogueView.h"
 #include "support/Hls.h"
+#include "support/LaunchEnder.h"
 #include "support/LoopbackServer.h"
+#include "support/NullAudioHome.h"
 #include "support/PrivateSessionBus.h"
 #include "support/ShellFixture.h"
 #include "support/TestCa.h"
@@ -216,6 +218,42 @@ TEST_F(WindowInUse, RecordingThatEndsDuringAStalledRequestShowsItsEndOnlyAfterTh
     QTRY_VERIFY_WITH_TIMEOUT(form->Label9->text().isEmpty(), 5000);
     EXPECT_FALSE(form->ActivityIndicator1->Animate());
     EXPECT_TRUE(WaitForRecordings(std::chrono::seconds(10)));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+TEST_F(WindowInUse, WhileFFplayPlaysTheCountdownHoldsAndAStopClickIsDropped) {
+    ASSERT_TRUE(form->RadioButton2->isEnabled()) << "ffplay was not found";
+    const test::NullAudioHome home(dir.path());
+    const std::unique_ptr<QTemporaryDir> streams = test::MakeTwoHlsStreams();
+    test::LoopbackServer streamServer(ServingFrom(streams->path()));
+    State().EpisodeTitles = {u"Tone"_s};
+    State().EpisodeStreamURLs = {streamServer.baseUrl() + u"/a/index.m3u8"_s};
+    State().DurationSec = 300;
+    form->AddEpisode(u"Tone"_s, 0);
+    form->RadioButton2->click();
+    form->Timer1->start();  // a countdown already running
+
+    // ffplay is ended once it has fetched a segment and two ticks would have come and gone.
+    QElapsedTimer playing;
+    playing.start();
+    test::LaunchEnder ender(
+        [&] {
+            return playing.elapsed() > 2500 &&
+                   streamServer.waitForRequest(
+                       [](const test::RequestRecord& r) { return r.path.contains(u"seg"); }, 0);
+        },
+        std::chrono::seconds(60));
+    QTimer::singleShot(1000, form.get(), [&] { QTest::mouseClick(form->Button2, Qt::LeftButton); });
+    form->ListBox1->setCurrentRow(0);
+    form->ListBox1DblClick(form->ListBox1);
+    const bool endedByUs = ender.ending();
+    ender.Finish();
+
+    EXPECT_TRUE(endedByUs) << "the dispatch returned before ffplay ended";
+    EXPECT_GE(playing.elapsed(), 2500);
+    EXPECT_EQ(form->Label2->text(), u"300"_s) << "the countdown advanced while ffplay played";
+    EXPECT_TRUE(form->Timer1->isActive()) << "the click on Stop made during the wait was carried out";
+    QTRY_COMPARE_WITH_TIMEOUT(form->Label2->text(), u"299"_s, 3000);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
