@@ -14,8 +14,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include "catalogue/Errors.h"
+#include "catalogue/FailureAdvice.h"
 
 using namespace Qt::StringLiterals;
 
@@ -339,8 +341,8 @@ QString CatalogueTextDecoder::finish() {
     if (m_errorOffset < 0 && m_pending != 0)
         m_errorOffset = m_offset;  // the body ends inside a character
     if (m_errorOffset >= 0) {
-        throw EncodingError(
-            u"The answer is not valid UTF-8 (byte %1 of %2)"_s.arg(m_errorOffset).arg(m_offset));
+        throw EncodingError(ExplainFailure(
+            u"The answer is not valid UTF-8 (byte %1 of %2)"_s.arg(m_errorOffset).arg(m_offset), {}));
     }
     m_text.truncate(m_length);
     // Text with many multi-byte characters leaves much of the reservation unused.
@@ -595,7 +597,18 @@ void HttpClient::setBodyLimit(qint64 bytes) {
     d->bodyLimit = std::max<qint64>(0, bytes);
 }
 
+void HttpClient::setWaiter(Waiter waiter) {
+    waiter_ = std::move(waiter);
+}
+
 QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
+    if (waiter_ && !inWaiter_) {
+        QString failure;
+        inWaiter_ = true;
+        const auto leave = qScopeGuard([this] { inWaiter_ = false; });
+        waiter_([&] { failure = Get(url, onBody); });
+        return failure;
+    }
     if (!d->api) {
         d->api = curlApi();
         if (!d->api)

@@ -11,6 +11,14 @@ foreach(size IN ITEMS 48 128 256)
         RENAME kanorive.png)
 endforeach()
 
+# What Debian asks of every package: the copyright and licence, and the changelog compressed as policy wants
+# it (gzip -9n, so the same text always gives the same bytes).
+install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kanorive)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/debian/changelog)
+execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/data/debian/changelog
+    OUTPUT_FILE ${PROJECT_BINARY_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kanorive)
+
 set(KANORIVE_PACKAGE_MAINTAINER "Kanorive developers <kanorive@example.org>"
     CACHE STRING "Maintainer field of the .deb package")
 
