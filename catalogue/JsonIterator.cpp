@@ -607,6 +607,19 @@ struct JsonIterator::Impl {
 
     QString key() const { return keyTok == kNoToken ? QString() : decodeString(keyTok); }
 
+    bool keyIs(QStringView name) const {
+        if (keyTok == kNoToken) {
+            return name.isEmpty();
+        }
+        const uint32_t first = startOf(keyTok, [](char16_t c) { return c == u'"'; }) + 1;
+        const uint32_t last = tokens[keyTok].end - 1;  // the closing quote
+        const QStringView raw(data() + first, qsizetype(last - first));
+        if (raw.contains(u'\\')) {
+            return decodeString(keyTok) == name;
+        }
+        return raw == name;
+    }
+
     void rewind() {
         pos = 0;
         stack.clear();
@@ -852,6 +865,10 @@ TJsonToken JsonIterator::Type() const {
 
 QString JsonIterator::Key() const {
     return d_->key();
+}
+
+bool JsonIterator::KeyIs(QStringView name) const {
+    return d_->keyIs(name);
 }
 
 QString JsonIterator::AsString() const {
