@@ -1,5 +1,6 @@
-// Peak memory of a real catalogue fetch (HTTPS through HttpClient from the loopback server) plus the record
-// walk of the text it gives, for a 10 MB new-arrivals body. The figure must stay under 4x the body's size.
+// Peak memory of a real corner search over a 10 MB new-arrivals body: the fetch (HTTPS through HttpClient
+// from the loopback server), the decoding and the walk, as the window's Search button runs them. The figure
+// must stay under 4x the body's size.
 //
 // The fetch and walk run in a fresh process of their own (this program started again with --fetch-probe), so
 // that nothing else in the heap hides or inflates the growth; it reports VmHWM after the walk less VmRSS
@@ -21,9 +22,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "bench/NewArrivals.h"
+#include "catalogue/CatalogueState.h"
+#include "catalogue/CornerSearch.h"
 #include "catalogue/HttpClient.h"
-#include "catalogue/JsonIterator.h"
-#include "catalogue/RecordWalk.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,28 +34,6 @@ namespace {
 constexpr const char* kProbeFlag = "--fetch-probe";
 constexpr double kLimit = 4.0;
 constexpr size_t kBodyBytes = 10 * 1000 * 1000;
-
-// Corners with the service's ten members; Japanese titles so the text is not plain ASCII.
-std::string MakeNewArrivals(size_t atLeastBytes, int& records) {
-    static const char* const titles[] = {"大相撲中継", "マイあさ！", "ラジオ英会話", "らじる文庫",
-                                         "NHKジャーナル"};
-    std::string s = "{\"corners\":[\r\n";
-    records = 0;
-    while (s.size() < atLeastBytes) {
-        const int i = records++;
-        const std::string id = std::to_string(1000 + i);
-        const std::string site = "S" + std::to_string(100000000 + i);
-        if (i > 0)
-            s += ",\r\n";
-        s += R"({"id":)" + id + R"(,"title":")" + titles[i % 5] + ' ' + std::to_string(i) +
-             R"(","radio_broadcast":"R1","corner_name":"","onair_date":"2026年12月14日(月)放送",)" +
-             R"("thumbnail_url":"https://www.nhk.or.jp/radioondemand/json/)" + site + "/img/corner/box_" +
-             id + R"(_thumbnail.jpg","series_site_id":")" + site + R"(","corner_site_id":"01",)" +
-             R"("started_at":"2026-12-14T06:00:00+09:00","corner_original":true})";
-    }
-    s += "\r\n]}\r\n";
-    return s;
-}
 
 long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -66,8 +46,8 @@ long StatusKb(const char* field) {
     return -1;
 }
 
-// The child: fetch the URL, walk the corners as a search does, print "<records> <growth bytes>".
-int Probe(const char* url, const char* caFile) {
+// The child: search the new arrivals on the host, print "<corners listed> <growth bytes>".
+int Probe(const char* host, const char* caFile) {
     kanorive::TlsTransport tls;
     tls.setCaFile(QString::fromLocal8Bit(caFile));
     kanorive::TrafficLog log;
@@ -78,27 +58,16 @@ int Probe(const char* url, const char* caFile) {
     const long before = StatusKb("VmRSS:");
     int records = 0;
     {
-        QString text;
-        QString failure;
-        if (!kanorive::FetchCatalogueText(http, url, text, [&](const QString& m) { failure = m; })) {
-            std::fprintf(stderr, "fetch failed: %s\n", qPrintable(failure));
+        kanorive::CatalogueState state;
+        state.ApiHost = QString::fromLocal8Bit(host);
+        kanorive::bench::ListView view;
+        view.keyword = u"[0-9]"_s;  // every corner
+        kanorive::SearchCorners(state, http, view);
+        if (!view.messages.isEmpty()) {
+            std::fprintf(stderr, "fetch failed: %s\n", qPrintable(view.messages.join(u' ')));
             return 1;
         }
-        kanorive::JsonIterator it(text);
-        qsizetype chars = 0;
-        int position = 0;
-        kanorive::WalkRecords(
-            it, u"corners["_s,
-            [&](kanorive::JsonIterator& i, int) {
-                if (++position == 2)
-                    chars += i.AsString().size();
-            },
-            [&](kanorive::JsonIterator&, int) {
-                position = 0;
-                ++records;
-            });
-        benchmark::DoNotOptimize(chars);
-        http.Disconnect();
+        records = view.CornerCount();
     }
     long peak = StatusKb("VmHWM:");
     if (peak < 0) {
@@ -114,14 +83,17 @@ int Probe(const char* url, const char* caFile) {
 struct Scene {
     QTemporaryDir dir;
     QProcess server;
-    std::string url, caFile, error;
+    std::string host, caFile, error;
     size_t bodyBytes = 0;
     int records = 0;
 
     Scene() {
-        const std::string body = MakeNewArrivals(kBodyBytes, records);
+        records = int(kBodyBytes / 420);
+        const std::string body = kanorive::bench::MakeNewArrivals(records);
         bodyBytes = body.size();
-        std::ofstream(dir.filePath(u"new_arrivals.json"_s).toStdString(), std::ios::binary) << body;
+        const QString served = dir.filePath(u"radio-api/app/v1/web/ondemand/corners/new_arrivals"_s);
+        std::filesystem::create_directories(std::filesystem::path(served.toStdString()).parent_path());
+        std::ofstream(served.toStdString(), std::ios::binary) << body;
         const QString cert = dir.filePath(u"cert.pem"_s), key = dir.filePath(u"key.pem"_s);
         QProcess openssl;
         openssl.setProcessChannelMode(QProcess::MergedChannels);
@@ -134,10 +106,8 @@ struct Scene {
             return;
         }
         caFile = cert.toStdString();
-        const auto script = std::filesystem::path(__FILE__).parent_path().parent_path() / "tests" /
-                            "support" / "loopback_server.py";
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(u"python3"_s, {QString::fromStdString(script.string()), u"--tls"_s, u"--cert"_s, cert,
+        server.start(u"python3"_s, {QStringLiteral(KANORIVE_LOOPBACK_SERVER), u"--tls"_s, u"--cert"_s, cert,
                                     u"--key"_s, key, u"--root"_s, dir.path()});
         QByteArray output;
         const QDeadlineTimer deadline(15000);
@@ -149,7 +119,7 @@ struct Scene {
             error = "loopback server did not start: " + output.toStdString();
             return;
         }
-        url = "https://localhost:" + output.mid(5).trimmed().toStdString() + "/new_arrivals.json";
+        host = "localhost:" + output.mid(5).trimmed().toStdString();
     }
     ~Scene() {
         server.closeWriteChannel();  // the server ends when its input closes
@@ -163,7 +133,7 @@ double g_ratio = 0;
 double g_bodyMb = 0;
 bool g_failed = false;
 
-void BM_FetchAndWalkPeakMemory(benchmark::State& state) {
+void BM_FetchAndSearchPeakMemory(benchmark::State& state) {
     static Scene scene;
     if (!scene.error.empty()) {
         g_failed = true;
@@ -177,7 +147,7 @@ void BM_FetchAndWalkPeakMemory(benchmark::State& state) {
     }
     for (auto _ : state) {
         const std::string command =
-            std::string("'") + self + "' " + kProbeFlag + " '" + scene.url + "' '" + scene.caFile + "'";
+            std::string("'") + self + "' " + kProbeFlag + " '" + scene.host + "' '" + scene.caFile + "'";
         FILE* probe = popen(command.c_str(), "r");
         int records = 0;
         long growth = 0;
@@ -186,7 +156,7 @@ void BM_FetchAndWalkPeakMemory(benchmark::State& state) {
             pclose(probe);
         if (!read || records != scene.records) {
             g_failed = true;
-            state.SkipWithError("the probe did not fetch and walk the whole document");
+            state.SkipWithError("the probe did not list every corner of the document");
             return;
         }
         g_bodyMb = double(scene.bodyBytes) / 1e6;
@@ -196,7 +166,7 @@ void BM_FetchAndWalkPeakMemory(benchmark::State& state) {
         state.counters["peak_over_body"] = g_ratio;
     }
 }
-BENCHMARK(BM_FetchAndWalkPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchAndSearchPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -209,7 +179,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_ratio > 0) {
-        std::printf("fetch + walk of a %.1f MB body: peak growth %.2fx the body (limit %.0fx)\n", g_bodyMb,
+        std::printf("fetch + search of a %.1f MB body: peak growth %.2fx the body (limit %.0fx)\n", g_bodyMb,
                     g_ratio, kLimit);
     }
     return g_failed || g_ratio >= kLimit ? 1 : 0;

@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/SpawnFileActions.h"
 #include "support/VirtualDisplay.h"
 
 extern char** environ;
@@ -37,18 +38,10 @@ constexpr int kIterations = 21;
 
 bool g_failed = false;
 
-struct FileActions {
-    posix_spawn_file_actions_t actions{};
-    FileActions() { posix_spawn_file_actions_init(&actions); }
-    ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-};
-
 // Starts a program with its output discarded; throws when it cannot be started.
 pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
             const std::string& workingDirectory) {
-    FileActions files;
+    kanorive::test::SpawnFileActions files;
     posix_spawn_file_actions_addopen(&files.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -236,6 +229,11 @@ void BM_StartupToWindowShown(benchmark::State& state) {
             {"KANORIVE_VLC_DIR", "KANORIVE_API_HOST", "KANORIVE_CA_FILE", "WAYLAND_DISPLAY", "XAUTHORITY"});
         const Program bare{KANORIVE_BARE_WINDOW_EXECUTABLE, environment};
         const Program kanorive{KANORIVE_EXECUTABLE, environment};
+        // What linking libcurl at build time would add to start-up: the bare window with libcurl and its
+        // dependencies loaded before it starts.
+        std::vector<std::string> withCurlEnvironment = environment;
+        withCurlEnvironment.push_back("LD_PRELOAD=libcurl.so.4");
+        const Program bareWithCurl{KANORIVE_BARE_WINDOW_EXECUTABLE, withCurlEnvironment};
 
         // Untimed first runs warm the page cache, the dynamic linker and fontconfig for both alike.
         MeasureStartup(watcher, bare, scratch);
@@ -243,6 +241,7 @@ void BM_StartupToWindowShown(benchmark::State& state) {
 
         std::vector<Startup> bareRuns;
         std::vector<Startup> kanoriveRuns;
+        std::vector<Startup> bareWithCurlRuns;
         bool kanoriveFirst = false;
         for (auto _ : state) {
             // Alternating the order keeps either program from always following the other's teardown.
@@ -253,6 +252,7 @@ void BM_StartupToWindowShown(benchmark::State& state) {
                 bareRuns.push_back(MeasureStartup(watcher, bare, scratch));
                 kanoriveRuns.push_back(MeasureStartup(watcher, kanorive, scratch));
             }
+            bareWithCurlRuns.push_back(MeasureStartup(watcher, bareWithCurl, scratch));
             kanoriveFirst = !kanoriveFirst;
             state.SetIterationTime(kanoriveRuns.back().wallSeconds);
         }
@@ -273,6 +273,11 @@ void BM_StartupToWindowShown(benchmark::State& state) {
         state.counters["bare_cpu_ms"] = bareCpu * 1000;
         state.counters["kanorive_cpu_ms"] = kanoriveCpu * 1000;
         state.counters["cpu_ratio"] = kanoriveCpu / bareCpu;
+        const double withCurlWall = median(bareWithCurlRuns, &Startup::wallSeconds);
+        const double withCurlCpu = median(bareWithCurlRuns, &Startup::cpuSeconds);
+        state.counters["curl_linked_ms"] = (withCurlWall - bareWall) * 1000;
+        state.counters["curl_linked_ratio"] = withCurlWall / bareWall;
+        state.counters["curl_linked_cpu_ms"] = (withCurlCpu - bareCpu) * 1000;
     } catch (const std::exception& error) {
         g_failed = true;
         state.SkipWithError(error.what());

@@ -94,19 +94,19 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
     QString cornerName;
     CornerLines lines;
     std::optional<bool> matched;  // unknown until the record's title has been tested
+    KeywordMatcher keyword;       // compiled at the first title, kept while the keyword stays the same
     PendingId siteId;
     PendingId cornerSiteId;
 
     const RecordWork readMember = [&](JsonIterator& it, int) {
-        const QString key = it.Key();
-        if (key == u"title") {
+        if (it.KeyIs(u"title")) {
             title = it.AsString();
-            matched = KeywordMatches(title, view.Keyword());
-        } else if (key == u"series_site_id") {
+            matched = keyword.Matches(title, view.Keyword());
+        } else if (it.KeyIs(u"series_site_id")) {
             siteId.Read(it, matched);
-        } else if (key == u"corner_site_id") {
+        } else if (it.KeyIs(u"corner_site_id")) {
             cornerSiteId.Read(it, matched);
-        } else if (key == u"corner_name") {
+        } else if (it.KeyIs(u"corner_name")) {
             cornerName = ReadNameOrEmpty(it);
         }
     };

@@ -17,7 +17,7 @@
 #include <QScopeGuard>
 
 #include "catalogue/Errors.h"
-#include "catalogue/FailureAdvice.h"
+#include "catalogue/TextDecoder.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,9 +29,6 @@ namespace {
 
 constexpr const char* kAccept = "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
-
-// A lying Content-Length must not make us allocate without bound; beyond this the text just grows.
-constexpr qint64 kMaxReservedChars = qint64(64) * 1024 * 1024;
 
 // A 2xx answer that cannot be a catalogue document is read on and dropped, as an error status's body is, so
 // that its connection can serve the next request; beyond this it is cut, so an endless page ends at once.
@@ -240,119 +237,6 @@ void TrafficLog::logReceived(QByteArrayView block) {
     if (!lcHttp().isDebugEnabled())
         return;
     qCDebug(lcHttp).noquote() << (u"Recv "_s + localTimestamp() + u": "_s + showBlock(block));
-}
-
-// ---- CatalogueTextDecoder
-
-void CatalogueTextDecoder::reserve(qint64 byteCount) {
-    // UTF-8 never needs more UTF-16 units than bytes. resize() leaves the new part untouched, so an
-    // over-estimate costs address space, not memory.
-    const qint64 chars = std::min(byteCount, kMaxReservedChars);
-    if (chars > m_text.size())
-        m_text.resize(qsizetype(chars));
-}
-
-void CatalogueTextDecoder::feed(QByteArrayView bytes) {
-    if (m_errorOffset >= 0 || bytes.isEmpty()) {
-        m_offset += bytes.size();
-        return;
-    }
-    // A character completed from the previous piece can give two units for one new byte.
-    const qsizetype needed = m_length + bytes.size() + 2;
-    if (needed > m_text.size())
-        m_text.resize(std::max(needed, m_text.size() + m_text.size() / 2));
-    QChar* const begin = m_text.data();
-    QChar* out = begin + m_length;
-
-    const auto* const first = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const last = first + bytes.size();
-    for (const unsigned char* p = first; p != last; ++p) {
-        const unsigned char b = *p;
-        if (m_pending == 0) {
-            if (b < 0x80) {
-                if (b != '\r' && b != '\n')
-                    *out++ = QChar(char16_t(b));
-                m_atStart = false;
-                continue;
-            }
-            // Lead bytes and the range of the first continuation byte, which rules out overlong forms,
-            // surrogates and code points beyond U+10FFFF.
-            m_lower = 0x80;
-            m_upper = 0xBF;
-            if (b >= 0xC2 && b <= 0xDF) {
-                m_pending = 1;
-                m_codePoint = b & 0x1F;
-            } else if (b >= 0xE0 && b <= 0xEF) {
-                m_pending = 2;
-                m_codePoint = b & 0x0F;
-                if (b == 0xE0)
-                    m_lower = 0xA0;
-                else if (b == 0xED)
-                    m_upper = 0x9F;
-            } else if (b >= 0xF0 && b <= 0xF4) {
-                m_pending = 3;
-                m_codePoint = b & 0x07;
-                if (b == 0xF0)
-                    m_lower = 0x90;
-                else if (b == 0xF4)
-                    m_upper = 0x8F;
-            } else {
-                m_errorOffset = m_offset + (p - first);
-                break;
-            }
-            continue;
-        }
-        if (b < m_lower || b > m_upper) {
-            m_errorOffset = m_offset + (p - first);
-            break;
-        }
-        m_lower = 0x80;
-        m_upper = 0xBF;
-        m_codePoint = (m_codePoint << 6) | (b & 0x3F);
-        if (--m_pending != 0)
-            continue;
-        const bool byteOrderMark = m_atStart && m_codePoint == 0xFEFF;
-        m_atStart = false;
-        if (byteOrderMark)
-            continue;
-        if (m_codePoint >= 0x10000) {
-            *out++ = QChar(QChar::highSurrogate(m_codePoint));
-            *out++ = QChar(QChar::lowSurrogate(m_codePoint));
-        } else {
-            *out++ = QChar(char16_t(m_codePoint));
-        }
-    }
-    m_length = out - begin;
-    m_offset += bytes.size();
-}
-
-std::optional<QChar> CatalogueTextDecoder::firstNonBlank() {
-    const QChar* const text = m_text.constData();
-    while (m_blankLength < m_length && (text[m_blankLength] == u' ' || text[m_blankLength] == u'\t')) {
-        ++m_blankLength;
-    }
-    if (m_blankLength == m_length) {
-        return std::nullopt;
-    }
-    return text[m_blankLength];
-}
-
-QString CatalogueTextDecoder::finish() {
-    if (m_errorOffset < 0 && m_pending != 0)
-        m_errorOffset = m_offset;  // the body ends inside a character
-    if (m_errorOffset >= 0) {
-        throw EncodingError(ExplainFailure(
-            u"The answer is not valid UTF-8 (byte %1 of %2)"_s.arg(m_errorOffset).arg(m_offset), {}));
-    }
-    m_text.truncate(m_length);
-    // Text with many multi-byte characters leaves much of the reservation unused.
-    if (m_text.capacity() - m_length > m_length / 4)
-        m_text.squeeze();
-    QString text = std::move(m_text);
-    m_text = QString();
-    m_length = 0;
-    m_blankLength = 0;
-    return text;
 }
 
 // ---- HttpClient
@@ -662,7 +546,7 @@ QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
 
 bool FetchCatalogueText(HttpClient& http, const std::string& url, QString& target,
                         const MessageFn& showMessage) {
-    CatalogueTextDecoder decoder;
+    TextDecoder decoder;
     bool reserved = false;
     enum class Start { Unknown, Object, Other } start = Start::Unknown;
     qint64 dropped = 0;
@@ -677,12 +561,12 @@ bool FetchCatalogueText(HttpClient& http, const std::string& url, QString& targe
                 return;
             }
             if (!reserved) {
-                decoder.reserve(announcedLength);
+                decoder.Reserve(announcedLength);
                 reserved = true;
             }
-            decoder.feed(chunk);
+            decoder.Feed(chunk);
             if (start == Start::Unknown) {
-                const std::optional<QChar> first = decoder.firstNonBlank();
+                const std::optional<QChar> first = decoder.FirstNonBlank();
                 if (first) {
                     start = *first == u'{' ? Start::Object : Start::Other;
                 }
@@ -693,7 +577,7 @@ bool FetchCatalogueText(HttpClient& http, const std::string& url, QString& targe
     }
     if (failure.isEmpty()) {
         if (start != Start::Other) {
-            QString text = decoder.finish();
+            QString text = decoder.Finish();
             if (start == Start::Object) {
                 target = std::move(text);
                 return true;

@@ -45,32 +45,6 @@ public:
     static QString showBlock(QByteArrayView block);
 };
 
-// Strict UTF-8 to UTF-16 as the body arrives in pieces: a leading byte-order mark is skipped and every CR and
-// LF is dropped, so the whole body never has to be held as bytes.
-class CatalogueTextDecoder {
-public:
-    // A hint from Content-Length so the text is allocated once.
-    void reserve(qint64 byteCount);
-    void feed(QByteArrayView bytes);
-    // The text; throws EncodingError when the bytes were not UTF-8 (also when they stop inside a character).
-    QString finish();
-    // The first character of the text so far that is not a space or a tab (CR and LF are already gone);
-    // none while there is no such character yet.
-    std::optional<QChar> firstNonBlank();
-
-private:
-    QString m_text;
-    qsizetype m_length = 0;  // used part of m_text
-    qint64 m_offset = 0;     // bytes fed so far
-    qint64 m_errorOffset = -1;
-    char32_t m_codePoint = 0;
-    int m_pending = 0;  // continuation bytes still expected
-    unsigned char m_lower = 0x80;
-    unsigned char m_upper = 0xBF;
-    bool m_atStart = true;
-    qsizetype m_blankLength = 0;  // leading spaces and tabs already looked at
-};
-
 // The HTTP client: one libcurl handle kept for the run so that the next request can reuse the connection.
 // libcurl is opened on the first request, not when the client is made.
 class HttpClient : public QObject {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QString>
+#include <QStringView>
 
 namespace kanorive {
 
@@ -51,6 +52,8 @@ public:
     TJsonToken Type() const;
     // The member name as the document writes it; empty for an array element.
     QString Key() const;
+    // Whether Key() would equal the name, exactly; spares building the name for a test.
+    bool KeyIs(QStringView name) const;
     // Text of a string; empty for null, an object, an array or after a Next that answered false.
     // ConversionError for a number or a Boolean.
     QString AsString() const;

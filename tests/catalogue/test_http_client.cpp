@@ -20,6 +20,7 @@
 
 #include "catalogue/Errors.h"
 #include "catalogue/HttpClient.h"
+#include "catalogue/TextDecoder.h"
 #include "support/CaseName.h"
 #include "support/LoopbackServer.h"
 #include "support/TestCa.h"
@@ -267,18 +268,46 @@ const QString kMixedText = u"{\"k\":\"aéあ\U0001F4FB\"}\t\u0080"_s;
 TEST(CatalogueTextDecoder, GivesTheSameTextWhereverTheBodyIsCut) {
     for (qsizetype cut = 0; cut <= kMixed.size(); ++cut) {
         for (qsizetype second = cut; second <= kMixed.size(); ++second) {
-            CatalogueTextDecoder decoder;
-            decoder.feed(QByteArrayView(kMixed).first(cut));
-            decoder.feed(QByteArrayView(kMixed).sliced(cut, second - cut));
-            decoder.feed(QByteArrayView(kMixed).sliced(second));
-            EXPECT_EQ(decoder.finish(), kMixedText) << "cuts at " << cut << " and " << second;
+            TextDecoder decoder;
+            decoder.Feed(QByteArrayView(kMixed).first(cut));
+            decoder.Feed(QByteArrayView(kMixed).sliced(cut, second - cut));
+            decoder.Feed(QByteArrayView(kMixed).sliced(second));
+            EXPECT_EQ(decoder.Finish(), kMixedText) << "cuts at " << cut << " and " << second;
         }
     }
-    CatalogueTextDecoder byteByByte;
-    byteByByte.reserve(3);  // too small a hint must not matter
+    TextDecoder byteByByte;
+    byteByByte.Reserve(3);  // too small a hint must not matter
     for (char c : kMixed)
-        byteByByte.feed(QByteArrayView(&c, 1));
-    EXPECT_EQ(byteByByte.finish(), kMixedText);
+        byteByByte.Feed(QByteArrayView(&c, 1));
+    EXPECT_EQ(byteByByte.Finish(), kMixedText);
+}
+
+// Long plain runs are copied in blocks; a line end, a multi-byte character or a bad byte at any place in or
+// around a block must be met as the byte loop meets it.
+TEST(CatalogueTextDecoder, MeetsEveryByteOfALongPlainRunWhereverItStands) {
+    const QByteArray plain(70, 'x');
+    const QByteArray specials[] = {"\r", "\n", "\xC3\xA9", "\xE3\x81\x82", "\xF0\x9F\x93\xBB"};
+    for (const QByteArray& special : specials) {
+        for (qsizetype at = 0; at <= plain.size(); ++at) {
+            const QByteArray body = QByteArray(plain.first(at) + special + plain.sliced(at));
+            TextDecoder decoder;
+            decoder.Feed(body);
+            const QString expected = QString::fromUtf8(body).remove(u'\r').remove(u'\n');
+            EXPECT_EQ(decoder.Finish(), expected) << "at " << at;
+        }
+    }
+    for (qsizetype at = 0; at <= plain.size(); ++at) {
+        TextDecoder decoder;
+        decoder.Feed(QByteArray(plain.first(at) + "\x80" + plain.sliced(at)));
+        try {
+            decoder.Finish();
+            ADD_FAILURE() << "no error for the bad byte at " << at;
+        } catch (const EncodingError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("The answer is not valid UTF-8 (byte %1 of %2)")
+                                           .arg(at)
+                                           .arg(plain.size() + 1));
+        }
+    }
 }
 
 struct BadBytes {
@@ -291,10 +320,10 @@ class CatalogueTextDecoderInvalid : public ::testing::TestWithParam<BadBytes> {}
 TEST_P(CatalogueTextDecoderInvalid, Throws) {
     const QByteArray bytes = GetParam().bytes;
     for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
-        CatalogueTextDecoder decoder;
-        decoder.feed(QByteArrayView(bytes).first(cut));
-        decoder.feed(QByteArrayView(bytes).sliced(cut));
-        EXPECT_THROW(decoder.finish(), EncodingError) << "cut at " << cut;
+        TextDecoder decoder;
+        decoder.Feed(QByteArrayView(bytes).first(cut));
+        decoder.Feed(QByteArrayView(bytes).sliced(cut));
+        EXPECT_THROW(decoder.Finish(), EncodingError) << "cut at " << cut;
     }
 }
 

@@ -287,6 +287,23 @@ TEST(JsonIterator, EscapedMemberNamesAreDecoded) {
     EXPECT_EQ(it.Key(), S("ti\"tle"));
 }
 
+// The names as written and as decoded differ; the test must answer for the decoded name only.
+TEST(JsonIterator, KeyIsComparesTheDecodedName) {
+    JsonIterator it(S(R"({"corners": [{"a\"title": 1, "t\u0069tle": 2, "title": 3, "Title": 4, "": 5}]})"));
+    ASSERT_TRUE(it.Find(S("corners[0]")));
+    it.Recurse();
+    const QStringView names[] = {u"title", u"a\"title", u"tle", u"", u"Title"};
+    while (it.Next()) {
+        for (const QStringView name : names) {
+            EXPECT_EQ(it.KeyIs(name), it.Key() == name)
+                << it.Key().toStdString() << " / " << name.toString().toStdString();
+        }
+    }
+    ASSERT_TRUE(it.Find(S("corners[0]")));
+    EXPECT_TRUE(it.KeyIs(u""));  // an array element has no name
+    EXPECT_FALSE(it.KeyIs(u"corners"));
+}
+
 TEST(JsonIterator, ConversionErrorNamesTheValue) {
     JsonIterator it(S(R"({"corners": [{"title": 12.5}]})"));
     ASSERT_TRUE(it.Find(S("corners[0]")));

@@ -13,6 +13,8 @@
 #include <ctime>
 #include <vector>
 
+#include "support/SpawnFileActions.h"
+
 extern char** environ;
 
 namespace kanorive::test {
@@ -22,14 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kStartDeadline = std::chrono::seconds(30);
 constexpr auto kStopDeadline = std::chrono::seconds(10);
-
-struct FileActions {
-    posix_spawn_file_actions_t actions{};
-    FileActions() { posix_spawn_file_actions_init(&actions); }
-    ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-};
 
 }  // namespace
 
@@ -49,7 +43,7 @@ VirtualDisplay::VirtualDisplay() {
     const std::vector<const char*> arguments = {"Xvfb",     "-displayfd",   displayFd.c_str(), "-screen",
                                                 "0",        "1280x1024x24", "-nolisten",       "tcp",
                                                 "-noreset", nullptr};
-    FileActions files;
+    SpawnFileActions files;
     posix_spawn_file_actions_addopen(&files.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);

@@ -1,0 +1,178 @@
+#include "catalogue/TextDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "catalogue/Errors.h"
+#include "catalogue/FailureAdvice.h"
+
+namespace kanorive {
+namespace {
+
+// Far beyond any catalogue document; a larger announced length is not trusted for the first allocation.
+constexpr qint64 kMaxReservedChars = qint64(64) * 1024 * 1024;
+
+// Copies the leading run of ASCII bytes that holds no CR or LF, widened to UTF-16, and answers how many bytes
+// it took. Most of a catalogue body is such text; the byte loop handles the rest.
+qsizetype WidenPlainAscii(const unsigned char* from, qsizetype count, char16_t* to) {
+    qsizetype done = 0;
+#if defined(__SSE2__)
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (count - done >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done));
+        const __m128i lineEnds =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, lineFeed));
+        if ((_mm_movemask_epi8(bytes) | _mm_movemask_epi8(lineEnds)) != 0) {
+            break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done + 8), _mm_unpackhi_epi8(bytes, zero));
+        done += 16;
+    }
+#endif
+    while (done < count) {
+        const unsigned char b = from[done];
+        if (b >= 0x80 || b == '\r' || b == '\n') {
+            break;
+        }
+        to[done] = char16_t(b);
+        ++done;
+    }
+    return done;
+}
+
+}  // namespace
+
+void TextDecoder::Reserve(qint64 byteCount) {
+    // UTF-8 never needs more UTF-16 units than bytes. resize() leaves the new part untouched, so an
+    // over-estimate costs address space, not memory.
+    const qint64 chars = std::min(byteCount, kMaxReservedChars);
+    if (chars > text_.size()) {
+        text_.resize(qsizetype(chars));
+    }
+}
+
+void TextDecoder::Feed(QByteArrayView bytes) {
+    if (errorOffset_ >= 0 || bytes.isEmpty()) {
+        offset_ += bytes.size();
+        return;
+    }
+    // A character completed from the previous piece can give two units for one new byte.
+    const qsizetype needed = length_ + bytes.size() + 2;
+    if (needed > text_.size()) {
+        text_.resize(std::max(needed, text_.size() + text_.size() / 2));
+    }
+    char16_t* const begin = reinterpret_cast<char16_t*>(text_.data());
+    char16_t* out = begin + length_;
+
+    const auto* const first = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const last = first + bytes.size();
+    for (const unsigned char* p = first; p != last; ++p) {
+        const unsigned char b = *p;
+        if (pending_ == 0) {
+            if (b < 0x80) {
+                if (b != '\r' && b != '\n') {
+                    // The rest of a run of plain ASCII in one go.
+                    const qsizetype run = WidenPlainAscii(p, last - p, out);
+                    if (run > 0) {
+                        out += run;
+                        p += run - 1;
+                    }
+                }
+                atStart_ = false;
+                continue;
+            }
+            // Lead bytes and the range of the first continuation byte, which rules out overlong forms,
+            // surrogates and code points beyond U+10FFFF.
+            lower_ = 0x80;
+            upper_ = 0xBF;
+            if (b >= 0xC2 && b <= 0xDF) {
+                pending_ = 1;
+                codePoint_ = b & 0x1F;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                pending_ = 2;
+                codePoint_ = b & 0x0F;
+                if (b == 0xE0) {
+                    lower_ = 0xA0;
+                } else if (b == 0xED) {
+                    upper_ = 0x9F;
+                }
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                pending_ = 3;
+                codePoint_ = b & 0x07;
+                if (b == 0xF0) {
+                    lower_ = 0x90;
+                } else if (b == 0xF4) {
+                    upper_ = 0x8F;
+                }
+            } else {
+                errorOffset_ = offset_ + (p - first);
+                break;
+            }
+            continue;
+        }
+        if (b < lower_ || b > upper_) {
+            errorOffset_ = offset_ + (p - first);
+            break;
+        }
+        lower_ = 0x80;
+        upper_ = 0xBF;
+        codePoint_ = (codePoint_ << 6) | (b & 0x3F);
+        if (--pending_ != 0) {
+            continue;
+        }
+        const bool byteOrderMark = atStart_ && codePoint_ == 0xFEFF;
+        atStart_ = false;
+        if (byteOrderMark) {
+            continue;
+        }
+        if (codePoint_ >= 0x10000) {
+            *out++ = QChar::highSurrogate(codePoint_);
+            *out++ = QChar::lowSurrogate(codePoint_);
+        } else {
+            *out++ = char16_t(codePoint_);
+        }
+    }
+    length_ = out - begin;
+    offset_ += bytes.size();
+}
+
+std::optional<QChar> TextDecoder::FirstNonBlank() {
+    const QChar* const text = text_.constData();
+    while (blankLength_ < length_ && (text[blankLength_] == u' ' || text[blankLength_] == u'\t')) {
+        ++blankLength_;
+    }
+    if (blankLength_ == length_) {
+        return std::nullopt;
+    }
+    return text[blankLength_];
+}
+
+QString TextDecoder::Finish() {
+    if (errorOffset_ < 0 && pending_ != 0) {
+        errorOffset_ = offset_;  // the body ends inside a character
+    }
+    if (errorOffset_ >= 0) {
+        throw EncodingError(ExplainFailure(
+            QStringLiteral("The answer is not valid UTF-8 (byte %1 of %2)").arg(errorOffset_).arg(offset_),
+            {}));
+    }
+    text_.truncate(length_);
+    // Text with many multi-byte characters leaves much of the reservation unused.
+    if (text_.capacity() - length_ > length_ / 4) {
+        text_.squeeze();
+    }
+    QString text = std::move(text_);
+    text_ = QString();
+    length_ = 0;
+    blankLength_ = 0;
+    return text;
+}
+
+}  // namespace kanorive
