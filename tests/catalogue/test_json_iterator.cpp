@@ -15,6 +15,8 @@
 namespace kanorive {
 namespace {
 
+using test::PrintTo;
+
 using ::testing::HasSubstr;
 
 QString S(const char* utf8) {
@@ -217,6 +219,7 @@ TEST(JsonIterator, TopLevelValueAndOddPaths) {
 // One value read with both accessors: the expected type, the text (nullopt: conversion error) and the
 // integer.
 struct ValueCase {
+    const char* name;
     const char* json;
     TJsonToken type;
     std::optional<const char*> text;
@@ -244,32 +247,36 @@ TEST_P(Accessors, ReadTheValueOrRefuseIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     JsonIterator, Accessors,
-    ::testing::Values(ValueCase{"null", TJsonToken::Null, "", 0},  //
-                      ValueCase{"12", TJsonToken::Integer, std::nullopt, 12},
-                      ValueCase{"\"12\"", TJsonToken::String, "12", std::nullopt},
-                      ValueCase{"4294967298", TJsonToken::Integer, std::nullopt, 2},  // 2^32 + 2
-                      ValueCase{"-1", TJsonToken::Integer, std::nullopt, -1},
-                      ValueCase{"-0", TJsonToken::Integer, std::nullopt, 0},
-                      ValueCase{"2147483648", TJsonToken::Integer, std::nullopt, INT32_MIN},
-                      ValueCase{"-4294967297", TJsonToken::Integer, std::nullopt, -1},
-                      ValueCase{"9223372036854775807", TJsonToken::Integer, std::nullopt, -1},
-                      ValueCase{"-9223372036854775808", TJsonToken::Integer, std::nullopt, 0},
-                      ValueCase{"18446744073709551615", TJsonToken::Integer, std::nullopt, -1},
-                      // Beyond 64 bits a whole number is read as a Float.
-                      ValueCase{"18446744073709551616", TJsonToken::Float, std::nullopt, std::nullopt},
-                      ValueCase{"123456789012345678901234567890", TJsonToken::Float, std::nullopt,
-                                std::nullopt},
-                      ValueCase{"1.5", TJsonToken::Float, std::nullopt, std::nullopt},
-                      ValueCase{"1e2", TJsonToken::Float, std::nullopt, std::nullopt},
-                      ValueCase{"1.0", TJsonToken::Float, std::nullopt, std::nullopt},
-                      ValueCase{"true", TJsonToken::Boolean, std::nullopt, std::nullopt},
-                      ValueCase{"false", TJsonToken::Boolean, std::nullopt, std::nullopt},
-                      ValueCase{"{\"a\": \"b\"}", TJsonToken::StartObject, "", 0},
-                      ValueCase{"[\"a\"]", TJsonToken::StartArray, "", 0},
-                      ValueCase{"\"\"", TJsonToken::String, "", std::nullopt},
-                      ValueCase{R"("q\"b\\s\/n\nt\tu\u00e9\u30e9\ud83d\ude00")", TJsonToken::String,
-                                "q\"b\\s/n\nt\tu\u00e9\u30e9\U0001F600", std::nullopt},
-                      ValueCase{"\"ラジオ英会話\"", TJsonToken::String, "ラジオ英会話", std::nullopt}));
+    ::testing::Values(
+        ValueCase{"Null", "null", TJsonToken::Null, "", 0},  //
+        ValueCase{"Integer", "12", TJsonToken::Integer, std::nullopt, 12},
+        ValueCase{"NumericString", "\"12\"", TJsonToken::String, "12", std::nullopt},
+        ValueCase{"IntegerBeyond32BitsKeepsTheLowBits", "4294967298", TJsonToken::Integer, std::nullopt,
+                  2},  // 2^32 + 2
+        ValueCase{"MinusOne", "-1", TJsonToken::Integer, std::nullopt, -1},
+        ValueCase{"MinusZero", "-0", TJsonToken::Integer, std::nullopt, 0},
+        ValueCase{"JustBeyondInt32Wraps", "2147483648", TJsonToken::Integer, std::nullopt, INT32_MIN},
+        ValueCase{"NegativeBeyond32Bits", "-4294967297", TJsonToken::Integer, std::nullopt, -1},
+        ValueCase{"LargestInt64", "9223372036854775807", TJsonToken::Integer, std::nullopt, -1},
+        ValueCase{"SmallestInt64", "-9223372036854775808", TJsonToken::Integer, std::nullopt, 0},
+        ValueCase{"LargestUint64", "18446744073709551615", TJsonToken::Integer, std::nullopt, -1},
+        // Beyond 64 bits a whole number is read as a Float.
+        ValueCase{"BeyondUint64IsAFloat", "18446744073709551616", TJsonToken::Float, std::nullopt,
+                  std::nullopt},
+        ValueCase{"ThirtyDigitsIsAFloat", "123456789012345678901234567890", TJsonToken::Float, std::nullopt,
+                  std::nullopt},
+        ValueCase{"Fraction", "1.5", TJsonToken::Float, std::nullopt, std::nullopt},
+        ValueCase{"Exponent", "1e2", TJsonToken::Float, std::nullopt, std::nullopt},
+        ValueCase{"WholeNumberWithAFraction", "1.0", TJsonToken::Float, std::nullopt, std::nullopt},
+        ValueCase{"True", "true", TJsonToken::Boolean, std::nullopt, std::nullopt},
+        ValueCase{"False", "false", TJsonToken::Boolean, std::nullopt, std::nullopt},
+        ValueCase{"Object", "{\"a\": \"b\"}", TJsonToken::StartObject, "", 0},
+        ValueCase{"Array", "[\"a\"]", TJsonToken::StartArray, "", 0},
+        ValueCase{"EmptyString", "\"\"", TJsonToken::String, "", std::nullopt},
+        ValueCase{"EveryEscape", R"("q\"b\\s\/n\nt\tu\u00e9\u30e9\ud83d\ude00")", TJsonToken::String,
+                  "q\"b\\s/n\nt\tu\u00e9\u30e9\U0001F600", std::nullopt},
+        ValueCase{"Japanese", "\"ラジオ英会話\"", TJsonToken::String, "ラジオ英会話", std::nullopt}),
+    test::CaseName{});
 
 TEST(JsonIterator, LoneSurrogateEscapeDecodesToThatUnit) {
     JsonIterator it(S(R"({"corners": ["a\udc00b"]})"));

@@ -20,6 +20,8 @@
 namespace kanorive {
 namespace {
 
+using test::PrintTo;
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;

@@ -7,9 +7,12 @@
 
 #include "playback/Commands.h"
 #include "playback/Recording.h"
+#include "support/CaseName.h"
 
 namespace kanorive {
 namespace {
+
+using test::PrintTo;
 
 QStringList Words(const char* text) {
     return QString::fromUtf8(text).split(QLatin1Char('|'));
@@ -62,30 +65,10 @@ TEST(RecordingArgumentsTest, TheTitleTagKeepsTheTitleAsItIsButForNul) {
 }
 
 struct NameCase {
+    const char* name;
     const char* title;
     const char* fileName;
 };
-
-void PrintTo(const NameCase& c, std::ostream* out) {
-    // Test names are one line each, and read in the order they are written.
-    *out << '"';
-    for (const char* p = c.title; *p != '\0'; ++p) {
-        const auto byte = static_cast<unsigned char>(*p);
-        const auto next = static_cast<unsigned char>(p[1]);
-        const bool bidiControl = byte == 0xE2 && (next == 0x80 || next == 0x81) && p[2] != '\0';
-        if (bidiControl) {
-            const auto last = static_cast<unsigned char>(p[2]);
-            if ((next == 0x80 && last >= 0xAA && last <= 0xAE) ||
-                (next == 0x81 && last >= 0xA6 && last <= 0xA9)) {
-                *out << '?';
-                p += 2;
-                continue;
-            }
-        }
-        *out << (byte < 0x20 ? '?' : *p);
-    }
-    *out << '"';
-}
 
 class RecordingFileNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -100,16 +83,21 @@ TEST_P(RecordingFileNameTest, StaysInTheWorkingDirectoryAndIsNoOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Titles, RecordingFileNameTest,
-    ::testing::Values(NameCase{"News at 7", "News at 7.m4a"}, NameCase{"say \"hi\"", "say \"hi\".m4a"},
-                      NameCase{"AC/DC", "AC_DC.m4a"}, NameCase{"../../etc/passwd", "_.._.._etc_passwd.m4a"},
-                      NameCase{"a\\b", "a_b.m4a"}, NameCase{"-y", "_-y.m4a"},
-                      NameCase{".hidden", "_.hidden.m4a"}, NameCase{"..", "_...m4a"}, NameCase{"", "_.m4a"},
-                      NameCase{"tab\there\nnl", "tab_here_nl.m4a"}, NameCase{"pipe:1", "pipe:1.m4a"},
-                      // Bidirectional controls would make the listed name read as another one.
-                      NameCase{"evil\u202Efdp.m4a", "evil_fdp.m4a.m4a"},
-                      NameCase{"\u2066a\u2067b\u2068c\u2069\u202A\u202B\u202C\u202D", "_a_b_c_____.m4a"},
+    ::testing::Values(
+        NameCase{"PlainWords", "News at 7", "News at 7.m4a"},
+        NameCase{"DoubleQuotes", "say \"hi\"", "say \"hi\".m4a"}, NameCase{"Slash", "AC/DC", "AC_DC.m4a"},
+        NameCase{"ParentDirectories", "../../etc/passwd", "_.._.._etc_passwd.m4a"},
+        NameCase{"Backslash", "a\\b", "a_b.m4a"}, NameCase{"LeadingDash", "-y", "_-y.m4a"},
+        NameCase{"LeadingDot", ".hidden", "_.hidden.m4a"}, NameCase{"TwoDots", "..", "_...m4a"},
+        NameCase{"Empty", "", "_.m4a"}, NameCase{"TabAndLineBreak", "tab\there\nnl", "tab_here_nl.m4a"},
+        NameCase{"ProtocolLikePrefix", "pipe:1", "pipe:1.m4a"},
+        // Bidirectional controls would make the listed name read as another one.
+        NameCase{"RightToLeftOverride", "evil\u202Efdp.m4a", "evil_fdp.m4a.m4a"},
+        NameCase{"EveryBidirectionalControl", "\u2066a\u2067b\u2068c\u2069\u202A\u202B\u202C\u202D",
+                 "_a_b_c_____.m4a"},
 
-                      NameCase{"ラジオ深夜便 「明日へのことば」", "ラジオ深夜便 「明日へのことば」.m4a"}));
+        NameCase{"Japanese", "ラジオ深夜便 「明日へのことば」", "ラジオ深夜便 「明日へのことば」.m4a"}),
+    test::CaseName{});
 
 TEST(RecordingFileNameTest, ALongTitleIsCutToFitWithoutSplittingACharacter) {
     // 3 bytes per character in UTF-8, and one character outside the BMP.

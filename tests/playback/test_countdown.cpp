@@ -9,21 +9,21 @@
 
 #include "playback/Countdown.h"
 #include "playback/PlaybackState.h"
+#include "support/CaseName.h"
 #include "support/FakeView.h"
 
 namespace kanorive {
 namespace {
 
+using test::PrintTo;
+
 struct FaceCase {
+    const char* name;
     int32_t remainingAfter;  // seconds left after the tick
     const char* hours;
     const char* minutes;
     const char* seconds;
 };
-
-void PrintTo(const FaceCase& c, std::ostream* out) {
-    *out << c.remainingAfter << " s left";
-}
 
 class CountdownFaceTest : public ::testing::TestWithParam<FaceCase> {};
 
@@ -40,12 +40,19 @@ TEST_P(CountdownFaceTest, ShowsHoursMinutesAndSecondsOfWhatIsLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RemainingSeconds, CountdownFaceTest,
-                         ::testing::Values(FaceCase{0, "", "", "0"}, FaceCase{1, "", "", "1"},
-                                           FaceCase{59, "", "", "59"}, FaceCase{60, "", "1", "0"},
-                                           FaceCase{61, "", "1", "1"}, FaceCase{3599, "", "59", "59"},
-                                           FaceCase{3600, "1", "0", "0"}, FaceCase{3659, "1", "0", "59"},
-                                           FaceCase{3660, "1", "1", "0"}, FaceCase{7300, "2", "1", "40"},
-                                           FaceCase{32768, "9", "6", "8"}, FaceCase{37800, "10", "30", "0"}));
+                         ::testing::Values(FaceCase{"NothingLeft", 0, "", "", "0"},
+                                           FaceCase{"OneSecond", 1, "", "", "1"},
+                                           FaceCase{"FiftyNineSeconds", 59, "", "", "59"},
+                                           FaceCase{"OneMinute", 60, "", "1", "0"},
+                                           FaceCase{"OneMinuteOneSecond", 61, "", "1", "1"},
+                                           FaceCase{"JustUnderAnHour", 3599, "", "59", "59"},
+                                           FaceCase{"OneHour", 3600, "1", "0", "0"},
+                                           FaceCase{"OneHourFiftyNineSeconds", 3659, "1", "0", "59"},
+                                           FaceCase{"OneHourOneMinute", 3660, "1", "1", "0"},
+                                           FaceCase{"TwoHoursOneMinuteFortySeconds", 7300, "2", "1", "40"},
+                                           FaceCase{"BeyondSixteenBits", 32768, "9", "6", "8"},
+                                           FaceCase{"TenAndAHalfHours", 37800, "10", "30", "0"}),
+                         test::CaseName{});
 
 TEST(CountdownStepTest, NeverGoesBelowZeroAndKeepsTheBarFull) {
     for (const int32_t shown : {0, -1, -25537, std::numeric_limits<int32_t>::min()}) {

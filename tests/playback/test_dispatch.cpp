@@ -20,6 +20,8 @@
 namespace kanorive {
 namespace {
 
+using test::PrintTo;
+
 using namespace std::chrono_literals;
 
 class DispatchTest : public ::testing::Test {
@@ -79,10 +81,6 @@ struct ModeCase {
     int messages;  // what the missing program or library says
 };
 
-void PrintTo(const ModeCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class DispatchModeTest : public DispatchTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(DispatchModeTest, TakesTheLinesEpisodeAndResetsTheCountdownFirst) {
@@ -130,10 +128,6 @@ struct AddressCase {
     const char* name;
     const char* url;
 };
-
-void PrintTo(const AddressCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class UnplayableAddressTest : public DispatchTest, public ::testing::WithParamInterface<AddressCase> {};
 

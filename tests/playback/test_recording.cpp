@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <QDir>
@@ -24,6 +25,7 @@
 #include "playback/Launch.h"
 #include "playback/PlaybackState.h"
 #include "playback/Recording.h"
+#include "support/CaseName.h"
 #include "support/FakeView.h"
 #include "support/Hls.h"
 #include "support/LaunchEnder.h"
@@ -33,6 +35,8 @@
 
 namespace kanorive {
 namespace {
+
+using test::PrintTo;
 
 using namespace std::chrono_literals;
 
@@ -101,13 +105,10 @@ protected:
 };
 
 struct TitleCase {
+    const char* name;
     const char* title;
     const char* fileName;
 };
-
-void PrintTo(const TitleCase& c, std::ostream* out) {
-    *out << '"' << c.title << '"';
-}
 
 class RecordingTitleTest : public RecordingTest, public ::testing::WithParamInterface<TitleCase> {};
 
@@ -148,11 +149,15 @@ TEST_P(RecordingTitleTest, WritesTheStreamIntoAnM4aNamedAfterTheTitle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Titles, RecordingTitleTest,
-    ::testing::Values(TitleCase{"News at 7", "News at 7.m4a"},
-                      TitleCase{"say \"hi\" 'there'", "say \"hi\" 'there'.m4a"},
-                      TitleCase{"AC/DC ../live", "AC_DC .._live.m4a"}, TitleCase{"-y -i x", "_-y -i x.m4a"},
-                      TitleCase{".profile", "_.profile.m4a"}, TitleCase{"pipe:1", "pipe:1.m4a"},
-                      TitleCase{"ラジオ深夜便　「明日へのことば」", "ラジオ深夜便　「明日へのことば」.m4a"}));
+    ::testing::Values(TitleCase{"PlainWords", "News at 7", "News at 7.m4a"},
+                      TitleCase{"Quotes", "say \"hi\" 'there'", "say \"hi\" 'there'.m4a"},
+                      TitleCase{"SlashAndParentDirectory", "AC/DC ../live", "AC_DC .._live.m4a"},
+                      TitleCase{"OptionLike", "-y -i x", "_-y -i x.m4a"},
+                      TitleCase{"LeadingDot", ".profile", "_.profile.m4a"},
+                      TitleCase{"ProtocolLikePrefix", "pipe:1", "pipe:1.m4a"},
+                      TitleCase{"Japanese", "ラジオ深夜便　「明日へのことば」",
+                                "ラジオ深夜便　「明日へのことば」.m4a"}),
+    test::CaseName{});
 
 TEST_F(RecordingTest, OverwritesAnEarlierFileOfTheSameName) {
     const test::LoopbackServer server(Serving());
@@ -377,18 +382,20 @@ TEST_F(RecordingTest, ADiskThatFillsWhileTheIndexIsWrittenFailsTheRecording) {
 
 enum class Fault { UntrustedCertificate, CertificateForAnotherHost, MissingPlaylist };
 
-void PrintTo(Fault fault, std::ostream* out) {
+std::string FaultName(Fault fault) {
     switch (fault) {
         case Fault::UntrustedCertificate:
-            *out << "untrusted certificate";
-            break;
+            return "UntrustedCertificate";
         case Fault::CertificateForAnotherHost:
-            *out << "certificate for another host";
-            break;
+            return "CertificateForAnotherHost";
         case Fault::MissingPlaylist:
-            *out << "missing playlist";
-            break;
+            return "MissingPlaylist";
     }
+    return "UnknownFault";
+}
+
+void PrintTo(Fault fault, std::ostream* out) {
+    *out << FaultName(fault);
 }
 
 class RecordingFaultTest : public RecordingTest, public ::testing::WithParamInterface<Fault> {};
@@ -430,7 +437,8 @@ TEST_P(RecordingFaultTest, AFailedRunIsReportedAndTheIndicatorsReset) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, RecordingFaultTest,
                          ::testing::Values(Fault::UntrustedCertificate, Fault::CertificateForAnotherHost,
-                                           Fault::MissingPlaylist));
+                                           Fault::MissingPlaylist),
+                         [](const ::testing::TestParamInfo<Fault>& info) { return FaultName(info.param); });
 
 TEST_F(RecordingTest, AMissingFfmpegIsAnExecErrorAndResetsTheIndicators) {
     state.FFmpegPath = QDir(work.path()).filePath(QStringLiteral("no-ffmpeg-here"));

@@ -28,6 +28,8 @@
 namespace kanorive {
 namespace {
 
+using test::PrintTo;
+
 const QStringList kLookupMessages{
     QStringLiteral("getting libvlc_new is failed"),
     QStringLiteral("getting libvlc_media_new_location is failed"),
@@ -71,10 +73,6 @@ struct LibraryCase {
     bool withCore;
     bool withVlc;
 };
-
-void PrintTo(const LibraryCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class VlcLoadTest : public ::testing::TestWithParam<LibraryCase> {};
 

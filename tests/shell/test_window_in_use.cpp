@@ -37,6 +37,8 @@
 namespace kanorive {
 namespace {
 
+using test::PrintTo;
+
 using namespace Qt::StringLiterals;
 using test::CatalogueRig;
 using test::Served;
@@ -351,10 +353,6 @@ struct QuietCase {
     const char* name;
     bool busRuns;
 };
-
-void PrintTo(const QuietCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class QuietRecordingEnd : public WindowInUse, public ::testing::WithParamInterface<QuietCase> {};
 

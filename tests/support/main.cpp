@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QtGlobal>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // CTest lists the tests without their environment; listing needs no display.
     if (::testing::GTEST_FLAG(list_tests)) {
         return RUN_ALL_TESTS();
+    }
+    // Headless also when a test program is started by hand; a display is used only when asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
