@@ -6,8 +6,8 @@
 namespace kanorive {
 namespace {
 
-MessageHandler& CurrentHandler() {
-    static MessageHandler handler;
+MessageFn& CurrentHandler() {
+    static MessageFn handler;
     return handler;
 }
 
@@ -22,15 +22,15 @@ void ShowMessageBox(const QString& text) {
 }  // namespace
 
 void ShowMessage(const QString& text) {
-    if (const MessageHandler& handler = CurrentHandler()) {
+    if (const MessageFn& handler = CurrentHandler()) {
         handler(text);
         return;
     }
     ShowMessageBox(text);
 }
 
-MessageHandler SetMessageHandler(MessageHandler handler) {
-    MessageHandler previous = std::move(CurrentHandler());
+MessageFn SetMessageHandler(MessageFn handler) {
+    MessageFn previous = std::move(CurrentHandler());
     CurrentHandler() = std::move(handler);
     return previous;
 }

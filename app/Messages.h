@@ -5,14 +5,14 @@
 
 #include <QString>
 
-namespace kanorive {
+#include "common/MessageFn.h"
 
-using MessageHandler = std::function<void(const QString&)>;
+namespace kanorive {
 
 // The program's one message box: modal, one OK button, returns when the user has closed it. Tests replace
 // what it does with SetMessageHandler to see every message and answer it at once.
 void ShowMessage(const QString& text);
-MessageHandler SetMessageHandler(MessageHandler handler);
+MessageFn SetMessageHandler(MessageFn handler);
 
 // Shows the message of an error that ended a handler (an empty box for anything that is not a
 // std::exception).

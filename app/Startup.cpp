@@ -5,6 +5,7 @@
 
 namespace kanorive {
 
+// Fixed text: users know this message word for word; keep it as it is.
 QString VlcRequiredMessage() {
     return QStringLiteral(
         "このプログラムはVLCPlayer 64bit版がインストールされていることが動作のために必要です。"

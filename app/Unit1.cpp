@@ -199,7 +199,7 @@ void TForm1::CreateComponents() {
     IdLogDebug1->setParent(this);
     IdLogDebug1->setObjectName(QStringLiteral("IdLogDebug1"));
     // A request blocks its handler, not the window: it keeps painting, with a wait cursor, and drops input.
-    IdHTTP1->setWaiter([this](const std::function<void()>& request) {
+    IdHTTP1->SetWaiter([this](const std::function<void()>& request) {
         WaitOffThread(request, WaitCursor::Shown, {Timer1});
     });
 
@@ -221,7 +221,7 @@ void TForm1::CreateComponents() {
         State().ApiHost = qEnvironmentVariable("KANORIVE_API_HOST");
     }
     State().CaFile = qEnvironmentVariable("KANORIVE_CA_FILE");
-    IdSSLIOHandlerSocketOpenSSL1->setCaFile(State().CaFile);
+    IdSSLIOHandlerSocketOpenSSL1->SetCaFile(State().CaFile);
 }
 
 void TForm1::WireHandlers() {

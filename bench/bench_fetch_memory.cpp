@@ -49,7 +49,7 @@ long StatusKb(const char* field) {
 // The child: search the new arrivals on the host, print "<corners listed> <growth bytes>".
 int Probe(const char* host, const char* caFile) {
     kanorive::TlsTransport tls;
-    tls.setCaFile(QString::fromLocal8Bit(caFile));
+    tls.SetCaFile(QString::fromLocal8Bit(caFile));
     kanorive::TrafficLog log;
     kanorive::HttpClient http(&tls, &log);
     // The HTTP library is loaded by the first request; a refused one loads it outside the measurement.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -37,5 +38,14 @@ struct CatalogueState {
 
     std::unique_ptr<kanorive::JsonIterator> JsonIterator;
 };
+
+// Writes entry `index` of a state table, growing the table when it is shorter.
+template <typename T>
+void StoreAt(std::vector<T>& table, int index, T value) {
+    if (table.size() <= static_cast<size_t>(index)) {
+        table.resize(static_cast<size_t>(index) + 1);
+    }
+    table[static_cast<size_t>(index)] = std::move(value);
+}
 
 }  // namespace kanorive

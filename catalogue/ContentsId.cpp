@@ -20,8 +20,9 @@ public:
     bool AtEnd() const { return pos_ == text_.size(); }
     bool Peek(QChar c) const { return pos_ < text_.size() && text_.at(pos_) == c; }
     bool Take(QChar c) {
-        if (!Peek(c))
+        if (!Peek(c)) {
             return false;
+        }
         ++pos_;
         return true;
     }
@@ -30,11 +31,12 @@ public:
     int Digits(int count, const char* what) {
         int value = 0;
         for (int i = 0; i < count; ++i) {
-            if (!PeekDigit())
+            if (!PeekDigit()) {
                 Refuse(text_, QStringLiteral("expected %1 digits for the %2 at position %3")
                                   .arg(count)
                                   .arg(QLatin1String(what))
                                   .arg(pos_ + 1));
+            }
             value = value * 10 + (text_.at(pos_).unicode() - u'0');
             ++pos_;
         }
@@ -43,23 +45,26 @@ public:
 
     // The fraction's digits rounded to whole milliseconds (0 to 1000).
     int FractionMilliseconds() {
-        if (!PeekDigit())
+        if (!PeekDigit()) {
             Refuse(text_,
                    QStringLiteral("expected a digit after the decimal sign at position %1").arg(pos_ + 1));
+        }
         int millis = 0;
         int taken = 0;
         bool roundUp = false;
         while (PeekDigit()) {
             const int digit = text_.at(pos_).unicode() - u'0';
-            if (taken < 3)
+            if (taken < 3) {
                 millis = millis * 10 + digit;
-            else if (taken == 3)
+            } else if (taken == 3) {
                 roundUp = digit >= 5;
+            }
             ++taken;
             ++pos_;
         }
-        for (; taken < 3; ++taken)
+        for (; taken < 3; ++taken) {
             millis *= 10;
+        }
         return millis + (roundUp ? 1 : 0);
     }
 
@@ -99,13 +104,16 @@ int64_t IsoInstantMilliseconds(const QString& text) {
     const int year = in.Digits(4, "year");
     const bool extended = in.Take(u'-');
     const int month = in.Digits(2, "month");
-    if (extended && !in.Take(u'-'))
+    if (extended && !in.Take(u'-')) {
         Refuse(text, QStringLiteral("expected \"-\" before the day at position %1").arg(in.Position() + 1));
+    }
     const int day = in.Digits(2, "day");
-    if (month < 1 || month > 12)
+    if (month < 1 || month > 12) {
         Refuse(text, QStringLiteral("month %1 does not exist").arg(month));
-    if (day < 1 || day > DaysInMonth(year, month))
+    }
+    if (day < 1 || day > DaysInMonth(year, month)) {
         Refuse(text, QStringLiteral("day %1 does not exist in month %2 of %3").arg(day).arg(month).arg(year));
+    }
 
     int hour = 0;
     int minute = 0;
@@ -113,9 +121,10 @@ int64_t IsoInstantMilliseconds(const QString& text) {
     int millis = 0;
     int offsetMinutes = 0;
     if (!in.AtEnd()) {
-        if (!in.Take(u'T'))
+        if (!in.Take(u'T')) {
             Refuse(text,
                    QStringLiteral("expected \"T\" before the time at position %1").arg(in.Position() + 1));
+        }
         // The time keeps the date's form: extended with colons, basic without.
         hour = in.Digits(2, "hour");
         const bool hasMinute = extended ? in.Take(u':') : in.PeekDigit();
@@ -124,12 +133,14 @@ int64_t IsoInstantMilliseconds(const QString& text) {
             const bool hasSecond = extended ? in.Take(u':') : in.PeekDigit();
             if (hasSecond) {
                 second = in.Digits(2, "second");
-                if (in.Take(u'.') || in.Take(u','))
+                if (in.Take(u'.') || in.Take(u',')) {
                     millis = in.FractionMilliseconds();
+                }
             }
         }
-        if (hour > 23 || minute > 59 || second > 59)
+        if (hour > 23 || minute > 59 || second > 59) {
             Refuse(text, QStringLiteral("the time of day is out of range"));
+        }
 
         if (in.Take(u'Z')) {
             // UTC, as without a zone.
@@ -139,15 +150,18 @@ int64_t IsoInstantMilliseconds(const QString& text) {
             const int offsetHours = in.Digits(2, "zone's hours");
             int offsetMins = 0;
             const bool hasOffsetMinutes = extended ? in.Take(u':') : in.PeekDigit();
-            if (hasOffsetMinutes)
+            if (hasOffsetMinutes) {
                 offsetMins = in.Digits(2, "zone's minutes");
-            if (offsetHours > 23 || offsetMins > 59)
+            }
+            if (offsetHours > 23 || offsetMins > 59) {
                 Refuse(text, QStringLiteral("the zone offset is out of range"));
+            }
             offsetMinutes = sign * (offsetHours * 60 + offsetMins);
         }
     }
-    if (!in.AtEnd())
+    if (!in.AtEnd()) {
         Refuse(text, QStringLiteral("unexpected text at position %1").arg(in.Position() + 1));
+    }
 
     const int64_t days = DaysFromCivil(year, month, day);
     const int64_t seconds = ((days * 24 + hour) * 60 + minute) * 60 + second - int64_t{offsetMinutes} * 60;

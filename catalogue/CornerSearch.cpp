@@ -13,13 +13,6 @@
 namespace kanorive {
 namespace {
 
-template <typename T>
-void StoreAt(std::vector<T>& table, int index, T value) {
-    if (table.size() <= static_cast<size_t>(index))
-        table.resize(static_cast<size_t>(index) + 1);
-    table[static_cast<size_t>(index)] = std::move(value);
-}
-
 // One id of a corner record. Ids are read only for corners that match; an id met before the title is read at
 // once, but a refusal is held back until the title has decided whether it matters.
 class PendingId {
@@ -43,8 +36,9 @@ public:
     }
 
     QString Take() {
-        if (refusal_)
+        if (refusal_) {
             std::rethrow_exception(std::exchange(refusal_, nullptr));
+        }
         return std::exchange(value_, QString());
     }
 
@@ -79,8 +73,9 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
         state.NewArrivalsJson.clear();
         const std::string url = NewArrivalsUrl(state);
         if (!FetchCatalogueText(http, url, state.NewArrivalsJson,
-                                [&](const QString& text) { view.ShowMessage(ExplainFailure(text, url)); }))
+                                [&](const QString& text) { view.ShowMessage(ExplainFailure(text, url)); })) {
             return;
+        }
         state.NewArrivalsLoaded = true;
     }
 

@@ -10,15 +10,6 @@
 #include "catalogue/RecordWalk.h"
 
 namespace kanorive {
-namespace {
-
-void StoreAt(std::vector<QString>& table, int index, QString value) {
-    if (table.size() <= static_cast<size_t>(index))
-        table.resize(static_cast<size_t>(index) + 1);
-    table[static_cast<size_t>(index)] = std::move(value);
-}
-
-}  // namespace
 
 std::string SeriesUrl(const CatalogueState& state, const CornerRef& corner) {
     // Encoded, so that a "#", "&" or space in an id cannot cut the query or break the address.
@@ -29,11 +20,13 @@ std::string SeriesUrl(const CatalogueState& state, const CornerRef& corner) {
 
 void OpenSelectedCorner(CatalogueState& state, HttpClient& http, CatalogueView& view) {
     const int item = view.SelectedCorner();
-    if (item < 0 || item >= view.CornerCount())
+    if (item < 0 || item >= view.CornerCount()) {
         throw ListIndexError(QStringLiteral("List index out of bounds (%1)").arg(item));
+    }
     const int ref = view.CornerRefOf(item);
-    if (ref < 0 || static_cast<size_t>(ref) >= state.CornerRefs.size())
+    if (ref < 0 || static_cast<size_t>(ref) >= state.CornerRefs.size()) {
         throw ListIndexError(QStringLiteral("Corner reference out of bounds (%1)").arg(ref));
+    }
     const CornerRef corner = state.CornerRefs[static_cast<size_t>(ref)];
 
     state.SeriesURL = SeriesUrl(state, corner);
@@ -45,8 +38,9 @@ void OpenSelectedCorner(CatalogueState& state, HttpClient& http, CatalogueView& 
 void ListEpisodes(CatalogueState& state, HttpClient& http, CatalogueView& view) {
     if (!FetchCatalogueText(http, state.SeriesURL, state.SeriesJson, [&](const QString& text) {
             view.ShowMessage(ExplainFailure(text, state.SeriesURL));
-        }))
+        })) {
         return;
+    }
 
     state.JsonIterator = std::make_unique<JsonIterator>(state.SeriesJson);
     view.ClearEpisodes();

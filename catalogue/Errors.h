@@ -13,7 +13,7 @@ class Error : public std::runtime_error {
 public:
     explicit Error(const QString& message) : std::runtime_error(message.toStdString()) {}
     explicit Error(const std::string& message) : std::runtime_error(message) {}
-    QString message() const { return QString::fromUtf8(what()); }
+    QString Message() const { return QString::fromUtf8(what()); }
 };
 
 // A body or file that is not valid UTF-8.

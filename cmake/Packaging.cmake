@@ -37,11 +37,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KANORIVE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The linked libraries (Qt, PCRE2, the C++ runtime) come from dpkg-shlibdeps with their versions; libvlc and
-# libcurl are opened at run time and ffmpeg/ffplay are started as programs, so no tool can see them. 7.85.0
-# brought CURLOPT_PROTOCOLS_STR, which keeps the client to http and https.
+# The linked libraries (Qt, libcurl, PCRE2, the C++ runtime) come from dpkg-shlibdeps with their versions;
+# libvlc is opened at run time and ffmpeg/ffplay are started as programs, so no tool can see them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libvlc5, vlc-plugin-base, ffmpeg, libcurl4 (>= 7.85.0)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libvlc5, vlc-plugin-base, ffmpeg")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic")
 
 find_program(KANORIVE_DPKG_SHLIBDEPS dpkg-shlibdeps)

@@ -97,6 +97,7 @@ void NotifyRecordingEnd(PlaybackView& view, const RecordingOutcome& outcome, con
 void ShowRecordingEnd(PlaybackView& view, const RecordingOutcome& outcome, const QString& title) {
     NotifyRecordingEnd(view, outcome, title);
     if (!outcome.refused && !outcome.launch.started) {
+        // Fixed text: "exec error" is the message users know for a program that could not start.
         view.ShowMessage(QStringLiteral("exec error"));
         view.ShowMessage(
             QStringLiteral("Recording \"%1\" was not made: ffmpeg could not be started.").arg(title));

@@ -39,6 +39,7 @@ void LoadVlc(VlcPlayer& player, const MessageFn& message) {
         message(QStringLiteral("libvlccore.so.9 loading error"));
     }
 
+    // Fixed texts: the failure messages read as users know them, spelling included.
     void* lib = player.VlcLib;
     LookUp(lib, "libvlc_new", "getting libvlc_new is failed", player.libvlc_new, message);
     LookUp(lib, "libvlc_media_new_location", "getting libvlc_media_new_location is failed",

@@ -5,10 +5,9 @@
 
 #include <QString>
 
-namespace kanorive {
+#include "common/MessageFn.h"
 
-// Shows one message to the user and returns when it has been seen.
-using MessageFn = std::function<void(const QString&)>;
+namespace kanorive {
 
 // libvlc's version 3 interface, as much of it as the player uses. Declared here because nothing of VLC is
 // needed to build: the library is found and loaded when a playback starts.

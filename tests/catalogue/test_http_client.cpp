@@ -32,6 +32,8 @@ using ::testing::IsEmpty;
 namespace kanorive {
 namespace {
 
+using test::PrintTo;
+
 using test::Answer;
 using test::ClosedWithoutAnswer;
 using test::LoopbackServer;
@@ -51,7 +53,7 @@ struct Client {
     HttpClient http{&tls, &log};
     QStringList messages;
 
-    explicit Client(const QString& caFile = TestCertificates().caFile) { tls.setCaFile(caFile); }
+    explicit Client(const QString& caFile = TestCertificates().caFile) { tls.SetCaFile(caFile); }
 
     bool fetch(const QString& url, QString& target) {
         return FetchCatalogueText(http, url.toStdString(), target,
@@ -168,7 +170,7 @@ TEST(HttpClientRequest, UsesTheNewRootsWhenTheCaFileChanges) {
     client.fetchText(server.baseUrl() + testPath());
 
     // The kept connection was verified against the old roots and must not carry on under the new ones.
-    client.tls.setCaFile(TestCertificates().untrustedCaFile);
+    client.tls.SetCaFile(TestCertificates().untrustedCaFile);
     QString text = u"(untouched)"_s;
     EXPECT_FALSE(client.fetch(server.baseUrl() + testPath(), text));
     EXPECT_THAT(client.messages, ElementsAre(u"CURLE_PEER_FAILED_VERIFICATION"_s));
@@ -303,7 +305,7 @@ TEST(CatalogueTextDecoder, MeetsEveryByteOfALongPlainRunWhereverItStands) {
             decoder.Finish();
             ADD_FAILURE() << "no error for the bad byte at " << at;
         } catch (const EncodingError& error) {
-            EXPECT_EQ(error.message(), QStringLiteral("The answer is not valid UTF-8 (byte %1 of %2)")
+            EXPECT_EQ(error.Message(), QStringLiteral("The answer is not valid UTF-8 (byte %1 of %2)")
                                            .arg(at)
                                            .arg(plain.size() + 1));
         }
@@ -397,7 +399,7 @@ public:
 
 TEST_P(HttpClientFailure, ShowsItsNameAndLeavesTheTarget) {
     const FailureCase& c = GetParam();
-    client->http.setTimeLimits(2, 1);
+    client->http.SetTimeLimits(2, 1);
     const QString url = c.arrange(*this);
     QString text = u"previous"_s;
 
@@ -448,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](HttpClientFailure& fx) -> QString { return fx.serve(Kind::WrongHost); }},
         FailureCase{"TestRootNotInTheSystemStore", u"CURLE_PEER_FAILED_VERIFICATION"_s,
                     [](HttpClientFailure& fx) -> QString {
-                        fx.client->tls.setCaFile(QString());
+                        fx.client->tls.SetCaFile(QString());
                         return fx.serve(Kind::Trusted);
                     }},
         FailureCase{"ServerSpeaksOnlyTls13", u"CURLE_SSL_CONNECT_ERROR"_s,
@@ -516,17 +518,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Two bytes a second never stall, so only the bound on the whole request ends it.
         FailureCase{"DripThatNeverEnds", u"CURLE_OPERATION_TIMEDOUT"_s,
                     [](HttpClientFailure& fx) -> QString {
-                        fx.client->http.setTimeLimits(2, 2, 3);
+                        fx.client->http.SetTimeLimits(2, 2, 3);
                         return fx.route(Endless("{ ", 200, 2));
                     }},
         FailureCase{"EndlessBody", u"CURLE_FILESIZE_EXCEEDED"_s,
                     [](HttpClientFailure& fx) -> QString {
-                        fx.client->http.setBodyLimit(1024 * 1024);
+                        fx.client->http.SetBodyLimit(1024 * 1024);
                         return fx.route(Endless(kBlankObject));
                     }},
         FailureCase{"EndlessNotFoundPage", u"CURLE_FILESIZE_EXCEEDED"_s,
                     [](HttpClientFailure& fx) -> QString {
-                        fx.client->http.setBodyLimit(1024 * 1024);
+                        fx.client->http.SetBodyLimit(1024 * 1024);
                         return fx.route(Endless(kErrorPage, 404));
                     }},
         FailureCase{"AnnouncedLengthOverTheLimit", u"CURLE_FILESIZE_EXCEEDED"_s,
@@ -549,7 +551,7 @@ TEST(HttpClientFailureLimits, SlowButSteadyBodyIsReceivedWhole) {
     LoopbackServer& server = sharedServer();
     server.setRoute(testPath(), Dripped("{  }", 0.8));
     Client client;
-    client.http.setTimeLimits(2, 2);  // libcurl's old floor of 1 byte/s over 2 s cut this at 2 s
+    client.http.SetTimeLimits(2, 2);  // libcurl's old floor of 1 byte/s over 2 s cut this at 2 s
 
     QElapsedTimer clock;
     clock.start();
@@ -573,7 +575,7 @@ TEST(HttpClientFailureLimits, BodyOfExactlyTheLimitIsAcceptedAndOneByteMoreIsNot
     server.setRoute(testPath() + u"/chunked/at"_s, Served(Chunked(atLimit), 200, chunked));
     server.setRoute(testPath() + u"/chunked/over"_s, Served(Chunked(overLimit), 200, chunked));
     Client client;
-    client.http.setBodyLimit(kLimit);
+    client.http.SetBodyLimit(kLimit);
 
     for (const QString& framing : {u"/length"_s, u"/chunked"_s}) {
         SCOPED_TRACE(framing.toStdString());
@@ -684,7 +686,7 @@ TEST(HttpClientTrafficLog, OutlivingTheLogIsSafe) {
     LoopbackServer& server = sharedServer();
     server.setRoute(testPath(), Served("{}"));
     TlsTransport tls;
-    tls.setCaFile(TestCertificates().caFile);
+    tls.SetCaFile(TestCertificates().caFile);
     auto log = std::make_unique<TrafficLog>();
     HttpClient http(&tls, log.get());
     TrafficCapture capture(true);

@@ -22,15 +22,13 @@ using namespace Qt::StringLiterals;
 namespace kanorive {
 namespace {
 
+using test::PrintTo;
+
 struct DurationCase {
     const char* name;
     QString contentsId;
     int32_t seconds;
 };
-
-void PrintTo(const DurationCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class DurationTable : public ::testing::TestWithParam<DurationCase> {};
 
@@ -90,10 +88,6 @@ struct RefusedCase {
     QString namedText;  // the message must name it
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class RefusedTable : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedTable, ThrowsDateTimeErrorNamingTheText) {
@@ -102,7 +96,7 @@ TEST_P(RefusedTable, ThrowsDateTimeErrorNamingTheText) {
         const int32_t seconds = DurationFromContentsId(c.contentsId);
         FAIL() << "no error, got " << seconds;
     } catch (const DateTimeError& error) {
-        EXPECT_TRUE(error.message().contains(u'"' + c.namedText + u'"'))
+        EXPECT_TRUE(error.Message().contains(u'"' + c.namedText + u'"'))
             << error.what() << " does not name " << c.namedText.toStdString();
     }
 }

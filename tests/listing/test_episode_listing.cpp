@@ -13,11 +13,14 @@
 #include "catalogue/Errors.h"
 #include "support/CaseName.h"
 #include "support/FakeCatalogueView.h"
+#include "support/Raised.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kanorive {
 namespace {
+
+using test::PrintTo;
 
 using test::Answer;
 using test::CatalogueRig;
@@ -49,10 +52,6 @@ struct SeriesCase {
     int32_t durationSec;
     QString firstLine;
 };
-
-void PrintTo(const SeriesCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ListFixtureSeries : public EpisodeListing, public ::testing::WithParamInterface<SeriesCase> {};
 
@@ -168,7 +167,7 @@ TEST_F(EpisodeListing, NoSelectionNamesIndexMinusOneAndChangesNothing) {
             OpenSelectedCorner(rig.state, rig.http, rig.view);
             FAIL() << "opened without a selection";
         } catch (const ListIndexError& error) {
-            EXPECT_TRUE(error.message().contains(u"-1"_s)) << error.what();
+            EXPECT_TRUE(error.Message().contains(u"-1"_s)) << error.what();
         }
         EXPECT_EQ(rig.state.SeriesURL, "before");
         EXPECT_EQ(rig.view.siteIdText, u"site"_s);
@@ -202,10 +201,6 @@ struct IdCase {
     QString siteId, cornerSiteId;
     QString query;  // as the server must see it
 };
-
-void PrintTo(const IdCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class OpenCornerWithOddIds : public EpisodeListing, public ::testing::WithParamInterface<IdCase> {};
 
@@ -248,10 +243,6 @@ struct ShapeCase {
     int32_t durationSec;          // 7 when no content id was read
     std::vector<QString> titles;  // the table's first entries afterwards
 };
-
-void PrintTo(const ShapeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ListDocumentShapes : public EpisodeListing, public ::testing::WithParamInterface<ShapeCase> {};
 
@@ -372,7 +363,7 @@ TEST_F(EpisodeListing, ClosesTheConnectionAtTheEnd) {
 
 // --- Failures ----------------------------------------------------------------------------------------------
 
-enum class Raised { Nothing, Conversion, JsonReader, DateTime, Encoding };
+using test::Raised;
 
 struct FailureCase {
     const char* name;
@@ -383,10 +374,6 @@ struct FailureCase {
     int32_t durationSec;      // afterwards
     QString title1, stream1;  // table entries 1 afterwards
 };
-
-void PrintTo(const FailureCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ListingFailure : public EpisodeListing, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -406,23 +393,7 @@ TEST_P(ListingFailure, LeavesWhatWasDoneBeforeIt) {
     rig.state.SeriesURL = UrlOf(path);
     rig.view.calls.clear();
     const auto list = [&] { ListEpisodes(rig.state, rig.http, rig.view); };
-    switch (c.raised) {
-        case Raised::Nothing:
-            EXPECT_NO_THROW(list());
-            break;
-        case Raised::Conversion:
-            EXPECT_THROW(list(), ConversionError);
-            break;
-        case Raised::JsonReader:
-            EXPECT_THROW(list(), JsonReaderError);
-            break;
-        case Raised::DateTime:
-            EXPECT_THROW(list(), DateTimeError);
-            break;
-        case Raised::Encoding:
-            EXPECT_THROW(list(), EncodingError);
-            break;
-    }
+    test::ExpectRaised(c.raised, list);
     const int failedConnection = rig.LastConnection();
 
     if (c.listCleared) {
@@ -531,7 +502,7 @@ TEST_F(EpisodeListing, UnreadableContentsIdNamesTheText) {
                                      u"[radio]vod;T0;r1,130;1;2026-12-12T10:00:00+09:00_soon"_s)}));
         FAIL() << "no error";
     } catch (const DateTimeError& error) {
-        EXPECT_TRUE(error.message().contains(u"\"soon\""_s)) << error.what();
+        EXPECT_TRUE(error.Message().contains(u"\"soon\""_s)) << error.what();
     }
 }
 

@@ -10,11 +10,14 @@
 #include "catalogue/Errors.h"
 #include "support/CaseName.h"
 #include "support/FakeCatalogueView.h"
+#include "support/Raised.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kanorive {
 namespace {
+
+using test::PrintTo;
 
 using test::Answer;
 using test::CatalogueRig;
@@ -62,10 +65,6 @@ struct KeywordCase {
     QString keyword;
     std::vector<Listed> shown;
 };
-
-void PrintTo(const KeywordCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SearchFixtureCatalogue : public CornerSearch, public ::testing::WithParamInterface<KeywordCase> {};
 
@@ -143,10 +142,6 @@ struct FailedFetch {
     QString messagePart;
 };
 
-void PrintTo(const FailedFetch& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class FailedFirstFetch : public CornerSearch, public ::testing::WithParamInterface<FailedFetch> {};
 
 TEST_P(FailedFirstFetch, ChangesNothingAndTheNextSearchRequestsAgain) {
@@ -220,7 +215,7 @@ TEST_F(CornerSearch, ClosesTheConnectionAtTheEndEvenWithoutARequest) {
 
 // --- Documents of other shapes -----------------------------------------------------------------------------
 
-enum class Raised { Nothing, Conversion, JsonReader, Regex };
+using test::Raised;
 
 struct ShapeCase {
     const char* name;
@@ -229,10 +224,6 @@ struct ShapeCase {
     Raised raised;
     std::vector<Listed> shown;  // the list afterwards; with an error, what was added before it
 };
-
-void PrintTo(const ShapeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SearchDocument : public CornerSearch, public ::testing::WithParamInterface<ShapeCase> {};
 
@@ -243,20 +234,7 @@ TEST_P(SearchDocument, ListsWhatItMatchedAndStopsWhereAnErrorIsRaised) {
     rig.view.cornerCountText = u"before"_s;
 
     const auto search = [&] { SearchCorners(rig.state, rig.http, rig.view); };
-    switch (c.raised) {
-        case Raised::Nothing:
-            EXPECT_NO_THROW(search());
-            break;
-        case Raised::Conversion:
-            EXPECT_THROW(search(), ConversionError);
-            break;
-        case Raised::JsonReader:
-            EXPECT_THROW(search(), JsonReaderError);
-            break;
-        case Raised::Regex:
-            EXPECT_THROW(search(), RegexError);
-            break;
-    }
+    test::ExpectRaised(c.raised, search);
 
     EXPECT_EQ(Shown(rig), c.shown);
     EXPECT_TRUE(rig.state.NewArrivalsLoaded);  // the answer is kept whatever it holds

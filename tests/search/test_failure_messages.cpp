@@ -18,6 +18,8 @@ using namespace Qt::StringLiterals;
 namespace kanorive {
 namespace {
 
+using test::PrintTo;
+
 using test::CatalogueRig;
 using test::Served;
 
@@ -59,13 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
                     u"CURLE_COULDNT_RESOLVE_HOST"_s,
                     u"The host nonexistent.invalid could not be found. Check the network connection."_s},
         MessageCase{"UntrustedCertificate",
-                    [](CatalogueRig& rig) { rig.tls.setCaFile(test::TestCertificates().untrustedCaFile); },
+                    [](CatalogueRig& rig) { rig.tls.SetCaFile(test::TestCertificates().untrustedCaFile); },
                     u"CURLE_PEER_FAILED_VERIFICATION"_s,
                     u"The certificate of localhost is not trusted. Check the computer's date and its "
                     u"certificate store (or KANORIVE_CA_FILE)."_s},
         MessageCase{"Stalled",
                     [](CatalogueRig& rig) {
-                        rig.http.setTimeLimits(1, 1);
+                        rig.http.SetTimeLimits(1, 1);
                         test::Answer late = Served("{}");
                         late.stallSeconds = 10;
                         Answer(rig, late);
@@ -93,7 +95,7 @@ TEST(FailureMessage, ListingNamesTheSeriesHost) {
         u"https://127.0.0.1:%1/radio-api/app/v1/web/ondemand/series?site_id=X&corner_site_id=01"_s
             .arg(rig.server.port())
             .toStdString();
-    rig.tls.setCaFile(test::TestCertificates().untrustedCaFile);
+    rig.tls.SetCaFile(test::TestCertificates().untrustedCaFile);
     ListEpisodes(rig.state, rig.http, rig.view);
     ASSERT_EQ(rig.view.messages.size(), 1);
     EXPECT_TRUE(
@@ -111,7 +113,7 @@ TEST(FailureMessage, AnswerThatIsNotUtf8EndsTheSearchWithBothLines) {
         SearchCorners(rig.state, rig.http, rig.view);
         FAIL() << "no error";
     } catch (const EncodingError& error) {
-        EXPECT_EQ(error.message(),
+        EXPECT_EQ(error.Message(),
                   u"The answer is not valid UTF-8 (byte 13 of 18)\nThe answer was not readable "
                   u"text, so it is not a catalogue page. Try again later."_s);
     }

@@ -14,16 +14,14 @@ using namespace Qt::StringLiterals;
 namespace kanorive {
 namespace {
 
+using test::PrintTo;
+
 struct MatchCase {
     const char* name;
     QString title;
     QString keyword;
     bool matches;
 };
-
-void PrintTo(const MatchCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class KeywordMatchTable : public ::testing::TestWithParam<MatchCase> {};
 
@@ -67,10 +65,6 @@ struct BadKeyword {
     QStringList messageParts;
 };
 
-void PrintTo(const BadKeyword& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class BadKeywordTable : public ::testing::TestWithParam<BadKeyword> {};
 
 TEST_P(BadKeywordTable, ThrowsRegexErrorSayingWhatIsWrong) {
@@ -80,7 +74,7 @@ TEST_P(BadKeywordTable, ThrowsRegexErrorSayingWhatIsWrong) {
         FAIL() << "no error for " << c.keyword.toStdString();
     } catch (const RegexError& error) {
         for (const QString& part : c.messageParts)
-            EXPECT_TRUE(error.message().contains(part)) << error.what() << " lacks " << part.toStdString();
+            EXPECT_TRUE(error.Message().contains(part)) << error.what() << " lacks " << part.toStdString();
     }
 }
 

@@ -17,6 +17,8 @@
 namespace kanorive {
 namespace {
 
+using test::PrintTo;
+
 using namespace Qt::StringLiterals;
 
 using test::ScopedEnv;
@@ -27,10 +29,6 @@ struct KeysCase {
     QByteArray bytes;
     QStringList expected;
 };
-
-void PrintTo(const KeysCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class KeywordFile : public ::testing::TestWithParam<KeysCase> {};
 
@@ -68,7 +66,7 @@ TEST(KeywordFileErrors, UnreadableFileIsAnErrorNamingIt) {
         ReadKeywordFile(u"keys.txt"_s);
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(u"keys.txt"_s)) << e.what();
+        EXPECT_TRUE(e.Message().contains(u"keys.txt"_s)) << e.what();
     }
 }
 
@@ -77,10 +75,6 @@ struct LocalFileCase {
     void (*make)(const QString& path);
     const char* failure;  // what the error says
 };
-
-void PrintTo(const LocalFileCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class UnreadableLocalFile : public ::testing::TestWithParam<LocalFileCase> {};
 
@@ -100,8 +94,8 @@ TEST_P(UnreadableLocalFile, IsAnErrorAtOnceForBothFiles) {
             read();
             ADD_FAILURE() << name.toStdString() << ": no error";
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().contains(dir.filePath(name))) << e.what();
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().failure))) << e.what();
+            EXPECT_TRUE(e.Message().contains(dir.filePath(name))) << e.what();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(GetParam().failure))) << e.what();
         }
     }
 }
@@ -166,10 +160,6 @@ struct DirFileCase {
     QByteArray dirFile;  // "%1" stands for the tools directory
     bool expectMissing;
 };
-
-void PrintTo(const DirFileCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class FFmpegDirFile : public ::testing::TestWithParam<DirFileCase> {};
 

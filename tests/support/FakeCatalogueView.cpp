@@ -110,7 +110,7 @@ const QString CatalogueRig::kNewArrivalsPath =
     QStringLiteral("/radio-api/app/v1/web/ondemand/corners/new_arrivals");
 
 CatalogueRig::CatalogueRig() {
-    tls.setCaFile(TestCertificates().caFile);
+    tls.SetCaFile(TestCertificates().caFile);
     state.ApiHost = server.hostAndPort();
 }
 

@@ -60,7 +60,7 @@ public:
 
 private:
     QStringList messages_;
-    MessageHandler previous_;
+    MessageFn previous_;
 };
 
 }  // namespace kanorive::test
