@@ -14,6 +14,8 @@ MessageHandler& CurrentHandler() {
 void ShowMessageBox(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    // Messages quote catalogue text, which is never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -3,18 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "catalogue/LocalFiles.h"
+
 namespace kanorive {
 
 // The text shown when VLC is not installed; the program then quits.
 QString VlcRequiredMessage();
-
-// Keywords from a "keys.txt": strict UTF-8 (a byte-order mark skipped), lines ended by CR LF, LF or CR, empty
-// lines kept, no entry for a line break at the very end. Throws when the file cannot be read or is not UTF-8.
-QStringList ReadKeywordFile(const QString& path);
-
-// The first line of an "ffmpegdir.txt", used as read. Throws when the file cannot be read. An empty file has
-// no line: the result is then a null string.
-QString ReadFirstLine(const QString& path);
 
 struct FFmpegProbe {
     bool missing = true;

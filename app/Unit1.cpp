@@ -1,5 +1,7 @@
 #include "app/Unit1.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -84,7 +86,10 @@ TForm1::~TForm1() = default;
 
 void TForm1::CreateComponents() {
     auto makeLabel = [this](const char* name, QRect geometry, const QString& text) {
-        auto* label = new QLabel(text, this);
+        auto* label = new QLabel(this);
+        // Catalogue text is shown as it is, never read as markup that could load a file.
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
         label->setObjectName(QLatin1String(name));
         label->setGeometry(geometry);
         return label;
@@ -383,7 +388,8 @@ int TForm1::ProgressMaximum() const {
     return ProgressBar1->maximum();
 }
 void TForm1::SetProgressMaximum(int maximum) {
-    ProgressBar1->setMaximum(maximum);
+    // setMaximum below the minimum would lower the minimum too, for good.
+    ProgressBar1->setRange(0, std::max(0, maximum));
 }
 void TForm1::SetProgressPosition(int position) {
     ProgressBar1->setValue(position);

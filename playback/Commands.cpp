@@ -1,9 +1,13 @@
 #include "playback/Commands.h"
 
+#include <atomic>
+
 namespace kanorive {
 namespace {
 
 constexpr qsizetype kMaxFileNameBytes = 255;
+
+std::atomic<std::chrono::milliseconds::rep> stallLimitForTests{0};
 
 bool IsHttps(const QString& url) {
     return url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
@@ -15,36 +19,44 @@ QString AsOperand(const QString& value) {
     return value.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + value : value;
 }
 
+// Control characters, and the bidirectional controls that would make a listed name read differently from
+// what it is.
+bool IsUnsafeInFileName(char16_t u) {
+    return u == u'/' || u == u'\\' || u < 0x20 || u == 0x7f || (u >= 0x202a && u <= 0x202e) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
 }  // namespace
 
-QString RecordingFileName(const QString& title) {
-    const QString extension = QStringLiteral(".m4a");
-    QString name;
-    name.reserve(title.size() + 1);
-    for (const QChar c : title) {
-        const char16_t u = c.unicode();
-        const bool unsafe = u == u'/' || u == u'\\' || u < 0x20 || u == 0x7f;
-        name.append(unsafe ? QChar(u'_') : c);
+QString SafeFileName(const QString& name, const QString& extension) {
+    QString safe;
+    safe.reserve(name.size() + 1);
+    for (const QChar c : name) {
+        safe.append(IsUnsafeInFileName(c.unicode()) ? QChar(u'_') : c);
     }
-    if (name.isEmpty() || name.startsWith(QLatin1Char('-')) || name.startsWith(QLatin1Char('.'))) {
-        name.prepend(QLatin1Char('_'));
+    if (safe.isEmpty() || safe.startsWith(QLatin1Char('-')) || safe.startsWith(QLatin1Char('.'))) {
+        safe.prepend(QLatin1Char('_'));
     }
-    const qsizetype budget = kMaxFileNameBytes - extension.size();
+    const qsizetype budget = kMaxFileNameBytes - extension.toUtf8().size();
     qsizetype bytes = 0;
     qsizetype end = 0;
-    while (end < name.size()) {
+    while (end < safe.size()) {
         const bool pair =
-            name.at(end).isHighSurrogate() && end + 1 < name.size() && name.at(end + 1).isLowSurrogate();
+            safe.at(end).isHighSurrogate() && end + 1 < safe.size() && safe.at(end + 1).isLowSurrogate();
         const qsizetype units = pair ? 2 : 1;
-        const qsizetype size = name.mid(end, units).toUtf8().size();
+        const qsizetype size = safe.mid(end, units).toUtf8().size();
         if (bytes + size > budget) {
             break;
         }
         bytes += size;
         end += units;
     }
-    name.truncate(end);
-    return name + extension;
+    safe.truncate(end);
+    return safe + extension;
+}
+
+QString RecordingFileName(const QString& title) {
+    return SafeFileName(title, QStringLiteral(".m4a"));
 }
 
 QStringList TlsInputOptions(const QString& url, const QString& caFile) {
@@ -56,22 +68,25 @@ QStringList TlsInputOptions(const QString& url, const QString& caFile) {
             caFile.isEmpty() ? QString::fromLatin1(kSystemCaBundle) : caFile};
 }
 
-QStringList RecordingArguments(const QString& url, const QString& title, const QString& caFile) {
-    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-http_seekable"), QStringLiteral("0")};
-    arguments << TlsInputOptions(url, caFile);
-    // "./" keeps the file in the working directory and stops ffmpeg from taking "name:" as a protocol.
-    arguments << QStringLiteral("-i") << AsOperand(url) << QStringLiteral("-loglevel")
-              << QStringLiteral("quiet") << QStringLiteral("-vn") << QStringLiteral("-bsf")
-              << QStringLiteral("aac_adtstoasc") << QStringLiteral("-acodec") << QStringLiteral("copy")
-              << QStringLiteral("-metadata") << QStringLiteral("title=") + title
-              << QStringLiteral("./") + RecordingFileName(title);
-    return arguments;
+QStringList StreamInputOptions(const QString& url, const QString& caFile) {
+    const auto forTests = std::chrono::milliseconds(stallLimitForTests.load());
+    const auto limit = forTests.count() > 0 ? std::chrono::duration_cast<std::chrono::microseconds>(forTests)
+                                            : std::chrono::microseconds(kStreamStallLimit);
+    // "crypto" reads encrypted segments through one of the others; nested protocols keep this list.
+    QStringList options{QStringLiteral("-protocol_whitelist"), QStringLiteral("http,https,tls,tcp,crypto"),
+                        QStringLiteral("-rw_timeout"), QString::number(limit.count())};
+    options << TlsInputOptions(url, caFile);
+    return options;
 }
 
 QStringList FFplayArguments(const QString& prefix, const QString& url, const QString& caFile) {
     QStringList arguments = prefix.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    arguments << TlsInputOptions(url, caFile) << AsOperand(url);
+    arguments << StreamInputOptions(url, caFile) << AsOperand(url);
     return arguments;
+}
+
+void SetStreamStallLimitForTests(std::chrono::milliseconds limit) {
+    stallLimitForTests = limit.count();
 }
 
 }  // namespace kanorive

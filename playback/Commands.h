@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QString>
 #include <QStringList>
 
@@ -8,19 +10,31 @@ namespace kanorive {
 // Trusted roots for https inputs when no file of our own is given.
 inline constexpr const char* kSystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
 
-// The recording's file name for an episode title: the title with ".m4a", made safe to use in the working
-// directory. Path separators and control characters become "_", a name that would begin with "-" or "." gets
-// a "_" in front, and a long title is cut so that the name fits a file system's limit of 255 bytes.
+// How long ffmpeg and ffplay wait for the stream's next bytes before they fail.
+inline constexpr std::chrono::seconds kStreamStallLimit{30};
+
+// `name` made safe as one file name in a directory, with `extension` (".m4a") added. Path separators,
+// control characters and bidirectional controls become "_", a name that would begin with "-" or "." gets a
+// "_" in front, an empty one is "_", and a long one is cut, never inside a character, so that the whole name
+// fits a file system's limit of 255 bytes.
+QString SafeFileName(const QString& name, const QString& extension = {});
+
+// The recording's file name for an episode title: SafeFileName(title, ".m4a").
 QString RecordingFileName(const QString& title);
 
 // ffmpeg's and ffplay's input options that make them check an https server's certificate against `caFile`
 // (the system's bundle when empty), as the application itself does; nothing for other inputs.
 QStringList TlsInputOptions(const QString& url, const QString& caFile);
 
-// ffmpeg's arguments for recording `url` into RecordingFileName(title) in the working directory.
-QStringList RecordingArguments(const QString& url, const QString& title, const QString& caFile);
+// Everything ffmpeg and ffplay get before "-i" (or the URL) for a catalogue stream: only the protocols HLS
+// over HTTP(S) needs, so that no playlist can make them open anything else; failure when the stream stalls
+// for kStreamStallLimit; and TlsInputOptions.
+QStringList StreamInputOptions(const QString& url, const QString& caFile);
 
-// ffplay's arguments: the blank-separated words of `prefix`, the TLS options, the URL.
+// ffplay's arguments: the blank-separated words of `prefix`, the stream input options, the URL.
 QStringList FFplayArguments(const QString& prefix, const QString& url, const QString& caFile);
+
+// For tests only: a shorter stall limit, so a stalled stream fails in seconds. Zero restores the default.
+void SetStreamStallLimitForTests(std::chrono::milliseconds limit);
 
 }  // namespace kanorive

@@ -13,9 +13,10 @@
 #include <QStringList>
 
 #include "playback/Commands.h"
-#include "playback/Launch.h"
 #include "playback/PlaybackState.h"
 #include "playback/PlaybackView.h"
+#include "playback/Recording.h"
+#include "playback/StreamAddress.h"
 #include "playback/VlcPlayer.h"
 
 namespace kanorive {
@@ -78,19 +79,36 @@ std::shared_ptr<UiLink> LinkTo(QObject* context) {
     return link;
 }
 
-void ShowRecordingEnd(PlaybackView& view, const LaunchResult& result, const QString& title) {
-    if (!result.started) {
+void ShowRecordingEnd(PlaybackView& view, const RecordingOutcome& outcome, const QString& title) {
+    if (!outcome.refused && !outcome.launch.started) {
         view.ShowMessage(QStringLiteral("exec error"));
         view.ShowMessage(
             QStringLiteral("Recording \"%1\" was not made: ffmpeg could not be started.").arg(title));
-    } else if (!result.succeeded) {
-        const QString how = result.signal != 0
-                                ? QStringLiteral("ffmpeg was ended by signal %1").arg(result.signal)
-                                : QStringLiteral("ffmpeg ended with exit status %1").arg(result.exitStatus);
-        view.ShowMessage(QStringLiteral("Recording \"%1\" failed: %2.").arg(title, how));
+    } else if (!outcome.kept) {
+        view.ShowMessage(QStringLiteral("Recording \"%1\" failed: %2.").arg(title, outcome.failure));
     }
     view.SetRecordingStatus(QString());
     view.SetBusy(false);
+}
+
+// Shows why nothing starts for an address that may not reach the players; true when it did.
+bool RefusedUnplayable(const QString& url, const QString& title, PlaybackView& view) {
+    if (IsPlayableStreamAddress(url)) {
+        return false;
+    }
+    view.ShowMessage(NoPlayableStreamMessage(title));
+    return true;
+}
+
+RecordingRequest RecordingOf(const PlaybackState& state) {
+    RecordingRequest request;
+    request.ffmpegPath = state.FFmpegPath;
+    request.url = state.CurStreamURL;
+    request.caFile = state.CaFile;
+    // In the working directory, whatever the title holds.
+    request.targetPath = QStringLiteral("./") + RecordingFileName(state.CurTitle);
+    request.metadata = QStringList{QStringLiteral("title=") + state.CurTitle};
+    return request;
 }
 
 }  // namespace
@@ -102,12 +120,17 @@ void DispatchEpisode(PlaybackState& state, std::span<const QString> episodeTitle
         return;
     }
     const int episode = view.EpisodeNumberOfLine(line);
-    if (episode < 0 || static_cast<size_t>(episode) >= episodeTitles.size() ||
-        static_cast<size_t>(episode) >= episodeStreamURLs.size()) {
+    if (episode < 0 || static_cast<size_t>(episode) >= episodeTitles.size()) {
         return;
     }
-    state.CurStreamURL = episodeStreamURLs[static_cast<size_t>(episode)];
-    state.CurTitle = episodeTitles[static_cast<size_t>(episode)];
+    const auto index = static_cast<size_t>(episode);
+    // A listed episode without an address, also one beyond the table of addresses, starts nothing.
+    const QString url = index < episodeStreamURLs.size() ? episodeStreamURLs[index] : QString();
+    if (RefusedUnplayable(url, episodeTitles[index], view)) {
+        return;
+    }
+    state.CurStreamURL = url;
+    state.CurTitle = episodeTitles[index];
     view.SetRemainingText(QString::number(durationSec));
     view.SetProgressMaximum(durationSec);
 
@@ -121,14 +144,19 @@ void DispatchEpisode(PlaybackState& state, std::span<const QString> episodeTitle
 }
 
 void StartRecording(PlaybackState& state, PlaybackView& view) {
-    state.FFmpegArgs = RecordingArguments(state.CurStreamURL, state.CurTitle, state.CaFile);
+    if (RefusedUnplayable(state.CurStreamURL, state.CurTitle, view)) {
+        return;
+    }
+    RecordingRequest request = RecordingOf(state);
+    // ffmpeg writes a temporary file beside the target first; its name is only known on the thread.
+    state.FFmpegArgs = RecordingArguments(request, request.targetPath);
     view.SetRecordingStatus(QStringLiteral("Start"));
     view.SetBusy(true);
 
     auto ticket = std::make_shared<RecordingTicket>();
-    std::thread([path = state.FFmpegPath, arguments = state.FFmpegArgs, title = state.CurTitle,
-                 link = LinkTo(view.UiContext()), view = &view, ticket]() mutable {
-        const LaunchResult result = RunHiddenAndWait(path, arguments);
+    std::thread([request = std::move(request), title = state.CurTitle, link = LinkTo(view.UiContext()),
+                 view = &view, ticket]() mutable {
+        const RecordingOutcome result = RecordStream(request);
         {
             std::lock_guard lock(link->mutex);
             if (link->alive) {
@@ -148,6 +176,9 @@ void StartRecording(PlaybackState& state, PlaybackView& view) {
 }
 
 void PlayWithFFplay(const PlaybackState& state, PlaybackView& view) {
+    if (RefusedUnplayable(state.CurStreamURL, state.CurTitle, view)) {
+        return;
+    }
     const QStringList arguments = FFplayArguments(state.FFplayArgs, state.CurStreamURL, state.CaFile);
     if (!RunAndWait(state.FFplayPath, arguments).started) {
         view.ShowMessage(QStringLiteral("exec error"));
@@ -155,6 +186,10 @@ void PlayWithFFplay(const PlaybackState& state, PlaybackView& view) {
 }
 
 void PlayWithVlc(PlaybackState& state, PlaybackView& view) {
+    // libvlc 3 takes any location, and stopping a player made for an empty or relative one crashes it.
+    if (RefusedUnplayable(state.CurStreamURL, state.CurTitle, view)) {
+        return;
+    }
     view.SetStopEnabled(true);
     // Two programmes never play at once, and no player is left where Stop cannot reach it.
     if (state.Player) {
@@ -166,7 +201,10 @@ void PlayWithVlc(PlaybackState& state, PlaybackView& view) {
                  [&view](const QString& text) { view.ShowMessage(text); });
     state.Player = std::move(player);
     PlayVlcMedia(*state.Player);
-    view.SetTimerEnabled(true);
+    // Without a player nothing plays, so nothing is counted down.
+    if (state.Player->MediaPlayer != nullptr) {
+        view.SetTimerEnabled(true);
+    }
 }
 
 int RunningRecordings() {

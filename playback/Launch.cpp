@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -41,7 +43,34 @@ void Notify(const LaunchRecord& record) {
     }
 }
 
-LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidden) {
+// Hands each complete line of `fd` to `onLine` until the other end is closed; a last line without a break
+// counts too.
+void ReadLines(int fd, const std::function<void(const QByteArray&)>& onLine) {
+    QByteArray pending;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        pending.append(buffer, got);
+        qsizetype start = 0;
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n', start)) {
+            onLine(pending.mid(start, end - start));
+            start = end + 1;
+        }
+        pending.remove(0, start);
+    }
+    if (!pending.isEmpty()) {
+        onLine(pending);
+    }
+}
+
+LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidden,
+                    const LaunchHooks& hooks) {
     LaunchResult result;
     const QByteArray program = QFile::encodeName(path);
     std::vector<QByteArray> storage;
@@ -57,11 +86,23 @@ LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidd
     }
     argv.push_back(nullptr);
 
+    // Both ends are closed on exec here; the child gets the write end as its standard output only.
+    int output[2] = {-1, -1};
+    if (hooks.onOutputLine && pipe2(output, O_CLOEXEC) != 0) {
+        return result;
+    }
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (hidden) {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
+    if (output[1] >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    }
+    // Whatever this process holds open (the API connection, libcurl's own sockets, other children's pipes)
+    // is none of the child's business.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     // The child starts with nothing blocked and no signal ignored, whatever this process has set up.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -79,11 +120,24 @@ LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidd
                                                        argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (output[1] >= 0) {
+        ::close(output[1]);
+    }
     if (error != 0) {
+        if (output[0] >= 0) {
+            ::close(output[0]);
+        }
         return result;
     }
     result.started = true;
     Notify(LaunchRecord{pid, path, arguments});
+    if (hooks.onStarted) {
+        hooks.onStarted(pid);
+    }
+    if (output[0] >= 0) {
+        ReadLines(output[0], hooks.onOutputLine);
+        ::close(output[0]);
+    }
 
     int status = 0;
     pid_t waited = 0;
@@ -105,11 +159,15 @@ LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidd
 }  // namespace
 
 LaunchResult RunHiddenAndWait(const QString& path, const QStringList& arguments) {
-    return Launch(path, arguments, true);
+    return Launch(path, arguments, true, {});
+}
+
+LaunchResult RunHiddenAndWait(const QString& path, const QStringList& arguments, const LaunchHooks& hooks) {
+    return Launch(path, arguments, true, hooks);
 }
 
 LaunchResult RunAndWait(const QString& path, const QStringList& arguments) {
-    return Launch(path, arguments, false);
+    return Launch(path, arguments, false, {});
 }
 
 void SetLaunchObserver(LaunchObserver observer) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,10 +25,20 @@ struct LaunchRecord {
 };
 using LaunchObserver = std::function<void(const LaunchRecord&)>;
 
+// What a caller can follow of a hidden run while it goes on.
+struct LaunchHooks {
+    // Called on the launching thread right after the start, before the wait.
+    std::function<void(pid_t)> onStarted;
+    // When set, the program's standard output is a pipe, read line by line (without the line break) until it
+    // ends; each line is passed here on the launching thread.
+    std::function<void(const QByteArray& line)> onOutputLine;
+};
+
 // Starts `path` with `arguments` (each one argument as it stands, no shell, no quoting) in the current
 // directory, with no terminal input, and waits for it without a time limit. A `path` without a slash is
-// looked for in PATH.
+// looked for in PATH. Every program started here inherits descriptors 0, 1 and 2 only.
 LaunchResult RunHiddenAndWait(const QString& path, const QStringList& arguments);
+LaunchResult RunHiddenAndWait(const QString& path, const QStringList& arguments, const LaunchHooks& hooks);
 
 // The same for a program that shows a window of its own; its terminal input is left as the application's.
 LaunchResult RunAndWait(const QString& path, const QStringList& arguments);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "playback/Commands.h"
+#include "playback/Recording.h"
 
 namespace kanorive {
 namespace {
@@ -14,19 +15,28 @@ QStringList Words(const char* text) {
     return QString::fromUtf8(text).split(QLatin1Char('|'));
 }
 
+RecordingRequest Request(const char* url, const char* title, const QString& caFile = {}) {
+    RecordingRequest request;
+    request.url = QString::fromUtf8(url);
+    request.caFile = caFile;
+    request.metadata = QStringList{QStringLiteral("title=") + QString::fromUtf8(title)};
+    return request;
+}
+
 TEST(RecordingArgumentsTest, PlainHttpIsTheRecordingTableOneArgumentEach) {
     EXPECT_EQ(
-        RecordingArguments(QStringLiteral("http://a.example/x/index.m3u8"), QStringLiteral("News at 7"), {}),
-        Words("-y|-http_seekable|0|-i|http://a.example/x/index.m3u8|-loglevel|quiet|-vn|-bsf|aac_adtstoasc|"
-              "-acodec|copy|-metadata|title=News at 7|./News at 7.m4a"));
+        RecordingArguments(Request("http://a.example/x/index.m3u8", "News at 7"),
+                           QStringLiteral("/rec/.kanorive-1.m4a")),
+        Words("-y|-http_seekable|0|-protocol_whitelist|http,https,tls,tcp,crypto|-rw_timeout|30000000|-i|"
+              "http://a.example/x/index.m3u8|-loglevel|quiet|-vn|-bsf:a|aac_adtstoasc|-acodec|copy|"
+              "-metadata|title=News at 7|/rec/.kanorive-1.m4a"));
 }
 
 TEST(RecordingArgumentsTest, HttpsChecksTheCertificateAgainstTheGivenRoots) {
     EXPECT_EQ(
-        RecordingArguments(QStringLiteral("https://a.example/i.m3u8"), QStringLiteral("T"),
-                           QStringLiteral("/tmp/ca.pem")),
-        Words("-y|-http_seekable|0|-tls_verify|1|-ca_file|/tmp/ca.pem|-i|https://a.example/i.m3u8|-loglevel|"
-              "quiet|-vn|-bsf|aac_adtstoasc|-acodec|copy|-metadata|title=T|./T.m4a"));
+        StreamInputOptions(QStringLiteral("https://a.example/i.m3u8"), QStringLiteral("/tmp/ca.pem")),
+        Words("-protocol_whitelist|http,https,tls,tcp,crypto|-rw_timeout|30000000|-tls_verify|1|-ca_file|"
+              "/tmp/ca.pem"));
     // Without roots of our own: the system's bundle; the scheme's case does not matter.
     EXPECT_EQ(TlsInputOptions(QStringLiteral("HTTPS://a.example/"), {}),
               Words("-tls_verify|1|-ca_file|/etc/ssl/certs/ca-certificates.crt"));
@@ -35,17 +45,20 @@ TEST(RecordingArgumentsTest, HttpsChecksTheCertificateAgainstTheGivenRoots) {
 }
 
 TEST(RecordingArgumentsTest, AUrlLikeAnOptionIsNeverReadAsOne) {
-    const QStringList arguments = RecordingArguments(QStringLiteral("-"), QStringLiteral("T"), {});
-    EXPECT_EQ(arguments.at(arguments.indexOf(QStringLiteral("-i")) + 1), QStringLiteral("./-"));
-    EXPECT_EQ(FFplayArguments(QStringLiteral("-loglevel quiet "), QStringLiteral("-autoexit"), {}),
-              Words("-loglevel|quiet|./-autoexit"));
+    EXPECT_EQ(FFplayArguments(QStringLiteral("-loglevel quiet "), QStringLiteral("-autoexit"), {}).last(),
+              QStringLiteral("./-autoexit"));
 }
 
-TEST(RecordingArgumentsTest, TheTitleTagKeepsTheTitleAsItIs) {
+TEST(RecordingArgumentsTest, TheTitleTagKeepsTheTitleAsItIsButForNul) {
     const QString title = QStringLiteral("-a/b \"c\" ../d");
-    const QStringList arguments = RecordingArguments(QStringLiteral("http://h/i.m3u8"), title, {});
+    RecordingRequest request = Request("http://h/i.m3u8", "");
+    request.metadata = QStringList{QStringLiteral("title=") + title};
+    QStringList arguments = RecordingArguments(request, QStringLiteral("/r/out.m4a"));
     EXPECT_EQ(arguments.at(arguments.size() - 2), QStringLiteral("title=") + title);
-    EXPECT_EQ(arguments.last(), QStringLiteral("./_-a_b \"c\" .._d.m4a"));
+    // An argument ends at a NUL; the replacement character keeps what follows it.
+    request.metadata = QStringList{QStringLiteral("title=a") + QChar(u'\0') + QStringLiteral("b")};
+    arguments = RecordingArguments(request, QStringLiteral("/r/out.m4a"));
+    EXPECT_EQ(arguments.at(arguments.size() - 2), QStringLiteral("title=a\uFFFDb"));
 }
 
 struct NameCase {
@@ -96,11 +109,12 @@ TEST(RecordingFileNameTest, ALongTitleIsCutToFitWithoutSplittingACharacter) {
 
 TEST(FFplayArgumentsTest, PrefixWordsThenTheUrl) {
     EXPECT_EQ(FFplayArguments(QStringLiteral("-loglevel quiet "), QStringLiteral("http://h/a b.m3u8"), {}),
-              Words("-loglevel|quiet|http://h/a b.m3u8"));
+              Words("-loglevel|quiet|-protocol_whitelist|http,https,tls,tcp,crypto|-rw_timeout|30000000|"
+                    "http://h/a b.m3u8"));
     EXPECT_EQ(FFplayArguments(QStringLiteral("  -nodisp   -autoexit "), QStringLiteral("https://h/i.m3u8"),
                               QStringLiteral("/ca.pem")),
-              Words("-nodisp|-autoexit|-tls_verify|1|-ca_file|/ca.pem|https://h/i.m3u8"));
-    EXPECT_EQ(FFplayArguments(QString(), QStringLiteral("http://h/i.m3u8"), {}), Words("http://h/i.m3u8"));
+              Words("-nodisp|-autoexit|-protocol_whitelist|http,https,tls,tcp,crypto|-rw_timeout|30000000|"
+                    "-tls_verify|1|-ca_file|/ca.pem|https://h/i.m3u8"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -94,9 +95,10 @@ TEST_P(DispatchModeTest, TakesTheLinesEpisodeAndResetsTheCountdownFirst) {
     EXPECT_EQ(view.log.at(0), QStringLiteral("remaining:5400"));
     EXPECT_EQ(view.log.at(1), QStringLiteral("maximum:5400"));
     EXPECT_EQ(view.messages.size(), GetParam().messages) << view.messages.join(u'\n').toStdString();
-    // Only VLC starts the countdown and enables Stop; only a recording turns the indicators.
+    // Only VLC enables Stop, and without a VLC player it starts no countdown; only a recording turns the
+    // indicators.
     const QString log = view.log.join(u' ');
-    EXPECT_EQ(log.contains(QStringLiteral("timer:1")), GetParam().mode == test::FakeView::Mode::Vlc);
+    EXPECT_FALSE(log.contains(QStringLiteral("timer:1")));
     EXPECT_EQ(log.contains(QStringLiteral("stop:1")), GetParam().mode == test::FakeView::Mode::Vlc);
     EXPECT_EQ(log.contains(QStringLiteral("busy:1")), GetParam().mode == test::FakeView::Mode::Record);
     EXPECT_EQ(state.FFmpegArgs.isEmpty(), GetParam().mode != test::FakeView::Mode::Record);
@@ -113,7 +115,7 @@ TEST_F(DispatchTest, AFailedRecordingStartLeavesTheNextStartItsOwnArguments) {
     Dispatch(2);
     Dispatch(1);
     // The second start rewrote the arguments; the first thread worked on its own copy.
-    EXPECT_EQ(state.FFmpegArgs.last(), QStringLiteral("./one.m4a"));
+    EXPECT_EQ(state.FFmpegArgs.last(), QDir(dir.path()).absoluteFilePath(QStringLiteral("one.m4a")));
     ASSERT_TRUE(WaitForRecordings(30s));
     EXPECT_EQ(view.messages.count(QStringLiteral("exec error")), 2);
     EXPECT_EQ(view.messages.filter(QStringLiteral("\"zero\"")).size(), 1);

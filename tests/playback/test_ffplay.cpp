@@ -82,9 +82,12 @@ TEST_F(FFplayTest, EachStartPassesThePrefixAndOneUrlAndWaitsUntilFFplayEnds) {
     ASSERT_EQ(seen.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(seen[i].path, state.FFplayPath);
-        EXPECT_EQ(seen[i].arguments, (QStringList{QStringLiteral("-loglevel"), QStringLiteral("quiet"),
-                                                  QStringLiteral("-tls_verify"), QStringLiteral("1"),
-                                                  QStringLiteral("-ca_file"), ca, urls[i]}));
+        EXPECT_EQ(seen[i].arguments,
+                  (QStringList{QStringLiteral("-loglevel"), QStringLiteral("quiet"),
+                               QStringLiteral("-protocol_whitelist"),
+                               QStringLiteral("http,https,tls,tcp,crypto"), QStringLiteral("-rw_timeout"),
+                               QStringLiteral("30000000"), QStringLiteral("-tls_verify"), QStringLiteral("1"),
+                               QStringLiteral("-ca_file"), ca, urls[i]}));
     }
     EXPECT_EQ(state.FFplayArgs, QStringLiteral("-loglevel quiet "));
     EXPECT_EQ(state.CurStreamURL, urls[1]);

@@ -105,7 +105,7 @@ TEST_P(RecordingTitleTest, WritesTheStreamIntoAnM4aNamedAfterTheTitle) {
     EXPECT_TRUE(view.busy);
     EXPECT_EQ(state.CurTitle, title);
     EXPECT_EQ(state.CurStreamURL, url);
-    EXPECT_EQ(state.FFmpegArgs, RecordingArguments(url, title, state.CaFile));
+    EXPECT_EQ(state.FFmpegArgs.last(), QDir(work.path()).absoluteFilePath(fileName));
 
     ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
     EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
@@ -156,7 +156,7 @@ TEST_F(RecordingTest, SeveralRecordingsRunAtOnce) {
     Record(titles, {url, url, url});
     // No end can have been handled yet: ends come through this thread's events.
     EXPECT_EQ(RunningRecordings(), 3);
-    EXPECT_EQ(state.FFmpegArgs.last(), QStringLiteral("./Third.m4a"));
+    EXPECT_EQ(state.FFmpegArgs.last(), QDir(work.path()).absoluteFilePath(QStringLiteral("Third.m4a")));
     ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
     EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
     EXPECT_EQ(view.log.count(QStringLiteral("busy:0")), 3);

@@ -141,10 +141,10 @@ TEST(VlcStartTest, WithoutTheLibrariesTheFourteenMessagesComeAndNothingIsCalled)
     EXPECT_EQ(state.Player->Instance, nullptr);
     EXPECT_EQ(state.Player->Media, nullptr);
     EXPECT_EQ(state.Player->MediaPlayer, nullptr);
-    // The rest of the start goes on: Stop enabled first, the countdown last.
+    // The rest of the start goes on, Stop enabled first; with no player there is no countdown.
     EXPECT_EQ(view.log.first(), QStringLiteral("remaining:600"));
     EXPECT_EQ(view.log.at(2), QStringLiteral("stop:1"));
-    EXPECT_EQ(view.log.last(), QStringLiteral("timer:1"));
+    EXPECT_FALSE(view.log.contains(QStringLiteral("timer:1")));
 
     // Stop, and a second start, have nothing of VLC to touch.
     StopPlayback(state, view);

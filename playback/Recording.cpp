@@ -1,0 +1,149 @@
+#include "playback/Recording.h"
+
+#include <stdio.h>
+
+#include <cerrno>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include "playback/Commands.h"
+#include "playback/StreamAddress.h"
+
+namespace kanorive {
+namespace {
+
+// An argument is a C string: a U+0000 would end the tag there. The replacement character keeps the rest and
+// shows that something was there.
+QString WithoutNul(QString text) {
+    return text.replace(QChar(u'\0'), QChar(0xfffd));
+}
+
+QString DescribeFailure(const LaunchResult& launch) {
+    if (!launch.started) {
+        return QStringLiteral("ffmpeg could not be started");
+    }
+    if (launch.signal != 0) {
+        return QStringLiteral("ffmpeg was ended by signal %1").arg(launch.signal);
+    }
+    return QStringLiteral("ffmpeg ended with exit status %1").arg(launch.exitStatus);
+}
+
+}  // namespace
+
+QString IncompleteMp4Failure(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("the recording cannot be read: %1").arg(file.errorString());
+    }
+    const qint64 fileSize = file.size();
+    qint64 at = 0;
+    bool index = false;
+    while (at < fileSize) {
+        if (!file.seek(at)) {
+            return QStringLiteral("the recording cannot be read: %1").arg(file.errorString());
+        }
+        const QByteArray header = file.read(16);
+        if (header.size() < 8) {
+            return QStringLiteral("the recording is cut short");
+        }
+        const auto byte = [&header](int i) { return static_cast<quint64>(static_cast<uchar>(header.at(i))); };
+        quint64 size = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        const QByteArray type = header.mid(4, 4);
+        if (size == 1) {
+            if (header.size() < 16) {
+                return QStringLiteral("the recording is cut short");
+            }
+            size = 0;
+            for (int i = 8; i < 16; ++i) {
+                size = size << 8 | byte(i);
+            }
+        } else if (size == 0) {
+            size = static_cast<quint64>(fileSize - at);  // a box that runs to the end
+        }
+        if (size < 8 || size > static_cast<quint64>(fileSize - at)) {
+            return QStringLiteral("the recording is cut short");
+        }
+        index = index || type == "moov";
+        at += static_cast<qint64>(size);
+    }
+    return index ? QString() : QStringLiteral("the recording has no index");
+}
+
+QStringList RecordingArguments(const RecordingRequest& request, const QString& outputPath) {
+    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-http_seekable"), QStringLiteral("0")};
+    arguments << StreamInputOptions(request.url, request.caFile);
+    arguments << QStringLiteral("-i") << request.url;
+    for (const QString& input : request.extraInputs) {
+        arguments << QStringLiteral("-i") << input;
+    }
+    // Not -xerror: ffmpeg 5.1 then also stops at the repeated first timestamp its HLS reader gives. A failed
+    // index write is found by IncompleteMp4Failure instead.
+    arguments << QStringLiteral("-loglevel") << QStringLiteral("quiet");
+    if (request.extraInputs.isEmpty()) {
+        arguments << QStringLiteral("-vn");
+    }
+    arguments << QStringLiteral("-bsf:a") << QStringLiteral("aac_adtstoasc") << QStringLiteral("-acodec")
+              << QStringLiteral("copy");
+    for (const QString& pair : request.metadata) {
+        arguments << QStringLiteral("-metadata") << WithoutNul(pair);
+    }
+    arguments << request.extraArguments;
+    // An absolute path is never read as an option or a protocol.
+    arguments << QFileInfo(outputPath).absoluteFilePath();
+    return arguments;
+}
+
+RecordingOutcome RecordStream(const RecordingRequest& request) {
+    RecordingOutcome outcome;
+    if (!IsPlayableStreamAddress(request.url)) {
+        outcome.refused = true;
+        outcome.failure = QStringLiteral("no playable stream address");
+        return outcome;
+    }
+    const QFileInfo target(request.targetPath);
+    // Made here, new and ours, so that two recordings of one title never share a file; ffmpeg then writes it.
+    QTemporaryFile temporary(QDir(target.absolutePath()).filePath(QStringLiteral(".kanorive-XXXXXX.m4a")));
+    temporary.setAutoRemove(true);
+    if (!temporary.open()) {
+        outcome.refused = true;
+        outcome.failure = QStringLiteral("cannot make a file in \"%1\": %2")
+                              .arg(target.absolutePath(), temporary.errorString());
+        return outcome;
+    }
+    temporary.close();
+    const QString temporaryPath = temporary.fileName();
+
+    outcome.launch =
+        RunHiddenAndWait(request.ffmpegPath, RecordingArguments(request, temporaryPath), request.hooks);
+    if (!outcome.launch.succeeded) {
+        outcome.failure = DescribeFailure(outcome.launch);
+        return outcome;
+    }
+    outcome.failure = IncompleteMp4Failure(temporaryPath);
+    if (!outcome.failure.isEmpty()) {
+        return outcome;
+    }
+    if (request.verify) {
+        outcome.failure = request.verify(temporaryPath);
+        if (!outcome.failure.isEmpty()) {
+            return outcome;
+        }
+    }
+    // rename(2) replaces whatever the target name is, a symbolic link included, in one step.
+    const QByteArray from = QFile::encodeName(temporaryPath);
+    const QByteArray to = QFile::encodeName(target.absoluteFilePath());
+    if (::rename(from.constData(), to.constData()) != 0) {
+        outcome.failure = QStringLiteral("cannot rename the recording to \"%1\": %2")
+                              .arg(target.absoluteFilePath(), qt_error_string(errno));
+        return outcome;
+    }
+    temporary.setAutoRemove(false);
+    outcome.kept = true;
+    outcome.path = target.absoluteFilePath();
+    return outcome;
+}
+
+}  // namespace kanorive
