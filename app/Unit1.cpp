@@ -20,6 +20,7 @@
 #include "catalogue/EpisodeListing.h"
 #include "catalogue/Errors.h"
 #include "catalogue/HttpClient.h"
+#include "catalogue/MachineSettings.h"
 #include "playback/Countdown.h"
 #include "playback/Dispatch.h"
 #include "playback/VlcInstallDir.h"
@@ -204,10 +205,9 @@ void TForm1::CreateComponents() {
     }
 
     // Settings that differ per machine come from the environment, read once here.
-    if (qEnvironmentVariableIsSet("KANORIVE_API_HOST")) {
-        State().ApiHost = qEnvironmentVariable("KANORIVE_API_HOST");
-    }
-    State().CaFile = qEnvironmentVariable("KANORIVE_CA_FILE");
+    const MachineSettings settings = ReadMachineSettings();
+    State().ApiHost = settings.apiHost;
+    State().CaFile = settings.caFile;
     IdSSLIOHandlerSocketOpenSSL1->setCaFile(State().CaFile);
 }
 
