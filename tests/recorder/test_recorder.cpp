@@ -282,8 +282,35 @@ TEST_F(RecorderRun, AStreamShorterThanNinetyPercentOfTheProgrammeFailsAsTruncate
     const RunOutput run = RunRec(RecordSeries({u"--retries"_s, u"0"_s}));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.out.toStdString(), HasSubstr(": truncated: 4 s of 10 s"));
-    EXPECT_THAT(FilesLeft(), ::testing::IsEmpty());
+    EXPECT_EQ(FilesLeft().join(u' ').toStdString(), "");
     EXPECT_THAT(ArchiveLines(), ::testing::IsEmpty());
+}
+
+TEST_F(RecorderRun, AStreamServerRefusalSaysStreamsAreServedOnlyInJapan) {
+    episodes.resize(1);
+    ServeCatalogue();
+    server->setRoute(u"/a/index.m3u8"_s, test::Served("Forbidden", 403));
+
+    const RunOutput run = RunRec(RecordSeries({u"--retries"_s, u"0"_s}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.out.toStdString(),
+                HasSubstr("HTTP 403 from the stream server: NHK serves its streams only to "
+                          "addresses in Japan"));
+    EXPECT_EQ(FilesLeft().join(u' ').toStdString(), "");
+}
+
+TEST_F(RecorderRun, AThumbnailThatCannotBeFetchedLeavesARecordingWithoutArtAndAWarning) {
+    episodes.resize(1);
+    ServeCatalogue();
+    server->setRoute(u"/thumb.jpg"_s, test::Served("gone", 404));
+
+    const RunOutput run = RunRec(RecordSeries());
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("cover art of まいにちフランス語 not fetched (HTTP 404)"));
+    const QJsonArray streams = ProbeJson(Target(episodes[0]))[u"streams"_s].toArray();
+    ASSERT_EQ(streams.size(), 1);
+    EXPECT_EQ(streams[0].toObject()[u"codec_name"_s].toString(), u"aac"_s);
+    EXPECT_EQ(ArchiveLines().size(), 1);
 }
 
 bool AnyProcessMentions(const QString& text) {
@@ -316,7 +343,7 @@ TEST_F(RecorderRun, SigtermDuringARecordingLeavesNoTemporaryFileAndNoArchiveLine
     ::kill(pid_t(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 143) << process.readAllStandardError().toStdString();
-    EXPECT_THAT(FilesLeft(), ::testing::IsEmpty());
+    EXPECT_EQ(FilesLeft().join(u' ').toStdString(), "");
     EXPECT_THAT(ArchiveLines(), ::testing::IsEmpty());
     EXPECT_FALSE(AnyProcessMentions(work.filePath(u"out"_s))) << "an ffmpeg outlived the recorder";
 }
