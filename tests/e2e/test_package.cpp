@@ -143,11 +143,15 @@ protected:
 TEST_F(PackageTest, InstallsTheProgramItsDesktopEntryAndIconsWhereDesktopsLookForThem) {
     const QStringList expected = {
         QStringLiteral("usr/bin/kanorive"),
+        QStringLiteral("usr/bin/kanorive-rec"),
+        QStringLiteral("usr/lib/systemd/user/kanorive-rec.service"),
+        QStringLiteral("usr/lib/systemd/user/kanorive-rec.timer"),
         QStringLiteral("usr/share/applications/kanorive.desktop"),
         QStringLiteral("usr/share/icons/hicolor/128x128/apps/kanorive.png"),
         QStringLiteral("usr/share/icons/hicolor/256x256/apps/kanorive.png"),
         QStringLiteral("usr/share/icons/hicolor/48x48/apps/kanorive.png"),
         QStringLiteral("usr/share/icons/hicolor/scalable/apps/kanorive.svg"),
+        QStringLiteral("usr/share/man/man1/kanorive-rec.1"),
     };
     const ToolRun listing =
         RunTool(QStringLiteral("find"), {package_->root, QStringLiteral("-type"), QStringLiteral("f"),

@@ -34,15 +34,15 @@ TEST(SystemdUnits, PassSystemdsOwnCheckAndRunTheDailyRecording) {
     }
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // The service as configured, pointing at this build's program instead of the installed one.
-    QString service = ReadText(QStringLiteral(KANORIVE_REC_BUILD_DIR "/kanorive-rec.service"));
-    const qsizetype execStart = service.indexOf(u"ExecStart="_s);
-    ASSERT_GE(execStart, 0);
-    const QString command = service.mid(execStart, service.indexOf(u'\n', execStart) - execStart);
-    EXPECT_TRUE(command.endsWith(
-        u"/kanorive-rec record --keywords-file %h/.config/kanorive/keywords.txt --output-dir %h/Music/Kanorive"_s))
-        << command.toStdString();
-    service.replace(command.section(u' ', 0, 0), u"ExecStart="_s + QStringLiteral(KANORIVE_REC_EXECUTABLE));
+    // The service as installed, pointing at this build's program: systemd looks a bare name up in /usr/bin
+    // and /usr/local/bin, where the program is not installed yet.
+    QString service = ReadText(QStringLiteral(KANORIVE_SOURCE_DIR "/recorder/kanorive-rec.service"));
+    const QString command =
+        u"ExecStart=kanorive-rec record --keywords-file %h/.config/kanorive/keywords.txt --output-dir "
+        u"%h/Music/Kanorive\n"_s;
+    ASSERT_TRUE(service.contains(command)) << service.toStdString();
+    service.replace(u"ExecStart=kanorive-rec "_s,
+                    u"ExecStart="_s + QStringLiteral(KANORIVE_REC_EXECUTABLE) + u' ');
     WriteText(dir.filePath(u"kanorive-rec.service"_s), service);
     const QString timer = ReadText(QStringLiteral(KANORIVE_SOURCE_DIR "/recorder/kanorive-rec.timer"));
     WriteText(dir.filePath(u"kanorive-rec.timer"_s), timer);
