@@ -32,6 +32,15 @@ QString PrintableText(const QString& text) {
     return shown;
 }
 
+std::optional<qint64> ProgressMicros(const QByteArray& line) {
+    if (!line.startsWith("out_time_us=")) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 micros = line.mid(12).toLongLong(&ok);
+    return ok && micros >= 0 ? std::optional<qint64>(micros) : std::nullopt;
+}
+
 void PrintText(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
@@ -60,12 +69,8 @@ void ProgressBoard::Feed(int slot, const QByteArray& line, int seconds) {
     }
     std::lock_guard lock(mutex_);
     Line& entry = lines_.at(size_t(slot));
-    if (line.startsWith("out_time_us=") && seconds > 0) {
-        bool ok = false;
-        const qint64 micros = line.mid(12).toLongLong(&ok);
-        if (ok && micros >= 0) {
-            entry.fraction = double(micros) / 1e6 / seconds;
-        }
+    if (const std::optional<qint64> micros = ProgressMicros(line)) {
+        entry.fraction = seconds > 0 ? double(*micros) / 1e6 / seconds : 0;
     } else if (line.startsWith("speed=")) {
         entry.speed = QString::fromLatin1(line.mid(6)).trimmed();
     } else if (line.startsWith("progress=")) {

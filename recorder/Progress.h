@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -50,6 +51,9 @@ private:
     std::chrono::steady_clock::time_point lastDraw_;
     QStringList results_;
 };
+
+// The output time of one line of ffmpeg's -progress output ("out_time_us=..."), in microseconds.
+std::optional<qint64> ProgressMicros(const QByteArray& line);
 
 // Writes UTF-8 text to a stream at once.
 void PrintText(std::FILE* stream, const QString& text);

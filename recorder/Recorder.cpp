@@ -280,7 +280,6 @@ struct Job {
 
 struct RecordSetup {
     QString ffmpegPath;
-    QString ffprobePath;
     QString caFile;
     MachineSettings settings;
     int retries = 3;
@@ -301,24 +300,8 @@ QStringList Tags(const Job& job) {
     return tags;
 }
 
-// The length of a media file in seconds by ffprobe; negative when it cannot be read.
-double MediaSeconds(const QString& ffprobePath, const QString& file) {
-    QByteArray output;
-    LaunchHooks hooks;
-    hooks.onOutputLine = [&](const QByteArray& line) { output += line; };
-    const LaunchResult result = RunHiddenAndWait(
-        ffprobePath,
-        {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-show_entries"),
-         QStringLiteral("format=duration"), QStringLiteral("-of"),
-         QStringLiteral("default=noprint_wrappers=1:nokey=1"), QStringLiteral("file:") + file},
-        hooks);
-    bool ok = false;
-    const double seconds = output.trimmed().toDouble(&ok);
-    return result.succeeded && ok ? seconds : -1;
-}
-
-// Whether the stream answers at all, through the catalogue's own client: a refusal reads better from its
-// status than from ffmpeg's exit status.
+// Why ffmpeg could not fetch the stream, asked of the stream server through the catalogue's own client after
+// a failed run: its status reads better than ffmpeg's exit status. Empty when it answers.
 QString StreamRefusal(HttpClient& http, const QString& url) {
     const QString failure = http.Get(url.toStdString(), [](QByteArrayView, qint64) {});
     if (failure == u"HTTP 403") {
@@ -356,11 +339,6 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
         if (Stopping()) {
             return {false, true, QStringLiteral("stopped")};
         }
-        reason = StreamRefusal(http, job.episode.streamUrl);
-        if (!reason.isEmpty()) {
-            continue;
-        }
-
         RecordingRequest request;
         request.ffmpegPath = setup.ffmpegPath;
         request.url = job.episode.streamUrl;
@@ -376,22 +354,29 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
                                    << QStringLiteral("-c:v") << QStringLiteral("copy")
                                    << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic");
         }
-        request.verify = [&](const QString& temporaryPath) -> QString {
+        // The length written is ffmpeg's own account of its output, the last out_time of its progress lines:
+        // exact for a stream copy, and free, where probing the file would cost a second program's start.
+        qint64 writtenMicros = -1;
+        request.verify = [&](const QString&) -> QString {
             if (Stopping()) {
                 return QStringLiteral("stopped");
             }
-            const double recorded = MediaSeconds(setup.ffprobePath, temporaryPath);
-            if (recorded < 0) {
-                return QStringLiteral("ffprobe cannot read the recording");
+            if (writtenMicros < 0) {
+                return QStringLiteral("ffmpeg reported no length for the recording");
             }
-            if (recorded < kCompleteShare * seconds) {
-                return QStringLiteral("truncated: %1 s of %2 s").arg(qint64(recorded)).arg(seconds);
+            if (double(writtenMicros) < kCompleteShare * 1e6 * seconds) {
+                return QStringLiteral("truncated: %1 s of %2 s").arg(writtenMicros / 1000000).arg(seconds);
             }
             return QString();
         };
         const int line = board.Start(job.episode.programTitle);
         request.hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };
-        request.hooks.onOutputLine = [&](const QByteArray& text) { board.Feed(line, text, seconds); };
+        request.hooks.onOutputLine = [&](const QByteArray& text) {
+            if (const std::optional<qint64> micros = ProgressMicros(text)) {
+                writtenMicros = std::max(writtenMicros, *micros);
+            }
+            board.Feed(line, text, seconds);
+        };
         const RecordingOutcome outcome = RecordStream(request);
         runningPids[slot].store(0);
         board.Finish(line);
@@ -409,7 +394,12 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
         if (Stopping()) {
             return {false, true, QStringLiteral("stopped")};
         }
-        reason = outcome.failure;
+        reason = outcome.launch.started && !outcome.launch.succeeded
+                     ? StreamRefusal(http, job.episode.streamUrl)
+                     : QString();
+        if (reason.isEmpty()) {
+            reason = outcome.failure;
+        }
         if (reason.isEmpty() || !outcome.launch.started) {
             reason = !outcome.launch.started ? QStringLiteral("ffmpeg could not be started")
                      : outcome.launch.signal != 0
@@ -476,8 +466,7 @@ QString FetchCover(Catalogue& catalogue, const CornerRecord& corner, const QStri
 QString FindTool(const QString& name) {
     const QString path = QStandardPaths::findExecutable(name);
     if (path.isEmpty()) {
-        throw UsageError(
-            QStringLiteral("%1 is not in PATH; install ffmpeg (it brings ffmpeg and ffprobe)").arg(name));
+        throw UsageError(QStringLiteral("%1 is not in PATH; install ffmpeg").arg(name));
     }
     return path;
 }
@@ -523,7 +512,6 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     setup.retries = options.retries;
     if (!options.dryRun) {
         setup.ffmpegPath = FindTool(QStringLiteral("ffmpeg"));
-        setup.ffprobePath = FindTool(QStringLiteral("ffprobe"));
         if (!QDir().mkpath(options.outputDir)) {
             throw UsageError(QStringLiteral("Cannot make the output folder \"%1\"").arg(options.outputDir));
         }

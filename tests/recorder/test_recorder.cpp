@@ -265,7 +265,13 @@ TEST_F(RecorderRun, AnEpisodeWhosePlaylistIsMissingFailsAfterItsRetriesWhileTheO
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.out.toStdString(),
                 HasSubstr("failed    まいにちフランス語 入門編 第2回: stream: HTTP 404"));
-    EXPECT_EQ(StreamRequests(u"/gone/index.m3u8"_s), 2);
+    // One try and one more: ffmpeg asked for the playlist twice.
+    int ffmpegAsked = 0;
+    for (const test::RequestRecord& request : server->requests()) {
+        ffmpegAsked += request.path == u"/gone/index.m3u8"_s &&
+                       request.headers.value(u"user-agent"_s).startsWith(u"Lavf"_s);
+    }
+    EXPECT_EQ(ffmpegAsked, 2);
     EXPECT_TRUE(QFile::exists(Target(episodes[0])));
     EXPECT_TRUE(QFile::exists(Target(episodes[2])));
     EXPECT_EQ(FilesLeft().size(), 2) << FilesLeft().join(u' ').toStdString();
