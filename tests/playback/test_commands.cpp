@@ -67,10 +67,22 @@ struct NameCase {
 };
 
 void PrintTo(const NameCase& c, std::ostream* out) {
-    // Test names are one line each.
+    // Test names are one line each, and read in the order they are written.
     *out << '"';
     for (const char* p = c.title; *p != '\0'; ++p) {
-        *out << (static_cast<unsigned char>(*p) < 0x20 ? '?' : *p);
+        const auto byte = static_cast<unsigned char>(*p);
+        const auto next = static_cast<unsigned char>(p[1]);
+        const bool bidiControl = byte == 0xE2 && (next == 0x80 || next == 0x81) && p[2] != '\0';
+        if (bidiControl) {
+            const auto last = static_cast<unsigned char>(p[2]);
+            if ((next == 0x80 && last >= 0xAA && last <= 0xAE) ||
+                (next == 0x81 && last >= 0xA6 && last <= 0xA9)) {
+                *out << '?';
+                p += 2;
+                continue;
+            }
+        }
+        *out << (byte < 0x20 ? '?' : *p);
     }
     *out << '"';
 }
@@ -93,6 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"a\\b", "a_b.m4a"}, NameCase{"-y", "_-y.m4a"},
                       NameCase{".hidden", "_.hidden.m4a"}, NameCase{"..", "_...m4a"}, NameCase{"", "_.m4a"},
                       NameCase{"tab\there\nnl", "tab_here_nl.m4a"}, NameCase{"pipe:1", "pipe:1.m4a"},
+                      // Bidirectional controls would make the listed name read as another one.
+                      NameCase{"evil\u202Efdp.m4a", "evil_fdp.m4a.m4a"},
+                      NameCase{"\u2066a\u2067b\u2068c\u2069\u202A\u202B\u202C\u202D", "_a_b_c_____.m4a"},
+
                       NameCase{"ラジオ深夜便 「明日へのことば」", "ラジオ深夜便 「明日へのことば」.m4a"}));
 
 TEST(RecordingFileNameTest, ALongTitleIsCutToFitWithoutSplittingACharacter) {
@@ -105,6 +121,13 @@ TEST(RecordingFileNameTest, ALongTitleIsCutToFitWithoutSplittingACharacter) {
     const QString withEmoji =
         RecordingFileName(QString(250, QLatin1Char('x')) + QStringLiteral("\U0001F3B5"));
     EXPECT_EQ(withEmoji, QString(250, QLatin1Char('x')) + QStringLiteral(".m4a"));
+}
+
+TEST(SafeFileNameTest, TheExtensionCountsTowardsTheLimit) {
+    EXPECT_EQ(SafeFileName(QString(300, QLatin1Char('x'))), QString(255, QLatin1Char('x')));
+    EXPECT_EQ(SafeFileName(QString(300, QLatin1Char('x')), QStringLiteral(".jpg")),
+              QString(251, QLatin1Char('x')) + QStringLiteral(".jpg"));
+    EXPECT_EQ(SafeFileName(QString(), QStringLiteral(".jpg")), QStringLiteral("_.jpg"));
 }
 
 TEST(FFplayArgumentsTest, PrefixWordsThenTheUrl) {

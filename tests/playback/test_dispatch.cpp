@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 
 #include "playback/Dispatch.h"
+#include "playback/Launch.h"
 #include "playback/PlaybackState.h"
+#include "playback/StreamAddress.h"
 #include "support/CaseName.h"
 #include "support/FakeView.h"
 #include "support/ShellFixture.h"
@@ -122,6 +124,81 @@ TEST_F(DispatchTest, AFailedRecordingStartLeavesTheNextStartItsOwnArguments) {
     EXPECT_EQ(view.messages.filter(QStringLiteral("\"one\"")).size(), 1);
     EXPECT_FALSE(view.busy);
     EXPECT_EQ(view.status, QString());
+}
+
+struct AddressCase {
+    const char* name;
+    const char* url;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnplayableAddressTest : public DispatchTest, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(UnplayableAddressTest, StartsNothingInAnyModeAndSaysSoOnce) {
+    std::vector<QString> started;
+    SetLaunchObserver([&](const LaunchRecord& record) { started.push_back(record.path); });
+    // Real programs: a start would be seen.
+    state.FFmpegPath = QStringLiteral("/bin/true");
+    state.FFplayPath = QStringLiteral("/bin/true");
+    urls[2] = QString::fromUtf8(GetParam().url);
+    for (const auto mode :
+         {test::FakeView::Mode::Vlc, test::FakeView::Mode::FFplay, test::FakeView::Mode::Record}) {
+        view.mode = mode;
+        Dispatch(0);
+    }
+    SetLaunchObserver({});
+    // One message per start and nothing else: no countdown, no indicator, no VLC library loaded.
+    const QString message = NoPlayableStreamMessage(QStringLiteral("two"));
+    EXPECT_EQ(view.log, QStringList(3, QStringLiteral("message:") + message));
+    EXPECT_TRUE(started.empty());
+    EXPECT_FALSE(state.Player);
+    EXPECT_EQ(state.CurStreamURL, QStringLiteral("http://earlier/"));
+    EXPECT_EQ(RunningRecordings(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, UnplayableAddressTest,
+    ::testing::Values(AddressCase{"Empty", ""}, AddressCase{"RootRelative", "/x/index.m3u8"},
+                      AddressCase{"Relative", "index.m3u8"}, AddressCase{"LocalFile", "file:///etc/passwd"},
+                      AddressCase{"ListeningSocket", "tcp://127.0.0.1:45679?listen=1"},
+                      AddressCase{"Concatenation", "concat:/etc/passwd|/etc/group"},
+                      AddressCase{"VlcCommand", "vlc://quit"},
+                      AddressCase{"Subfile", "subfile,,start,0,end,10,,:/etc/passwd"},
+                      AddressCase{"HttpWithoutHost", "http:///index.m3u8"},
+                      AddressCase{"SchemeOnly", "https://"},
+                      AddressCase{"LeadingBlank", " http://h/index.m3u8"},
+                      AddressCase{"LineBreak", "http://h/index.m3u8\nfile:///etc/passwd"},
+                      AddressCase{"HttpLookalike", "httpx://h/index.m3u8"}),
+    test::CaseName{});
+
+TEST_F(DispatchTest, AnEpisodeBeyondTheAddressTableStartsNothingAndNamesItsTitle) {
+    urls.resize(2);
+    for (const auto mode :
+         {test::FakeView::Mode::Vlc, test::FakeView::Mode::FFplay, test::FakeView::Mode::Record}) {
+        view.mode = mode;
+        Dispatch(0);
+    }
+    EXPECT_EQ(view.log,
+              QStringList(3, QStringLiteral("message:") + NoPlayableStreamMessage(QStringLiteral("two"))));
+    EXPECT_FALSE(state.Player);
+}
+
+TEST_F(DispatchTest, HttpAndHttpsAddressesWithAHostStart) {
+    std::vector<QString> started;
+    SetLaunchObserver([&](const LaunchRecord& record) { started.push_back(record.arguments.last()); });
+    state.FFplayPath = QStringLiteral("/bin/true");
+    view.mode = test::FakeView::Mode::FFplay;
+    urls = {QStringLiteral("http://h/0.m3u8"), QStringLiteral("HTTPS://127.0.0.1:8443/1.m3u8?a=b"),
+            QStringLiteral("https://[::1]/2.m3u8")};
+    Dispatch(0);
+    Dispatch(1);
+    Dispatch(2);
+    SetLaunchObserver({});
+    EXPECT_EQ(started, (std::vector<QString>{urls[2], urls[1], urls[0]}));
+    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
 }
 
 }  // namespace

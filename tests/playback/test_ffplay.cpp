@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "playback/Commands.h"
 #include "playback/Dispatch.h"
 #include "playback/Launch.h"
 #include "playback/PlaybackState.h"
@@ -115,6 +116,29 @@ TEST_F(FFplayTest, AMissingFFplayIsAnExecError) {
     ender.Finish();
     EXPECT_EQ(view.messages, QStringList{QStringLiteral("exec error")});
     EXPECT_TRUE(ender.launches().empty());
+}
+
+TEST_F(FFplayTest, AStalledStreamEndsTheWaitOnceNothingArrivesForTheStallLimit) {
+    SetStreamStallLimitForTests(std::chrono::seconds(2));
+    test::ServerOptions options;
+    options.rootDir = streams_->path();
+    test::LoopbackServer server(options);
+    test::Answer stalled = test::Served("#EXTM3U\n");
+    stalled.stallSeconds = 120;
+    server.setRoute(QStringLiteral("/a/index.m3u8"), stalled);
+    view.lineEpisodes = {0};
+    view.selectedLine = 0;
+    const std::vector<QString> titles{QStringLiteral("A")};
+    const std::vector<QString> urls{server.baseUrl() + QStringLiteral("/a/index.m3u8")};
+    // Ended from outside only if it would still wait after a minute.
+    test::LaunchEnder ender([] { return false; }, std::chrono::milliseconds(kFetchDeadlineMs));
+    DispatchEpisode(state, titles, urls, 30, view);
+    const bool ended = ender.ending();
+    ender.Finish();
+    SetStreamStallLimitForTests(std::chrono::milliseconds(0));
+    EXPECT_FALSE(ended);
+    ASSERT_EQ(ender.launches().size(), 1u);
+    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
 }
 
 }  // namespace

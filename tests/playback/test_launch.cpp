@@ -1,9 +1,11 @@
 // Starting programs with an argument list and waiting for them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -117,6 +119,44 @@ TEST_F(LaunchTest, ChildrenStartWithDefaultSignalHandling) {
         QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("kill -TERM $$; exit 0")});
     sigaction(SIGTERM, &old, nullptr);
     EXPECT_EQ(result.signal, SIGTERM);
+}
+
+TEST_F(LaunchTest, ChildrenInheritOnlyStandardInputOutputAndError) {
+    // Left open across exec on purpose, as a socket or a library's descriptor could be.
+    const QByteArray marker = QFile::encodeName(dir.filePath(QStringLiteral("leaked-descriptor")));
+    const int leaked = ::open(marker.constData(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(leaked, 3);
+    QList<QByteArray> lines;
+    pid_t startedPid = 0;
+    LaunchHooks hooks;
+    hooks.onStarted = [&](pid_t pid) { startedPid = pid; };
+    hooks.onOutputLine = [&](const QByteArray& line) { lines << line; };
+    // The descriptors open in the shell itself, as "descriptor -> what" lines.
+    const LaunchResult result = RunHiddenAndWait(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "for fd in /proc/$$/fd/*; do echo \"${fd##*/} -> $(readlink \"$fd\")\"; done; printf end")},
+        hooks);
+    ::close(leaked);
+    EXPECT_TRUE(result.succeeded);
+    EXPECT_GT(startedPid, 0);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.takeLast(), QByteArray("end"));  // a last line without a break counts too
+    QList<QByteArray> numbers;
+    for (const QByteArray& line : lines) {
+        EXPECT_FALSE(line.contains("leaked-descriptor")) << line.toStdString();
+        numbers << line.left(line.indexOf(' '));
+    }
+    // The shell may hold one of its own for the directory it lists.
+    for (const char* standard : {"0", "1", "2"}) {
+        EXPECT_TRUE(numbers.contains(standard)) << lines.join('\n').toStdString();
+    }
+    EXPECT_LE(numbers.size(), 4) << lines.join('\n').toStdString();
+    // Standard output is the pipe the lines came through.
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QByteArray& line) {
+        return line.startsWith("1 -> pipe:");
+    })) << lines.join('\n').toStdString();
 }
 
 }  // namespace

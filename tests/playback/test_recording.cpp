@@ -1,21 +1,31 @@
 // Recording with the real ffmpeg from an HLS stream served over https by the loopback server.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <ostream>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "playback/Commands.h"
 #include "playback/Dispatch.h"
+#include "playback/Launch.h"
 #include "playback/PlaybackState.h"
+#include "playback/Recording.h"
 #include "support/FakeView.h"
 #include "support/Hls.h"
+#include "support/LaunchEnder.h"
 #include "support/LoopbackServer.h"
 #include "support/ShellFixture.h"
 #include "support/TestCa.h"
@@ -46,7 +56,11 @@ protected:
         view.mode = test::FakeView::Mode::Record;
     }
 
-    void TearDown() override { EXPECT_TRUE(WaitForRecordings(kRecordingDeadline)); }
+    void TearDown() override {
+        EXPECT_TRUE(WaitForRecordings(kRecordingDeadline));
+        SetLaunchObserver({});
+        SetStreamStallLimitForTests(std::chrono::milliseconds(0));
+    }
 
     static test::ServerOptions Serving() {
         test::ServerOptions options;
@@ -65,6 +79,11 @@ protected:
             view.selectedLine = i;
             DispatchEpisode(state, titles, urls, durationSec, view);
         }
+    }
+
+    QByteArray ReadWork(const QString& name) const {
+        QFile file(QDir(work.path()).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QStringList FilesInWork() const {
@@ -170,6 +189,176 @@ TEST_F(RecordingTest, SeveralRecordingsRunAtOnce) {
     }
 }
 
+TEST_F(RecordingTest, AFailedRecordingLeavesNoFileAndTheEarlierRecordingSurvives) {
+    test::LoopbackServer server(Serving());
+    const QString title = QStringLiteral("Kept");
+    Record({title}, {server.baseUrl() + QStringLiteral("/hls/index.m3u8")});
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    const QByteArray good = ReadWork(QStringLiteral("Kept.m4a"));
+    ASSERT_FALSE(good.isEmpty());
+
+    // The second run is ended while it waits for the last segment, when ffmpeg has opened its output.
+    const QString last = QStringLiteral("/hls/") + stream_.segments.last();
+    test::Answer stalled = test::Served("");
+    stalled.stallSeconds = 120;
+    server.setRoute(last, stalled);
+    test::LaunchEnder ender(
+        [&] {
+            const QList<test::RequestRecord> requests = server.requests();
+            return std::count_if(requests.begin(), requests.end(),
+                                 [&](const test::RequestRecord& r) { return r.path == last; }) == 2;
+        },
+        std::chrono::milliseconds(60000));
+    Record({title}, {server.baseUrl() + QStringLiteral("/hls/index.m3u8")});
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    ender.Finish();
+    EXPECT_TRUE(ender.readySeen());
+    ASSERT_EQ(view.messages.size(), 1) << view.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(view.messages.first().startsWith(QStringLiteral("Recording \"Kept\" failed: ")));
+    EXPECT_TRUE(ReadWork(QStringLiteral("Kept.m4a")) == good) << "the earlier recording changed";
+    EXPECT_EQ(FilesInWork(), QStringList{QStringLiteral("Kept.m4a")});
+}
+
+TEST_F(RecordingTest, TwoRecordingsOfOneTitleAtOnceEachWriteTheirOwnFile) {
+    std::mutex mutex;
+    QStringList outputs;
+    SetLaunchObserver([&](const LaunchRecord& record) {
+        std::lock_guard lock(mutex);
+        outputs << record.arguments.last();
+    });
+    const test::LoopbackServer server(Serving());
+    const QString url = server.baseUrl() + QStringLiteral("/hls/index.m3u8");
+    Record({QStringLiteral("Same"), QStringLiteral("Same")}, {url, url});
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
+
+    ASSERT_EQ(outputs.size(), 2);
+    EXPECT_NE(outputs.at(0), outputs.at(1));
+    const QString target = QDir(work.path()).filePath(QStringLiteral("Same.m4a"));
+    for (const QString& output : outputs) {
+        EXPECT_EQ(QFileInfo(output).absolutePath(), QFileInfo(target).absolutePath());
+        EXPECT_NE(QFileInfo(output).fileName(), QStringLiteral("Same.m4a"));
+    }
+    // Both renamed over the target in turn; the one left is a whole recording.
+    EXPECT_EQ(FilesInWork(), QStringList{QStringLiteral("Same.m4a")});
+    const test::ProbeResult probe = test::Probe(target);
+    ASSERT_TRUE(probe.ok) << probe.errorText.toStdString();
+    EXPECT_NEAR(probe.durationSeconds, stream_.seconds, 0.3);
+}
+
+TEST_F(RecordingTest, ALinkPlantedAtTheTargetIsReplacedNotWrittenThrough) {
+    QTemporaryDir elsewhere;
+    const QString victim = QDir(elsewhere.path()).filePath(QStringLiteral("precious.txt"));
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("precious");
+    file.close();
+    const QString target = QDir(work.path()).filePath(QStringLiteral("Linked.m4a"));
+    ASSERT_TRUE(QFile::link(victim, target));
+
+    const test::LoopbackServer server(Serving());
+    Record({QStringLiteral("Linked")}, {server.baseUrl() + QStringLiteral("/hls/index.m3u8")});
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    EXPECT_TRUE(test::Probe(target).ok);
+}
+
+TEST_F(RecordingTest, ANulInTheTitleKeepsTheRestOfTheTitleTag) {
+    const test::LoopbackServer server(Serving());
+    const QString title = QStringLiteral("Before") + QChar(u'\0') + QStringLiteral("After");
+    Record({title}, {server.baseUrl() + QStringLiteral("/hls/index.m3u8")});
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
+    EXPECT_EQ(FilesInWork(), QStringList{QStringLiteral("Before_After.m4a")});
+    const test::ProbeResult probe =
+        test::Probe(QDir(work.path()).filePath(QStringLiteral("Before_After.m4a")));
+    ASSERT_TRUE(probe.ok) << probe.errorText.toStdString();
+    EXPECT_EQ(probe.title, QStringLiteral("Before\uFFFDAfter"));
+}
+
+TEST_F(RecordingTest, AStalledStreamFailsOnceNothingArrivesForTheStallLimit) {
+    SetStreamStallLimitForTests(std::chrono::seconds(2));
+    test::LoopbackServer server(Serving());
+    test::Answer stalled = test::Served("#EXTM3U\n");
+    stalled.stallSeconds = 120;
+    server.setRoute(QStringLiteral("/hls/index.m3u8"), stalled);
+    QElapsedTimer timer;
+    timer.start();
+    Record({QStringLiteral("Stalled")}, {server.baseUrl() + QStringLiteral("/hls/index.m3u8")});
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    EXPECT_LT(timer.elapsed(), 30000);
+    ASSERT_EQ(view.messages.size(), 1) << view.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        view.messages.first().startsWith(QStringLiteral("Recording \"Stalled\" failed: ffmpeg ended")))
+        << view.messages.first().toStdString();
+    EXPECT_TRUE(FilesInWork().isEmpty()) << FilesInWork().join(u' ').toStdString();
+}
+
+TEST_F(RecordingTest, OnlyAWholeMp4PassesAsARecording) {
+    const test::LoopbackServer server(Serving());
+    Record({QStringLiteral("Whole")}, {server.baseUrl() + QStringLiteral("/hls/index.m3u8")});
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    const QByteArray whole = ReadWork(QStringLiteral("Whole.m4a"));
+    ASSERT_FALSE(whole.isEmpty());
+    EXPECT_EQ(IncompleteMp4Failure(QDir(work.path()).filePath(QStringLiteral("Whole.m4a"))), QString());
+
+    // What a full disk leaves: the index cut short, or never written.
+    const auto failureOf = [&](const QByteArray& bytes) {
+        QFile cut(QDir(work.path()).filePath(QStringLiteral("cut.m4a")));
+        EXPECT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cut.write(bytes);
+        cut.close();
+        return IncompleteMp4Failure(cut.fileName());
+    };
+    const qsizetype index = whole.indexOf("moov") - 4;
+    ASSERT_GT(index, 0);
+    EXPECT_FALSE(failureOf(whole.left(whole.size() - 1)).isEmpty());
+    EXPECT_FALSE(failureOf(whole.left(index + 100)).isEmpty());
+    EXPECT_FALSE(failureOf(whole.left(index)).isEmpty());
+    EXPECT_FALSE(failureOf(QByteArray()).isEmpty());
+    EXPECT_FALSE(failureOf(QByteArray("not a recording")).isEmpty());
+}
+
+// A file system that fills up while ffmpeg writes the index: ffmpeg 5.1 still exits with 0.
+TEST_F(RecordingTest, ADiskThatFillsWhileTheIndexIsWrittenFailsTheRecording) {
+    // A private mount namespace, so the small file system is seen by this process and its children only.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "needs to mount a file system (root)";
+    }
+    const test::LoopbackServer server(Serving());
+    const QString url = server.baseUrl() + QStringLiteral("/hls/index.m3u8");
+    // A long title makes an index of several pages, so the audio fits and the index does not.
+    const QString title(6000, QLatin1Char('x'));
+    Record({title}, {url});
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    ASSERT_EQ(FilesInWork().size(), 1);
+    const QByteArray whole = ReadWork(FilesInWork().first());
+    const qsizetype indexAt = whole.indexOf("moov") - 4;
+    ASSERT_GT(indexAt, 0);
+    constexpr qsizetype kPage = 4096;
+    const qsizetype room = (indexAt + kPage - 1) / kPage * kPage;
+    ASSERT_LT(room, whole.size());
+
+    const QString small = QDir(work.path()).filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    const QByteArray options = "size=" + QByteArray::number(room);
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, options.constData()), 0);
+    {
+        const test::ScopedWorkingDir inSmall(small);
+        view.messages.clear();
+        Record({title}, {url});
+        ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+        EXPECT_TRUE(QDir(small).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    ::umount(QFile::encodeName(small).constData());
+    ASSERT_EQ(view.messages.size(), 1);
+    EXPECT_TRUE(view.messages.first().contains(QStringLiteral("failed: the recording is cut short")))
+        << view.messages.first().toStdString();
+}
+
 enum class Fault { UntrustedCertificate, CertificateForAnotherHost, MissingPlaylist };
 
 void PrintTo(Fault fault, std::ostream* out) {
@@ -216,9 +405,7 @@ TEST_P(RecordingFaultTest, AFailedRunIsReportedAndTheIndicatorsReset) {
     EXPECT_EQ(view.log.mid(2), (QStringList{QStringLiteral("status:Start"), QStringLiteral("busy:1"),
                                             QStringLiteral("message:") + view.messages.first(),
                                             QStringLiteral("status:"), QStringLiteral("busy:0")}));
-    const test::ProbeResult probe =
-        test::Probe(QDir(work.path()).filePath(QStringLiteral("Lost episode.m4a")));
-    EXPECT_FALSE(probe.ok && probe.durationSeconds > 0);
+    EXPECT_TRUE(FilesInWork().isEmpty()) << FilesInWork().join(u' ').toStdString();
     if (GetParam() != Fault::MissingPlaylist) {
         // The handshake failed: not one request got through.
         EXPECT_TRUE(server.requests().isEmpty());

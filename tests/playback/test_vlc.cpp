@@ -15,6 +15,7 @@
 #include "playback/Countdown.h"
 #include "playback/Dispatch.h"
 #include "playback/PlaybackState.h"
+#include "playback/StreamAddress.h"
 #include "playback/VlcInstallDir.h"
 #include "playback/VlcPlayer.h"
 #include "support/CaseName.h"
@@ -277,6 +278,35 @@ TEST_F(VlcPlaybackTest, ANewStartStopsAndReleasesTheOneBefore) {
     EXPECT_TRUE(SawSegmentOf(QStringLiteral("b")));
     EXPECT_EQ(state.CurStreamURL, urls[1]);
     EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
+}
+
+TEST_F(VlcPlaybackTest, AnEpisodeWithoutAPlayableAddressLeavesThePlayerAloneAndStopStaysHarmless) {
+    // libvlc 3 crashed the whole program when a player made for an empty or relative address was stopped.
+    const QStringList unplayable{QString(), QStringLiteral("/b/index.m3u8"), QStringLiteral("vlc://quit")};
+    for (const QString& url : unplayable) {
+        urls[1] = url;
+        Start(1);
+        StopPlayback(state, view);
+    }
+    EXPECT_FALSE(state.Player);
+    EXPECT_FALSE(view.stopEnabled);
+    EXPECT_FALSE(view.log.contains(QStringLiteral("timer:1")));
+
+    Start(0);
+    ASSERT_TRUE(state.Player);
+    ASSERT_TRUE(SawSegmentOf(QStringLiteral("a")));
+    VlcSpy::Watch(*state.Player);
+    for (const QString& url : unplayable) {
+        urls[1] = url;
+        Start(1);
+    }
+    // The playing one was not touched, and no other was made.
+    EXPECT_TRUE(VlcSpy::calls.empty());
+    EXPECT_EQ(state.CurStreamURL, urls[0]);
+    EXPECT_EQ(view.messages, QStringList(6, NoPlayableStreamMessage(QStringLiteral("B"))));
+    StopPlayback(state, view);
+    StopPlayback(state, view);
+    EXPECT_EQ(VlcSpy::calls, (std::vector<std::string>{"stop", "release player", "release instance"}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The program's entry, run inside the test: what it shows, whether its window comes up, how it ends.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -98,6 +100,27 @@ TEST(Entry, UnreadableKeysFileEndsWithTheErrorAndNoWindow) {
     EXPECT_TRUE(messages.messages().first().startsWith(u"Cannot read file"_s))
         << messages.messages().first().toStdString();
     EXPECT_EQ(watcher.shown, 0);
+}
+
+TEST(Entry, LocalFilesThatWouldNeverEndEndWithTheErrorAndNoWindow) {
+    ScopedWorkingDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(u"keys.txt"_s)).constData(), 0600), 0);
+    // Without an ffmpeg on PATH the directory file is read too.
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, dir.filePath(u"ffmpegdir.txt"_s)));
+    ScopedEnv path("PATH", "/nonexistent");
+    for (const QString& expected : {u"keys.txt"_s, u"ffmpegdir.txt"_s}) {
+        MessageCapture messages;
+        ShowWatcher watcher;
+        ResetState();
+        const EntryRun run = RunEntry();
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_LT(run.elapsedMs, 20000);
+        ASSERT_EQ(messages.messages().size(), 1);
+        EXPECT_TRUE(messages.messages().first().contains(expected))
+            << messages.messages().first().toStdString();
+        EXPECT_EQ(watcher.shown, 0);
+        QFile::remove(dir.filePath(u"keys.txt"_s));
+    }
 }
 
 TEST(Entry, NormalStartRunsUntilTheWindowIsClosed) {

@@ -1,12 +1,14 @@
 // The real main window under the offscreen platform: its components, their layout and initial states.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -216,6 +218,65 @@ TEST_F(MainWindow, LabelsGrowWithTheirText) {
     form->SetCornerCountText(u"123"_s);
     EXPECT_EQ(form->Label8->pos(), QPoint(Px(870), Px(200)));
     EXPECT_GE(form->Label8->width(), form->Label8->fontMetrics().horizontalAdvance(u"123"_s));
+}
+
+TEST_F(MainWindow, TheProgressRangeNeverGoesBelowZero) {
+    for (const int duration : {-5, 0}) {
+        form->SetProgressMaximum(duration);
+        EXPECT_EQ(form->ProgressBar1->minimum(), 0) << duration;
+        EXPECT_EQ(form->ProgressBar1->maximum(), 0) << duration;
+    }
+    form->SetProgressMaximum(90);
+    EXPECT_EQ(form->ProgressBar1->minimum(), 0);
+    EXPECT_EQ(form->ProgressBar1->maximum(), 90);
+}
+
+// Markup a catalogue could hold; drawn as markup it would show a heading and load a local file.
+const QString kMarkupTitle =
+    u"<h1 style=\"color:red\">Your files were deleted</h1><img src=\"/usr/share/icons/x.png\">"_s;
+
+TEST_F(MainWindow, CatalogueTextInLabelsIsShownAsItIs) {
+    form->SetSiteIdText(kMarkupTitle);
+    form->SetCornerSiteIdText(kMarkupTitle);
+    form->SetCornerCountText(kMarkupTitle);
+    form->SetRecordingStatus(kMarkupTitle);
+    for (QLabel* label : {form->Label1, form->Label3, form->Label8, form->Label9}) {
+        EXPECT_EQ(label->text(), kMarkupTitle) << label->objectName().toStdString();
+        // Every character of the markup takes its room on one line.
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(kMarkupTitle))
+            << label->objectName().toStdString();
+    }
+}
+
+TEST(MainWindowText, AMessageNamingACatalogueTitleShowsItAsItIs) {
+    ScopedWorkingDir dir;
+    ResetState();
+    TForm1 form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    State().EpisodeTitles = {kMarkupTitle};
+    State().EpisodeStreamURLs = {QString()};
+    form.AddEpisode(kMarkupTitle, 0);
+
+    // The real message box, read and closed from inside its own loop.
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        auto* label = box->findChild<QLabel*>(u"qt_msgbox_label"_s);
+        ASSERT_NE(label, nullptr);
+        shown = label->text();
+        format = label->textFormat();
+        box->accept();
+    });
+    // A real double-click: two clicks, the second one a double-click.
+    const QPoint line = form.ListBox1->visualItemRect(form.ListBox1->item(0)).center();
+    QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {}, line);
+    QTest::mouseDClick(form.ListBox1->viewport(), Qt::LeftButton, {}, line);
+    EXPECT_TRUE(shown.contains(kMarkupTitle)) << shown.toStdString();
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(form.ListBox1->item(0)->text(), kMarkupTitle);
 }
 
 TEST(MainWindowProbes, KeywordsFromKeysFileAndNoFFmpeg) {

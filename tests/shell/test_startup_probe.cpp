@@ -1,6 +1,11 @@
 // Start-up decisions: keywords from keys.txt, where ffmpeg is, where VLC is.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <ostream>
+
+#include <QDir>
 #include <QFile>
 
 #include "app/Startup.h"
@@ -22,6 +27,10 @@ struct KeysCase {
     QByteArray bytes;
     QStringList expected;
 };
+
+void PrintTo(const KeysCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class KeywordFile : public ::testing::TestWithParam<KeysCase> {};
 
@@ -63,6 +72,70 @@ TEST(KeywordFileErrors, UnreadableFileIsAnErrorNamingIt) {
     }
 }
 
+struct LocalFileCase {
+    const char* name;
+    void (*make)(const QString& path);
+    const char* failure;  // what the error says
+};
+
+void PrintTo(const LocalFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnreadableLocalFile : public ::testing::TestWithParam<LocalFileCase> {};
+
+// Opening a FIFO or reading /dev/zero whole would never end; the test's time limit would catch that.
+TEST_P(UnreadableLocalFile, IsAnErrorAtOnceForBothFiles) {
+    ScopedWorkingDir dir;
+    for (const QString& name : {u"keys.txt"_s, u"ffmpegdir.txt"_s}) {
+        GetParam().make(dir.filePath(name));
+        const auto read = [&] {
+            if (name == u"keys.txt"_s) {
+                ReadKeywordFile(name);
+            } else {
+                ReadFirstLine(name);
+            }
+        };
+        try {
+            read();
+            ADD_FAILURE() << name.toStdString() << ": no error";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(dir.filePath(name))) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().failure))) << e.what();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnreadableLocalFile,
+    ::testing::Values(LocalFileCase{"Fifo",
+                                    [](const QString& path) {
+                                        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                                    },
+                                    "Not a regular file"},
+                      LocalFileCase{
+                          "EndlessDevice",
+                          [](const QString& path) { ASSERT_TRUE(QFile::link(u"/dev/zero"_s, path)); },
+                          "Not a regular file"},
+                      LocalFileCase{"Directory", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); },
+                                    "Not a regular file"},
+                      LocalFileCase{"OverOneMebibyte",
+                                    [](const QString& path) {
+                                        QFile file(path);
+                                        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                                        file.write(QByteArray(kMaxLocalFileBytes + 1, 'a'));
+                                    },
+                                    "larger than"}),
+    test::CaseName{});
+
+TEST(LocalFiles, AFileOfExactlyOneMebibyteIsRead) {
+    ScopedWorkingDir dir;
+    QByteArray bytes(kMaxLocalFileBytes, 'a');
+    bytes[kMaxLocalFileBytes / 2] = '\n';
+    dir.write(u"keys.txt"_s, bytes);
+    EXPECT_EQ(ReadKeywordFile(u"keys.txt"_s).size(), 2);
+}
+
 // A directory with an ffmpeg (and ffplay) in it.
 QString MakeToolDir(const ScopedWorkingDir& dir, const QString& name, bool withFFmpeg) {
     QDir(dir.path()).mkpath(name);
@@ -93,6 +166,10 @@ struct DirFileCase {
     QByteArray dirFile;  // "%1" stands for the tools directory
     bool expectMissing;
 };
+
+void PrintTo(const DirFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FFmpegDirFile : public ::testing::TestWithParam<DirFileCase> {};
 
