@@ -10,7 +10,6 @@ namespace kanorive {
 
 namespace {
 
-constexpr int kMaxJobs = 16;
 constexpr int kMaxRetries = 100;
 
 int ReadCount(const QString& option, const QString& text, int low, int high) {

@@ -9,6 +9,9 @@
 
 namespace kanorive {
 
+// The most recordings that run side by side.
+inline constexpr int kMaxJobs = 16;
+
 enum class RecorderCommand { Help, Version, Search, Episodes, Record };
 
 struct RecorderOptions {

@@ -52,13 +52,12 @@ namespace {
 constexpr double kCompleteShare = 0.9;
 constexpr qint64 kMaxCoverBytes = 8 * 1024 * 1024;
 constexpr int kMaxRetryWaitSeconds = 60;
-constexpr size_t kMaxRunning = 16;
 
 // ---- Stopping on SIGINT and SIGTERM: every running ffmpeg gets exactly one SIGTERM, from whoever takes its
 // process id out of its slot first (the handler, or the job that starts after the signal).
 
 std::atomic<int> stopSignal{0};
-std::array<std::atomic<pid_t>, kMaxRunning> runningPids{};
+std::array<std::atomic<pid_t>, kMaxJobs> runningPids{};
 
 extern "C" void OnStopSignal(int signalNumber) {
     int expected = 0;
@@ -281,7 +280,6 @@ struct Job {
 struct RecordSetup {
     QString ffmpegPath;
     QString caFile;
-    MachineSettings settings;
     int retries = 3;
 };
 
@@ -507,7 +505,6 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
         throw UsageError(e.message());
     }
     RecordSetup setup;
-    setup.settings = catalogue.settings;
     setup.caFile = catalogue.settings.caFile;
     setup.retries = options.retries;
     if (!options.dryRun) {
@@ -608,6 +605,10 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
         return a.episode.closedAt->instantMs < b.episode.closedAt->instantMs;
     });
 
+    if (const int signalNumber = stopSignal.load()) {
+        board.Close();
+        return 128 + signalNumber;
+    }
     if (options.dryRun) {
         for (const Job& job : jobs) {
             const QString closing = ClosingText(job.episode);
