@@ -97,6 +97,9 @@ void ProgressBoard::Result(const QString& line, bool failure) {
 }
 
 void ProgressBoard::Warn(const QString& text) {
+    if (quiet_) {
+        return;
+    }
     std::lock_guard lock(mutex_);
     Clear();
     PrintText(stderr, QStringLiteral("kanorive-rec: ") + text + u'\n');

@@ -17,7 +17,7 @@ QString PrintableText(const QString& text);
 
 // What the recorder prints while recordings run. On a terminal, one live line per running recording, redrawn
 // in place, and the result lines at the end; otherwise each result line as soon as it is known. Quiet prints
-// failures only. Safe to use from several threads.
+// failures only: no live lines, no warnings. Safe to use from several threads.
 class ProgressBoard {
 public:
     ProgressBoard(bool live, bool quiet);
