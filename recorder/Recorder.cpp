@@ -538,8 +538,14 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
                 const bool matches =
                     std::any_of(patterns.begin(), patterns.end(),
                                 [&](const QString& pattern) { return CornerMatches(corner, pattern); });
-                if (matches && IsCatalogueId(corner.siteId) && IsCatalogueId(corner.cornerSiteId)) {
+                if (!matches) {
+                    continue;
+                }
+                if (IsCatalogueId(corner.siteId) && IsCatalogueId(corner.cornerSiteId)) {
                     addCorner(corner);
+                } else {
+                    fail(corner.title, QStringLiteral("its series id \"%1\" and corner id \"%2\" are not ids")
+                                           .arg(corner.siteId, corner.cornerSiteId));
                 }
             }
         } catch (const Error& e) {
