@@ -159,9 +159,9 @@ int32_t DurationFromContentsId(const QString& contentsId) {
     const qsizetype startBegin = lastSemicolon + 1;  // the whole value when there is no ";"
     const qsizetype underscore = contentsId.indexOf(u'_', startBegin);
     if (underscore < 0) {
-        throw DateTimeError(
-            QStringLiteral("\"%1\" holds no start and end time: no \"_\" after its last \";\"")
-                .arg(contentsId));
+        // A lone date-time is both the start and the end.
+        IsoInstantMilliseconds(contentsId.mid(startBegin));
+        return 0;
     }
     const QString startText = contentsId.mid(startBegin, underscore - startBegin);
     const QString endText = contentsId.mid(underscore + 1);

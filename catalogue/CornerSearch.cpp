@@ -75,7 +75,8 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
     state.JsonIterator = std::make_unique<JsonIterator>(state.NewArrivalsJson);
     view.ClearCorners();
 
-    // Records are read by key: today's records carry more members than the old fixed layout had.
+    // Records are read by key, at their own level: today's records carry more members than the old fixed
+    // layout had, some of them objects whose members must not count as the record's.
     int matchNumber = 0;
     QString title;
     std::optional<bool> matched;  // unknown until the record's title has been tested
@@ -109,7 +110,7 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
         siteId.Reset();
         cornerSiteId.Reset();
     };
-    WalkRecords(*state.JsonIterator, QStringLiteral("corners["), readMember, finishRecord);
+    WalkRecordsAtOwnLevel(*state.JsonIterator, QStringLiteral("corners["), readMember, finishRecord);
 
     view.SetCornerCountText(QString::number(view.CornerCount()));
     http.Disconnect();

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <QUrl>
+
 #include "catalogue/ContentsId.h"
 #include "catalogue/Errors.h"
 #include "catalogue/RecordWalk.h"
@@ -18,9 +20,10 @@ void StoreAt(std::vector<QString>& table, int index, QString value) {
 }  // namespace
 
 std::string SeriesUrl(const CatalogueState& state, const CornerRef& corner) {
-    return QString(u"https://" + state.ApiHost + u"/radio-api/app/v1/web/ondemand/series?site_id=" +
-                   corner.SiteId + u"&corner_site_id=" + corner.CornerSiteId)
-        .toStdString();
+    // Encoded, so that a "#", "&" or space in an id cannot cut the query or break the address.
+    return "https://" + state.ApiHost.toStdString() + "/radio-api/app/v1/web/ondemand/series?site_id=" +
+           QUrl::toPercentEncoding(corner.SiteId).toStdString() +
+           "&corner_site_id=" + QUrl::toPercentEncoding(corner.CornerSiteId).toStdString();
 }
 
 void OpenSelectedCorner(CatalogueState& state, HttpClient& http, CatalogueView& view) {

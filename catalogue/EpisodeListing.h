@@ -17,7 +17,7 @@ void OpenSelectedCorner(CatalogueState& state, HttpClient& http, CatalogueView& 
 // caught.
 void ListEpisodes(CatalogueState& state, HttpClient& http, CatalogueView& view);
 
-// The series address for one corner on the state's API host; the ids go in as they are.
+// The series address for one corner on the state's API host; the ids go in percent-encoded (UTF-8).
 std::string SeriesUrl(const CatalogueState& state, const CornerRef& corner);
 
 }  // namespace kanorive

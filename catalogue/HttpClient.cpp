@@ -1,6 +1,7 @@
 #include "catalogue/HttpClient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -29,6 +30,11 @@ constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 
 // A lying Content-Length must not make us allocate without bound; beyond this the text just grows.
 constexpr qint64 kMaxReservedChars = qint64(64) * 1024 * 1024;
+
+// A 2xx answer that cannot be a catalogue document is read on and dropped, as an error status's body is, so
+// that its connection can serve the next request; beyond this it is cut, so an endless page ends at once.
+constexpr qint64 kMaxDroppedBytes = 64 * 1024;
+struct NotAJsonObject {};
 
 QString curlCodeName(CURLcode code) {
 #define KANORIVE_CURL_NAME(name) \
@@ -318,6 +324,17 @@ void CatalogueTextDecoder::feed(QByteArrayView bytes) {
     m_offset += bytes.size();
 }
 
+std::optional<QChar> CatalogueTextDecoder::firstNonBlank() {
+    const QChar* const text = m_text.constData();
+    while (m_blankLength < m_length && (text[m_blankLength] == u' ' || text[m_blankLength] == u'\t')) {
+        ++m_blankLength;
+    }
+    if (m_blankLength == m_length) {
+        return std::nullopt;
+    }
+    return text[m_blankLength];
+}
+
 QString CatalogueTextDecoder::finish() {
     if (m_errorOffset < 0 && m_pending != 0)
         m_errorOffset = m_offset;  // the body ends inside a character
@@ -332,6 +349,7 @@ QString CatalogueTextDecoder::finish() {
     QString text = std::move(m_text);
     m_text = QString();
     m_length = 0;
+    m_blankLength = 0;
     return text;
 }
 
@@ -346,6 +364,8 @@ struct HttpClient::Private {
     std::string handleCaFile;  // the CA file the handle was set up with
     long connectSeconds = HttpClient::kDefaultConnectLimitSeconds;
     long stallSeconds = HttpClient::kDefaultStallLimitSeconds;
+    long wholeSeconds = HttpClient::kDefaultWholeLimitSeconds;
+    qint64 bodyLimit = HttpClient::kDefaultBodyLimitBytes;
 
     // One request.
     const BodyFn* onBody = nullptr;
@@ -353,6 +373,10 @@ struct HttpClient::Private {
     bool passBody = false;
     qint64 announcedLength = -1;
     bool headLineTooLong = false;
+    qint64 bodyBytes = 0;
+    bool bodyTooLarge = false;
+    std::chrono::steady_clock::time_point lastArrival;  // of a head line or body bytes
+    bool stalled = false;
     std::exception_ptr callbackError;
 
     // Which socket carries the kept connection, for the "Stat" lines.
@@ -369,6 +393,7 @@ struct HttpClient::Private {
     static size_t receiveBody(char* data, size_t size, size_t count, void* user);
     static size_t receiveHeadLine(char* data, size_t size, size_t count, void* user);
     static int traffic(CURL*, curl_infotype type, char* data, size_t size, void* user);
+    static int checkStall(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     static int socketOpened(void* user, curl_socket_t socket, curlsocktype);
     static int requestReady(void* user, char* peerAddress, char*, int peerPort, int);
     static int socketClosed(void* user, curl_socket_t socket);
@@ -377,6 +402,13 @@ struct HttpClient::Private {
 size_t HttpClient::Private::receiveBody(char* data, size_t size, size_t count, void* user) {
     auto* d = static_cast<Private*>(user);
     const size_t length = size * count;
+    d->lastArrival = std::chrono::steady_clock::now();
+    // Counted for every status: an endless error page must end too.
+    d->bodyBytes += qint64(length);
+    if (d->bodyBytes > d->bodyLimit) {
+        d->bodyTooLarge = true;
+        return 0;
+    }
     if (!d->statusKnown) {
         long status = 0;
         d->api->easyGetinfo(d->curl, CURLINFO_RESPONSE_CODE, &status);
@@ -401,6 +433,7 @@ size_t HttpClient::Private::receiveBody(char* data, size_t size, size_t count, v
 size_t HttpClient::Private::receiveHeadLine(char* data, size_t size, size_t count, void* user) {
     auto* d = static_cast<Private*>(user);
     const size_t length = size * count;
+    d->lastArrival = std::chrono::steady_clock::now();
     size_t text = length;
     while (text > 0 && (data[text - 1] == '\n' || data[text - 1] == '\r'))
         --text;
@@ -434,6 +467,18 @@ int HttpClient::Private::traffic(CURL*, curl_infotype type, char* data, size_t s
     return 0;
 }
 
+// libcurl calls this about once a second while a transfer runs, also when nothing arrives. Its own low-speed
+// limit is a speed floor, not a stall limit: it cut a server sending under a byte a second without ever
+// pausing for long, and never one sending two a second for ever (the whole-request bound ends that one).
+int HttpClient::Private::checkStall(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* d = static_cast<Private*>(user);
+    if (std::chrono::steady_clock::now() - d->lastArrival >= std::chrono::seconds(d->stallSeconds)) {
+        d->stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
 int HttpClient::Private::socketOpened(void* user, curl_socket_t socket, curlsocktype) {
     static_cast<Private*>(user)->openingSocket = socket;
     return CURL_SOCKOPT_OK;
@@ -443,6 +488,7 @@ int HttpClient::Private::socketOpened(void* user, curl_socket_t socket, curlsock
 // no socket since the last time.
 int HttpClient::Private::requestReady(void* user, char* peerAddress, char*, int peerPort, int) {
     auto* d = static_cast<Private*>(user);
+    d->lastArrival = std::chrono::steady_clock::now();  // connecting has a limit of its own
     if (d->openingSocket != CURL_SOCKET_BAD) {
         d->connectedSocket = d->openingSocket;
         d->openingSocket = CURL_SOCKET_BAD;
@@ -505,6 +551,9 @@ void HttpClient::Private::setUpHandle(const std::string& caFile) {
     setopt(curl, CURLOPT_HEADERDATA, this);
     setopt(curl, CURLOPT_DEBUGFUNCTION, &traffic);
     setopt(curl, CURLOPT_DEBUGDATA, this);
+    setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkStall);
+    setopt(curl, CURLOPT_XFERINFODATA, this);
     setopt(curl, CURLOPT_SOCKOPTFUNCTION, &socketOpened);
     setopt(curl, CURLOPT_SOCKOPTDATA, this);
     setopt(curl, CURLOPT_PREREQFUNCTION, &requestReady);
@@ -536,9 +585,14 @@ void HttpClient::Disconnect() {
     d->connectedSocket = CURL_SOCKET_BAD;
 }
 
-void HttpClient::setTimeLimits(int connectSeconds, int stallSeconds) {
+void HttpClient::setTimeLimits(int connectSeconds, int stallSeconds, int wholeSeconds) {
     d->connectSeconds = std::max(1, connectSeconds);
     d->stallSeconds = std::max(1, stallSeconds);
+    d->wholeSeconds = std::max(1, wholeSeconds);
+}
+
+void HttpClient::setBodyLimit(qint64 bytes) {
+    d->bodyLimit = std::max<qint64>(0, bytes);
 }
 
 QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
@@ -558,8 +612,9 @@ QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
     setopt(curl, CURLOPT_URL, url.c_str());
     setopt(curl, CURLOPT_HTTPGET, 1L);
     setopt(curl, CURLOPT_CONNECTTIMEOUT, d->connectSeconds);
-    setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    setopt(curl, CURLOPT_LOW_SPEED_TIME, d->stallSeconds);
+    setopt(curl, CURLOPT_TIMEOUT, d->wholeSeconds);
+    // An announced length over the limit fails before any of the body is read.
+    setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(d->bodyLimit));
     setopt(curl, CURLOPT_VERBOSE, (d->log && lcHttp().isDebugEnabled()) ? 1L : 0L);
 
     d->onBody = &onBody;
@@ -567,6 +622,10 @@ QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
     d->passBody = false;
     d->announcedLength = -1;
     d->headLineTooLong = false;
+    d->bodyBytes = 0;
+    d->bodyTooLarge = false;
+    d->lastArrival = std::chrono::steady_clock::now();
+    d->stalled = false;
     d->callbackError = nullptr;
     const CURLcode result = d->api->easyPerform(curl);
     d->onBody = nullptr;
@@ -575,6 +634,10 @@ QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
         std::rethrow_exception(std::exchange(d->callbackError, nullptr));
     if (d->headLineTooLong)
         return u"CURLE_TOO_LARGE"_s;  // libcurl's own name for an oversized head in later versions
+    if (d->bodyTooLarge)
+        return curlCodeName(CURLE_FILESIZE_EXCEEDED);
+    if (d->stalled)
+        return curlCodeName(CURLE_OPERATION_TIMEDOUT);
     if (result != CURLE_OK)
         return curlCodeName(result);
     long status = 0;
@@ -588,20 +651,47 @@ bool FetchCatalogueText(HttpClient& http, const std::string& url, QString& targe
                         const MessageFn& showMessage) {
     CatalogueTextDecoder decoder;
     bool reserved = false;
-    const QString failure = http.Get(url, [&](QByteArrayView chunk, qint64 announcedLength) {
-        if (!reserved) {
-            decoder.reserve(announcedLength);
-            reserved = true;
-        }
-        decoder.feed(chunk);
-    });
-    if (!failure.isEmpty()) {
-        if (showMessage)
-            showMessage(failure);
-        return false;
+    enum class Start { Unknown, Object, Other } start = Start::Unknown;
+    qint64 dropped = 0;
+    QString failure;
+    try {
+        failure = http.Get(url, [&](QByteArrayView chunk, qint64 announcedLength) {
+            if (start == Start::Other) {
+                dropped += chunk.size();
+                if (dropped > kMaxDroppedBytes) {
+                    throw NotAJsonObject();
+                }
+                return;
+            }
+            if (!reserved) {
+                decoder.reserve(announcedLength);
+                reserved = true;
+            }
+            decoder.feed(chunk);
+            if (start == Start::Unknown) {
+                const std::optional<QChar> first = decoder.firstNonBlank();
+                if (first) {
+                    start = *first == u'{' ? Start::Object : Start::Other;
+                }
+            }
+        });
+    } catch (const NotAJsonObject&) {
+        failure = u"not a JSON object"_s;
     }
-    target = decoder.finish();
-    return true;
+    if (failure.isEmpty()) {
+        if (start != Start::Other) {
+            QString text = decoder.finish();
+            if (start == Start::Object) {
+                target = std::move(text);
+                return true;
+            }
+        }
+        failure = u"not a JSON object"_s;  // also an empty text or one of blanks only
+    }
+    if (showMessage) {
+        showMessage(failure);
+    }
+    return false;
 }
 
 }  // namespace kanorive

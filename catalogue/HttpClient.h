@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QByteArrayView>
@@ -53,6 +54,9 @@ public:
     void feed(QByteArrayView bytes);
     // The text; throws EncodingError when the bytes were not UTF-8 (also when they stop inside a character).
     QString finish();
+    // The first character of the text so far that is not a space or a tab (CR and LF are already gone);
+    // none while there is no such character yet.
+    std::optional<QChar> firstNonBlank();
 
 private:
     QString m_text;
@@ -64,6 +68,7 @@ private:
     unsigned char m_lower = 0x80;
     unsigned char m_upper = 0xBF;
     bool m_atStart = true;
+    qsizetype m_blankLength = 0;  // leading spaces and tabs already looked at
 };
 
 // The HTTP client: one libcurl handle kept for the run so that the next request can reuse the connection.
@@ -73,6 +78,11 @@ class HttpClient : public QObject {
 public:
     static constexpr int kDefaultConnectLimitSeconds = 30;
     static constexpr int kDefaultStallLimitSeconds = 30;
+    // A catalogue document comes in seconds; this only keeps a server that never finishes from holding the
+    // window for ever.
+    static constexpr int kDefaultWholeLimitSeconds = 120;
+    // Far beyond any catalogue document; keeps a body that never ends from taking all memory.
+    static constexpr qint64 kDefaultBodyLimitBytes = qint64(64) * 1024 * 1024;
     static constexpr qsizetype kMaxHeadLineLength = 16384;
 
     HttpClient(TlsTransport* ioHandler, TrafficLog* intercept, QObject* parent = nullptr);
@@ -81,15 +91,19 @@ public:
     // Closes the kept connection; the next request opens a new one with a new handshake. No-op when none.
     void Disconnect();
 
-    // How long connecting may take, and how long a transfer may go without receiving a byte. At least 1 s.
-    void setTimeLimits(int connectSeconds, int stallSeconds);
+    // How long connecting may take, how long a transfer may go without receiving a byte, and how long the
+    // whole request may take. Each at least 1 s.
+    void setTimeLimits(int connectSeconds, int stallSeconds, int wholeSeconds = kDefaultWholeLimitSeconds);
+    // The most body bytes an answer may have; more fails the request with "CURLE_FILESIZE_EXCEEDED".
+    void setBodyLimit(qint64 bytes);
 
     // Body bytes as they arrive, with the announced length (-1 when unknown) so the receiver can allocate
     // once.
     using BodyFn = std::function<void(QByteArrayView chunk, qint64 announcedLength)>;
 
     // One GET. Answers the empty string on success (a 2xx status), else the failure's one-word name: the
-    // libcurl error code's name (e.g. "CURLE_COULDNT_CONNECT"), "HTTP <status>", or "libcurl.so.4 loading
+    // libcurl error code's name (e.g. "CURLE_COULDNT_CONNECT"; "CURLE_OPERATION_TIMEDOUT" for every time
+    // limit, "CURLE_FILESIZE_EXCEEDED" for the body limit), "HTTP <status>", or "libcurl.so.4 loading
     // error" when libcurl, opened on the first request, cannot be. The body of a non-2xx answer is not
     // passed on.
     QString Get(const std::string& url, const BodyFn& onBody);
@@ -101,7 +115,8 @@ private:
 
 // One GET whose body becomes the caller's text: decoded as strict UTF-8, leading byte-order mark skipped,
 // every CR and LF removed. On a failed request shows the failure's name, answers false and leaves target as
-// it was. Throws EncodingError, target untouched, when the body is not UTF-8.
+// it was; a 2xx answer whose text does not start with "{" after blanks (an error page, an empty body) is
+// such a failure, "not a JSON object". Throws EncodingError, target untouched, when the body is not UTF-8.
 bool FetchCatalogueText(HttpClient& http, const std::string& url, QString& target,
                         const MessageFn& showMessage);
 

@@ -20,4 +20,24 @@ void WalkRecords(JsonIterator& it, const QString& prefix, const RecordWork& work
     }
 }
 
+void WalkRecordsAtOwnLevel(JsonIterator& it, const QString& prefix, const RecordWork& work,
+                           const RecordWork& recordDone) {
+    for (int i = 0;; ++i) {
+        if (!it.Find(prefix + QString::number(i) + u']')) {
+            return;
+        }
+        // Without Recurse, Next would deliver the array's next elements, which are the following records.
+        if (it.Recurse()) {
+            while (it.Next()) {
+                if (work) {
+                    work(it, i);
+                }
+            }
+        }
+        if (recordDone) {
+            recordDone(it, i);
+        }
+    }
+}
+
 }  // namespace kanorive

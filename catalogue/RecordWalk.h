@@ -20,4 +20,10 @@ using RecordWork = std::function<void(JsonIterator& it, int recordIndex)>;
 void WalkRecords(JsonIterator& it, const QString& prefix, const RecordWork& work,
                  const RecordWork& recordDone = {});
 
+// The same records, but only their own members: a member whose value is an object or an array is delivered
+// and passed over whole, so nothing inside it is delivered and the members after it still are. A record that
+// is not an object or an array has no members. `recordDone` (when given) runs after every record.
+void WalkRecordsAtOwnLevel(JsonIterator& it, const QString& prefix, const RecordWork& work,
+                           const RecordWork& recordDone = {});
+
 }  // namespace kanorive

@@ -60,12 +60,24 @@ std::string FindOutcome(JsonIterator& it, const QString& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    // The walk as the corner search runs it.
+    // The walk as the episode listing runs it.
     {
         JsonIterator it(text);
         try {
             kanorive::WalkRecords(it, QStringLiteral("corners["),
                                   [](JsonIterator& i, int) { ReadEverything(i); });
+        } catch (const kanorive::Error&) {
+        }
+        ReadEverything(it);
+    }
+
+    // The walk as the corner search runs it: the records' own members only.
+    {
+        JsonIterator it(text);
+        try {
+            kanorive::WalkRecordsAtOwnLevel(
+                it, QStringLiteral("corners["), [](JsonIterator& i, int) { ReadEverything(i); },
+                [](JsonIterator& i, int) { ReadEverything(i); });
         } catch (const kanorive::Error&) {
         }
         ReadEverything(it);

@@ -1,13 +1,15 @@
 #include "playback/Recording.h"
 
+#include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include "playback/Commands.h"
 #include "playback/StreamAddress.h"
@@ -20,6 +22,40 @@ namespace {
 QString WithoutNul(QString text) {
     return text.replace(QChar(u'\0'), QChar(0xfffd));
 }
+
+// A new file of our own beside the target, so that two recordings of one title never share one; ffmpeg then
+// writes it. Made with the permissions ffmpeg would give the recording, and removed unless kept.
+struct TemporaryRecording {
+    explicit TemporaryRecording(const QString& dir) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString candidate = QDir(dir).filePath(
+                QStringLiteral(".kanorive-%1.m4a")
+                    .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+            const int fd = ::open(QFile::encodeName(candidate).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                path = candidate;
+                return;
+            }
+            error = errno;
+            if (error != EEXIST) {
+                return;
+            }
+        }
+    }
+    ~TemporaryRecording() {
+        if (!path.isEmpty() && !kept) {
+            QFile::remove(path);
+        }
+    }
+    TemporaryRecording(const TemporaryRecording&) = delete;
+    TemporaryRecording& operator=(const TemporaryRecording&) = delete;
+
+    QString path;  // empty when none could be made
+    int error = 0;
+    bool kept = false;
+};
 
 QString DescribeFailure(const LaunchResult& launch) {
     if (!launch.started) {
@@ -104,17 +140,14 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
         return outcome;
     }
     const QFileInfo target(request.targetPath);
-    // Made here, new and ours, so that two recordings of one title never share a file; ffmpeg then writes it.
-    QTemporaryFile temporary(QDir(target.absolutePath()).filePath(QStringLiteral(".kanorive-XXXXXX.m4a")));
-    temporary.setAutoRemove(true);
-    if (!temporary.open()) {
+    TemporaryRecording temporary(target.absolutePath());
+    if (temporary.path.isEmpty()) {
         outcome.refused = true;
         outcome.failure = QStringLiteral("cannot make a file in \"%1\": %2")
-                              .arg(target.absolutePath(), temporary.errorString());
+                              .arg(target.absolutePath(), qt_error_string(temporary.error));
         return outcome;
     }
-    temporary.close();
-    const QString temporaryPath = temporary.fileName();
+    const QString& temporaryPath = temporary.path;
 
     outcome.launch =
         RunHiddenAndWait(request.ffmpegPath, RecordingArguments(request, temporaryPath), request.hooks);
@@ -140,7 +173,7 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
                               .arg(target.absoluteFilePath(), qt_error_string(errno));
         return outcome;
     }
-    temporary.setAutoRemove(false);
+    temporary.kept = true;
     outcome.kept = true;
     outcome.path = target.absoluteFilePath();
     return outcome;

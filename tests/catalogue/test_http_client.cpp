@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -141,7 +142,7 @@ TEST(HttpClientRequest, SendsOneHttp11GetWithExactlyTheGivenHeadersOverTls12) {
 TEST(HttpClientRequest, KeepsTheConnectionUntilDisconnect) {
     LoopbackServer& server = sharedServer();
     const QString url = server.baseUrl() + testPath();
-    server.setRoute(testPath(), Served("[]"));
+    server.setRoute(testPath(), Served("{}"));
     Client client;
     client.http.Disconnect();  // nothing open yet: no effect
 
@@ -161,7 +162,7 @@ TEST(HttpClientRequest, KeepsTheConnectionUntilDisconnect) {
 
 TEST(HttpClientRequest, UsesTheNewRootsWhenTheCaFileChanges) {
     LoopbackServer& server = sharedServer();
-    server.setRoute(testPath(), Served("1"));
+    server.setRoute(testPath(), Served("{}"));
     Client client;
     client.fetchText(server.baseUrl() + testPath());
 
@@ -225,18 +226,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TextCase{"TwoLinesCrLf", 200, "{\r\n}", u"{}"_s},
         TextCase{"ByteOrderMarkSkipped", 200, "\xEF\xBB\xBF{\"a\":1}\r\n", u"{\"a\":1}"_s},
-        TextCase{"LaterByteOrderMarkKept", 200, "a\xEF\xBB\xBF", u"a\uFEFF"_s},
+        TextCase{"LaterByteOrderMarkKept", 200, "{\xEF\xBB\xBF", u"{\uFEFF"_s},
         TextCase{"EscapedLineFeedKept", 200, R"({"t":"x\ny\r"})", uR"({"t":"x\ny\r"})"_s},
-        TextCase{"SpacesAndTabsKept", 200, " \t\r\n\t \n  \r", u" \t\t   "_s},
-        TextCase{"LoneCrAndLfRemoved", 200, "a\rb\nc\r\n\r\nd\n\r", u"abcd"_s},
-        TextCase{"Japanese", 200, "\xE3\x83\x9E\xE3\x82\xA4\xE3\x81\x82\xE3\x81\x95\xEF\xBC\x81\r\n",
-                 u"マイあさ！"_s},
-        TextCase{"OutsideTheBasicPlane", 200, "<\xF0\x9F\x93\xBB>", u"<\U0001F4FB>"_s},
-        TextCase{"EmptyOk", 200, "", u""_s}, TextCase{"EmptyNoContent", 204, "", u""_s},
-        TextCase{"OtherSuccessStatus", 203, "[1]", u"[1]"_s},
+        TextCase{"SpacesAndTabsKept", 200, " \t\r\n\t {\n  \r", u" \t\t {  "_s},
+        TextCase{"LoneCrAndLfRemoved", 200, "{a\rb\nc\r\n\r\nd\n\r", u"{abcd"_s},
+        TextCase{"Japanese", 200, "{\xE3\x83\x9E\xE3\x82\xA4\xE3\x81\x82\xE3\x81\x95\xEF\xBC\x81\r\n",
+                 u"{マイあさ！"_s},
+        TextCase{"OutsideTheBasicPlane", 200, "{\xF0\x9F\x93\xBB}", u"{\U0001F4FB}"_s},
+        TextCase{"OtherSuccessStatus", 203, "{}", u"{}"_s},
+        // Only the first character is looked at: the JSON reader meets the rest when the walk gets there.
+        TextCase{"NotJsonAfterTheBrace", 200, "{<html>", u"{<html>"_s},
         // Large enough to arrive in many pieces, so characters and CR LF pairs fall across them.
-        TextCase{"ManyPieces", 200, repeated("\xE3\x81\x82\xF0\x9F\x93\xBB\r\n", 40000),
-                 QString(u"あ\U0001F4FB"_s).repeated(40000)}),
+        TextCase{"ManyPieces", 200, "{" + repeated("\xE3\x81\x82\xF0\x9F\x93\xBB\r\n", 40000),
+                 u"{"_s + QString(u"あ\U0001F4FB"_s).repeated(40000)}),
     test::CaseName{});
 
 TEST(HttpClientText, InvalidUtf8ThrowsAndLeavesTheTargetAndTheConnection) {
@@ -385,6 +387,22 @@ TEST_P(HttpClientFailure, ShowsItsNameAndLeavesTheTarget) {
 const QByteArray kErrorPage = "<!DOCTYPE html>\r\n<html><body>\r\n<h1>Error</h1>\r\n</body></html>\r\n";
 const QMap<QString, QString> kHtml{{u"Content-Type"_s, u"text/html"_s}};
 
+// The body again and again, one byte at a time at the given rate (0: as fast as it goes).
+Answer Endless(const QByteArray& body, int status = 200, double bytesPerSecond = 0) {
+    Answer a = Served(body, status);
+    a.endless = true;
+    a.dripBytesPerSecond = bytesPerSecond;
+    return a;
+}
+
+Answer Dripped(const QByteArray& body, double bytesPerSecond) {
+    Answer a = Served(body);
+    a.dripBytesPerSecond = bytesPerSecond;
+    return a;
+}
+
+const QByteArray kBlankObject = "{" + QByteArray(64 * 1024 - 1, ' ');
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, HttpClientFailure,
     ::testing::Values(
@@ -446,6 +464,48 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     test::CaseName{});
 
+// Answers that are no catalogue, or that never end.
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HttpClientFailure,
+    ::testing::Values(
+        FailureCase{
+            "OkErrorPage", u"not a JSON object"_s,
+            [](HttpClientFailure& fx) -> QString { return fx.route(Served(kErrorPage, 200, kHtml)); }},
+        FailureCase{"OkEmptyBody", u"not a JSON object"_s,
+                    [](HttpClientFailure& fx) -> QString { return fx.route(Served({})); }},
+        FailureCase{"NoContent", u"not a JSON object"_s,
+                    [](HttpClientFailure& fx) -> QString { return fx.route(Served({}, 204)); }},
+        FailureCase{"OkBlanksOnly", u"not a JSON object"_s,
+                    [](HttpClientFailure& fx) -> QString { return fx.route(Served(" \r\n\t ")); }},
+        FailureCase{"OkJsonArray", u"not a JSON object"_s,
+                    [](HttpClientFailure& fx) -> QString { return fx.route(Served(" [{}]", 203)); }},
+        // Cut at its first character, long before the body limit.
+        FailureCase{"OkEndlessErrorPage", u"not a JSON object"_s,
+                    [](HttpClientFailure& fx) -> QString { return fx.route(Endless(kErrorPage)); }},
+        FailureCase{"StalledMidBody", u"CURLE_OPERATION_TIMEDOUT"_s,
+                    [](HttpClientFailure& fx) -> QString { return fx.route(Dripped("{ }", 0.05)); }},
+        // Two bytes a second never stall, so only the bound on the whole request ends it.
+        FailureCase{"DripThatNeverEnds", u"CURLE_OPERATION_TIMEDOUT"_s,
+                    [](HttpClientFailure& fx) -> QString {
+                        fx.client->http.setTimeLimits(2, 2, 3);
+                        return fx.route(Endless("{ ", 200, 2));
+                    }},
+        FailureCase{"EndlessBody", u"CURLE_FILESIZE_EXCEEDED"_s,
+                    [](HttpClientFailure& fx) -> QString {
+                        fx.client->http.setBodyLimit(1024 * 1024);
+                        return fx.route(Endless(kBlankObject));
+                    }},
+        FailureCase{"EndlessNotFoundPage", u"CURLE_FILESIZE_EXCEEDED"_s,
+                    [](HttpClientFailure& fx) -> QString {
+                        fx.client->http.setBodyLimit(1024 * 1024);
+                        return fx.route(Endless(kErrorPage, 404));
+                    }},
+        FailureCase{"AnnouncedLengthOverTheLimit", u"CURLE_FILESIZE_EXCEEDED"_s,
+                    [](HttpClientFailure& fx) -> QString {
+                        return fx.route(Served("{}", 200, {{u"Content-Length"_s, u"67108865"_s}}));
+                    }}),
+    test::CaseName{});
+
 TEST(HttpClientFailureLimits, HeadLineOfExactlyTheLimitIsAccepted) {
     LoopbackServer& server = sharedServer();
     // "X-Padding: " plus the value makes a line of exactly 16384 characters.
@@ -453,6 +513,68 @@ TEST(HttpClientFailureLimits, HeadLineOfExactlyTheLimitIsAccepted) {
     server.setRoute(testPath(), Served("{}", 200, {{u"X-Padding"_s, value}}));
     Client client;
     EXPECT_EQ(client.fetchText(server.baseUrl() + testPath()), u"{}"_s);
+}
+
+// Bytes a second below libcurl's old speed floor, yet never a pause as long as the stall limit.
+TEST(HttpClientFailureLimits, SlowButSteadyBodyIsReceivedWhole) {
+    LoopbackServer& server = sharedServer();
+    server.setRoute(testPath(), Dripped("{  }", 0.8));
+    Client client;
+    client.http.setTimeLimits(2, 2);  // libcurl's old floor of 1 byte/s over 2 s cut this at 2 s
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(client.fetchText(server.baseUrl() + testPath()), u"{  }"_s);
+    EXPECT_GE(clock.elapsed(), 3000);  // it did drip
+}
+
+// A body in chunks: no Content-Length announces it.
+QByteArray Chunked(const QByteArray& body) {
+    return QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+}
+
+TEST(HttpClientFailureLimits, BodyOfExactlyTheLimitIsAcceptedAndOneByteMoreIsNot) {
+    constexpr qint64 kLimit = 100000;
+    LoopbackServer& server = sharedServer();
+    const QByteArray atLimit = "{" + QByteArray(kLimit - 1, ' ');
+    const QByteArray overLimit = atLimit + ' ';
+    server.setRoute(testPath() + u"/length/at"_s, Served(atLimit));
+    server.setRoute(testPath() + u"/length/over"_s, Served(overLimit));
+    const QMap<QString, QString> chunked{{u"Transfer-Encoding"_s, u"chunked"_s}};
+    server.setRoute(testPath() + u"/chunked/at"_s, Served(Chunked(atLimit), 200, chunked));
+    server.setRoute(testPath() + u"/chunked/over"_s, Served(Chunked(overLimit), 200, chunked));
+    Client client;
+    client.http.setBodyLimit(kLimit);
+
+    for (const QString& framing : {u"/length"_s, u"/chunked"_s}) {
+        SCOPED_TRACE(framing.toStdString());
+        const QString url = server.baseUrl() + testPath() + framing;
+        EXPECT_EQ(client.fetchText(url + u"/at"_s).size(), kLimit);
+        QString text = u"previous"_s;
+        client.messages.clear();
+        EXPECT_FALSE(client.fetch(url + u"/over"_s, text));
+        EXPECT_THAT(client.messages, ElementsAre(u"CURLE_FILESIZE_EXCEEDED"_s));
+        EXPECT_EQ(text, u"previous"_s);
+    }
+}
+
+// The real limit, with nothing set for the test: the body stops there and so does the memory it takes.
+TEST(HttpClientFailureLimits, EndlessBodyEndsAtTheDefaultLimitWithBoundedMemory) {
+    LoopbackServer& server = sharedServer();
+    server.setRoute(testPath(), Endless(kBlankObject));
+    Client client;
+    QString text = u"previous"_s;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+
+    EXPECT_FALSE(client.fetch(server.baseUrl() + testPath(), text));
+
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_THAT(client.messages, ElementsAre(u"CURLE_FILESIZE_EXCEEDED"_s));
+    EXPECT_EQ(text, u"previous"_s);
+    // 64 MiB of body is 128 MiB of text; the peak may not run far beyond that.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024);  // KiB
 }
 
 // ---- the traffic log

@@ -118,6 +118,47 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"WhiteSpace", " \t\r\n ", {}}),
     test::CaseName{});
 
+// "record:key=value" for each member WalkRecordsAtOwnLevel delivers, and "done record" after each record.
+std::vector<std::string> WalkOwnLevel(const std::string& json) {
+    std::vector<std::string> out;
+    JsonIterator it(S(json));
+    WalkRecordsAtOwnLevel(
+        it, S("corners["),
+        [&](JsonIterator& i, int record) {
+            out.push_back(std::to_string(record) + ":" + i.Key().toStdString() + "=" + Value(i));
+        },
+        [&](JsonIterator&, int record) { out.push_back("done " + std::to_string(record)); });
+    return out;
+}
+
+class DeliversAtOwnLevel : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(DeliversAtOwnLevel, ExactlyTheRecordsOwnMembers) {
+    EXPECT_THAT(WalkOwnLevel(GetParam().json), ElementsAreArray(GetParam().delivered));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordWalk, DeliversAtOwnLevel,
+    ::testing::Values(
+        WalkCase{"NestedContainersArePassedOverWhole",
+                 R"({"corners": [{"a": 1, "b": {"c": 2, "d": [3, 4]}, "e": 5}, {"f": 6}]})",
+                 {"0:a=1", "0:b={", "0:e=5", "done 0", "1:f=6", "done 1"}},
+        WalkCase{
+            "NestedKeysNeverCount",
+            R"({"corners": [{"x": {"title": "n", "y": {"title": "m"}}, "title": "own", "z": [{"title": "k"}]}]})",
+            {"0:x={", "0:title=own", "0:z=[", "done 0"}},
+        WalkCase{"EmptyContainersAndRecords",
+                 R"({"corners": [{"a": {}, "b": []}, {}, {"c": 1}]})",
+                 {"0:a={", "0:b=[", "done 0", "done 1", "2:c=1", "done 2"}},
+        WalkCase{"BareRecordsHaveNoMembers",
+                 R"({"corners": ["s", 7, {"id": 1}, null]})",
+                 {"done 0", "done 1", "2:id=1", "done 2", "done 3"}},
+        WalkCase{"ArrayRecordGivesItsElements",
+                 R"({"corners": [[1, [2], 3], {"id": 4}]})",
+                 {"0:=1", "0:=[", "0:=3", "done 0", "1:id=4", "done 1"}},
+        WalkCase{"NoRecords", R"({"corners": []})", {}}),
+    test::CaseName{});
+
 TEST(RecordWalk, EpisodesPrefixAndRecordDone) {
     std::vector<std::string> out;
     JsonIterator it(S(R"({"episodes": [{"id": 1}, {"x": {"y": 2}, "z": 3}], "corners": [{"id": 9}]})"));
@@ -235,6 +276,11 @@ TEST(RecordWalk, DeepMembersArePassedOver) {
                      R"(, {"id": 1, "y": )" + Nest("[", "]", kDepth) + "}]}")
                     .size(),
                 kDepth - 1 + 2 + kDepth - 1);
+}
+
+TEST(RecordWalk, DeepMembersArePassedOverAtOwnLevel) {
+    EXPECT_THAT(WalkOwnLevel(R"({"corners": [{"a": )" + Nest("[", "]", kDepth) + R"(, "b": 1}]})"),
+                ElementsAre("0:a=[", "0:b=1", "done 0"));
 }
 
 TEST(RecordWalk, DeepUnclosedNestingRaisesAShortMessage) {

@@ -77,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         DurationCase{"NoDaylightSavingEffect", u"x;2026-03-29T00:30:00Z_2026-03-29T01:30:00Z"_s, 3600},
         DurationCase{"DateOnly", u"x;2026-12-12_2026-12-13"_s, 86400},
         DurationCase{"LeapDay", u"x;2028-02-28T12:00:00Z_2028-03-01T12:00:00Z"_s, 172800},
-        DurationCase{"SixtyEightYearsFit", u"x;1970-01-01T00:00:00Z_2038-01-19T03:14:07Z"_s, 2147483647}),
+        DurationCase{"SixtyEightYearsFit", u"x;1970-01-01T00:00:00Z_2038-01-19T03:14:07Z"_s, 2147483647},
+        // Without "_" the one date-time is both start and end.
+        DurationCase{"LoneDateTime", u"[radio]vod;T;2026-12-12T10:00:00+09:00"_s, 0},
+        DurationCase{"LoneDateTimeWithoutLeadingText", u"20261212T100000Z"_s, 0},
+        DurationCase{"UnderscoreOnlyBeforeTheLastSemicolon", u"[radio]vod;A_B;2026-12-12"_s, 0}),
     test::CaseName{});
 
 struct RefusedCase {
@@ -108,8 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"EndIsNotADate", u"x;2026-12-12T10:00:00+09:00_tomorrow"_s, u"tomorrow"_s},
         RefusedCase{"StartIsNotADate", u"x;noon_2026-12-12T10:00:00+09:00"_s, u"noon"_s},
-        RefusedCase{"NoUnderscore", u"[radio]vod;T;2026-12-12T10:00:00+09:00"_s,
-                    u"[radio]vod;T;2026-12-12T10:00:00+09:00"_s},
+        RefusedCase{"LoneTextIsNotADate", u"[radio]vod;T_1;noon"_s, u"noon"_s},
+        RefusedCase{"LoneDateTimeWithTrailingText", u"x;2026-12-12T10:00:00Z (JST)"_s,
+                    u"2026-12-12T10:00:00Z (JST)"_s},
         RefusedCase{"Empty", QString(), QString()},
         RefusedCase{"EmptyEnd", u"x;2026-12-12T10:00:00Z_"_s, QString()},
         RefusedCase{"NoSuchDay", u"x;2026-02-29T10:00:00Z_2026-03-01T10:00:00Z"_s, u"2026-02-29T10:00:00Z"_s},

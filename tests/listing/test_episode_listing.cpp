@@ -196,6 +196,50 @@ QByteArray Series(const QList<QByteArray>& episodes) {
     return "{\"episodes\":[" + episodes.join(',') + "]}";
 }
 
+struct IdCase {
+    const char* name;
+    QString siteId, cornerSiteId;
+    QString query;  // as the server must see it
+};
+
+void PrintTo(const IdCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OpenCornerWithOddIds : public EpisodeListing, public ::testing::WithParamInterface<IdCase> {};
+
+TEST_P(OpenCornerWithOddIds, RequestsBothIdsPercentEncoded) {
+    const IdCase& c = GetParam();
+    const QJsonObject corner{
+        {u"title"_s, u"A"_s}, {u"series_site_id"_s, c.siteId}, {u"corner_site_id"_s, c.cornerSiteId}};
+    const QJsonObject document{{u"corners"_s, QJsonArray{corner}}};
+    rig.server.setRoute(CatalogueRig::kNewArrivalsPath, Served(QJsonDocument(document).toJson()));
+    const QString path = u"/radio-api/app/v1/web/ondemand/series?"_s + c.query;
+    rig.server.setRoute(path, Served(Series({Episode(u"T"_s, u"D"_s, u"U"_s, ContentsId(5))})));
+    rig.view.keyword = u"A"_s;
+    SearchCorners(rig.state, rig.http, rig.view);
+    rig.view.SelectCorner(0);
+
+    OpenSelectedCorner(rig.state, rig.http, rig.view);
+
+    EXPECT_EQ(rig.state.SeriesURL, UrlOf(path));
+    EXPECT_EQ(rig.RequestsFor(path), 1);
+    EXPECT_EQ(rig.view.episodes, (std::vector<Line>{{u"T D"_s, 0}}));
+    EXPECT_EQ(rig.view.siteIdText, c.siteId);  // the labels show the ids as they are
+    EXPECT_EQ(rig.view.cornerSiteIdText, c.cornerSiteId);
+    EXPECT_TRUE(rig.view.messages.isEmpty()) << rig.view.messages.join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, OpenCornerWithOddIds,
+    ::testing::Values(IdCase{"HashInCornerId", u"S1"_s, u"0#1"_s, u"site_id=S1&corner_site_id=0%231"_s},
+                      IdCase{"SpaceInSiteId", u"S 1"_s, u"01"_s, u"site_id=S%201&corner_site_id=01"_s},
+                      IdCase{"QueryInSiteId", u"S&corner_site_id=X"_s, u"01"_s,
+                             u"site_id=S%26corner_site_id%3DX&corner_site_id=01"_s},
+                      IdCase{"Japanese", u"日本"_s, u"~-._"_s,
+                             u"site_id=%E6%97%A5%E6%9C%AC&corner_site_id=~-._"_s}),
+    test::CaseName{});
+
 struct ShapeCase {
     const char* name;
     QByteArray document;
@@ -425,10 +469,10 @@ INSTANTIATE_TEST_SUITE_P(
                     3600,
                     kSumoTitle1,
                     kSumoStream1},
-        FailureCase{"NotJson",
+        FailureCase{"OkErrorPage",
                     Served("<html><body>Error</body></html>"),
-                    Raised::JsonReader,
-                    true,
+                    Raised::Nothing,
+                    false,
                     {},
                     3600,
                     kSumoTitle1,

@@ -3,6 +3,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <ostream>
 
@@ -264,6 +265,19 @@ TEST_F(RecordingTest, ALinkPlantedAtTheTargetIsReplacedNotWrittenThrough) {
     EXPECT_EQ(file.readAll(), QByteArray("precious"));
     EXPECT_FALSE(QFileInfo(target).isSymLink());
     EXPECT_TRUE(test::Probe(target).ok);
+}
+
+TEST_F(RecordingTest, TheRecordingGetsThePermissionsTheUmaskAllows) {
+    const mode_t previous = ::umask(022);
+    const test::LoopbackServer server(Serving());
+    Record({QStringLiteral("Shared")}, {server.baseUrl() + QStringLiteral("/hls/index.m3u8")});
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    ::umask(previous);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(work.path()).filePath(QStringLiteral("Shared.m4a"))).constData(),
+                     &info),
+              0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
 TEST_F(RecordingTest, ANulInTheTitleKeepsTheRestOfTheTitleTag) {

@@ -176,12 +176,14 @@ TEST_P(FailedFirstFetch, ChangesNothingAndTheNextSearchRequestsAgain) {
     EXPECT_EQ(rig.view.messages.size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, FailedFirstFetch,
-                         ::testing::Values(FailedFetch{"ServiceUnavailable", Served("busy", 503), u"503"_s},
-                                           FailedFetch{"NotFound", Served({}, 404), u"404"_s},
-                                           FailedFetch{"ClosedWithoutAnswer", ClosedWithoutAnswer(),
-                                                       u"CURLE_"_s}),
-                         test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailedFirstFetch,
+    ::testing::Values(FailedFetch{"ServiceUnavailable", Served("busy", 503), u"503"_s},
+                      FailedFetch{"NotFound", Served({}, 404), u"404"_s},
+                      FailedFetch{"ClosedWithoutAnswer", ClosedWithoutAnswer(), u"CURLE_"_s},
+                      FailedFetch{"OkErrorPage", Served("<html>error</html>"), u"not a JSON object"_s},
+                      FailedFetch{"OkEmptyBody", Served({}), u"not a JSON object"_s}),
+    test::CaseName{});
 
 // The connection is closed at the end of every search that gets past the fetch, also one that sent nothing;
 // a search ended by an error leaves it open.
@@ -331,9 +333,22 @@ INSTANTIATE_TEST_SUITE_P(
                   u"A"_s,
                   Raised::Nothing,
                   {{u"A"_s, u"S"_s, u"01"_s}}},
-        // The walk ends a record at the end of the first container it enters.
-        ShapeCase{"NestedObjectHidesTheLaterIds",
+        // Only the record's own members count; a nested object is passed over whole.
+        ShapeCase{"NestedObjectKeepsTheLaterIds",
                   R"({"corners":[{"title":"A","tags":{"x":1},"series_site_id":"S","corner_site_id":"01"}]})",
+                  u"A"_s,
+                  Raised::Nothing,
+                  {{u"A"_s, u"S"_s, u"01"_s}}},
+        ShapeCase{
+            "NestedKeysAreNotTheRecords",
+            R"({"corners":[{"title":"Alpha","radio_broadcast":{"title":"Beta","series_site_id":"X",)"
+            R"("corner_site_id":"Y","more":[{"title":"Gamma"}]},"series_site_id":"S1","corner_site_id":"01"},)"
+            R"({"title":"Delta","list":[{"series_site_id":"Z"}],"corner_site_id":"02"}]})",
+            u"Alpha|Beta|Gamma|Delta"_s,
+            Raised::Nothing,
+            {{u"Alpha"_s, u"S1"_s, u"01"_s}, {u"Delta"_s, QString(), u"02"_s}}},
+        ShapeCase{"NestedNumbersAreNotRead",
+                  R"({"corners":[{"title":"A","radio_broadcast":{"title":5,"series_site_id":true}}]})",
                   u"A"_s,
                   Raised::Nothing,
                   {{u"A"_s, QString(), QString()}}},
@@ -342,7 +357,6 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"EmptyKeywordWithoutRecords", R"({"corners":[]})", QString(), Raised::Nothing, {}},
         ShapeCase{"EmptyKeyword", R"({"corners":[{"title":"A"}]})", QString(), Raised::Regex, {}},
         ShapeCase{"InvalidKeyword", R"({"corners":[{"title":"A"}]})", u"(A"_s, Raised::Regex, {}},
-        ShapeCase{"NotJson", "<html><body>Service Unavailable</body></html>", u"A"_s, Raised::JsonReader, {}},
         ShapeCase{"BrokenAfterFirstRecord",
                   R"({"corners":[{"title":"A","series_site_id":"S","corner_site_id":"01"},{"title":)",
                   u"A"_s,
@@ -350,18 +364,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {{u"A"_s, u"S"_s, u"01"_s}}}),
     test::CaseName{});
 
-TEST_F(CornerSearch, NotJsonFailsEverySearchOfTheRunWithoutAnotherRequest) {
-    rig.server.setRoute(CatalogueRig::kNewArrivalsPath, Served("<html>error</html>"));
+TEST_F(CornerSearch, JsonThatBreaksLaterIsKeptForTheRun) {
+    rig.server.setRoute(CatalogueRig::kNewArrivalsPath, Served("{<html>error</html>"));
     rig.view.keyword = u"A"_s;
     EXPECT_THROW(SearchCorners(rig.state, rig.http, rig.view), JsonReaderError);
     rig.server.setRoute(CatalogueRig::kNewArrivalsPath,
                         Served(CatalogueRig::Fixture(u"new_arrivals.json"_s)));
-    try {
-        SearchCorners(rig.state, rig.http, rig.view);
-        FAIL() << "the held page was read as JSON";
-    } catch (const JsonReaderError& error) {
-        EXPECT_FALSE(error.message().isEmpty());
-    }
+    EXPECT_THROW(SearchCorners(rig.state, rig.http, rig.view), JsonReaderError);
     EXPECT_EQ(rig.RequestsFor(CatalogueRig::kNewArrivalsPath), 1);
 }
 

@@ -33,6 +33,10 @@ QJsonObject toJson(const Answer& answer) {
         json[u"stall_seconds"_s] = answer.stallSeconds;
     if (answer.closeWithoutAnswer)
         json[u"close_without_answer"_s] = true;
+    if (answer.dripBytesPerSecond > 0)
+        json[u"drip_bytes_per_second"_s] = answer.dripBytesPerSecond;
+    if (answer.endless)
+        json[u"endless"_s] = true;
     return json;
 }
 

@@ -29,6 +29,8 @@ struct Answer {
     QMap<QString, QString> headers;  // sent as given; Content-Length added unless named here
     double stallSeconds = 0;         // wait this long before answering
     bool closeWithoutAnswer = false;
+    double dripBytesPerSecond = 0;  // the body one byte at a time at this rate; 0: at once
+    bool endless = false;           // the body again and again without end, and no Content-Length
 };
 
 Answer Served(const QByteArray& body, int status = 200, QMap<QString, QString> headers = {});

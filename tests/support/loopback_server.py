@@ -8,8 +8,11 @@ request as one JSON line. Ends when its standard input closes, so a crashed test
 Routes file: a JSON object mapping a path with its query ("/a/b?x=1") to an answer:
   {"status": 200, "body": "text", "body_base64": "...", "headers": {"Name": "value"},
    "stall_seconds": 0, "close_without_answer": false,
+   "drip_bytes_per_second": 0,  # the body goes out one byte at a time at this rate; 0: at once
+   "endless": false,            # the body is sent again and again, never ending
    "sequence": [answer, ...]}   # answered in order, the last one repeats
-Content-Length is added unless the answer's headers name it or the status has no body. Routes win over --root.
+Content-Length is added unless the answer's headers name it, the status has no body or the body is endless.
+Routes win over --root.
 """
 
 import argparse
@@ -192,16 +195,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = str(route.get("body", "")).encode("utf-8")
         headers = route.get("headers", {}) or {}
         names = {name.lower() for name in headers}
+        endless = bool(route.get("endless"))
         self.send_response(status)
         for name, value in headers.items():
             self.send_header(name, str(value))
         if status not in NO_BODY_STATUSES and "content-length" not in names \
-                and "transfer-encoding" not in names:
+                and "transfer-encoding" not in names and not endless:
             self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        if with_body and status not in NO_BODY_STATUSES:
-            self.wfile.write(body)
         self.wfile.flush()
+        if with_body and status not in NO_BODY_STATUSES:
+            self.send_body(body, float(route.get("drip_bytes_per_second", 0) or 0), endless)
+        self.wfile.flush()
+        if endless:
+            self.close_connection = True
+
+    def send_body(self, body, drip_rate, endless):
+        # The client ending the transfer ends an endless body: the write fails and handle_error stays quiet.
+        first = True
+        while True:
+            if drip_rate > 0:
+                for i in range(len(body)):
+                    if not first:
+                        time.sleep(1 / drip_rate)
+                    first = False
+                    self.wfile.write(body[i:i + 1])
+            else:
+                self.wfile.write(body)
+            if not endless or not body:
+                return
 
     def send_plain(self, status, body, with_body, content_type="text/plain; charset=utf-8"):
         self.send_response(status)
