@@ -280,17 +280,48 @@ TEST_F(RecorderRun, AnEpisodeWhosePlaylistIsMissingFailsAfterItsRetriesWhileTheO
     EXPECT_THAT(archive.join(u'\n').toStdString(), Not(HasSubstr("第2回")));
 }
 
-TEST_F(RecorderRun, AStreamShorterThanNinetyPercentOfTheProgrammeFailsAsTruncated) {
-    episodes[0].seconds = 10;
+// A nine-second stream against programmes on either side of the 90% line.
+struct LengthCase {
+    const char* name;
+    int programmeSeconds;
+    bool complete;
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CompleteRecording : public RecorderRun, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(CompleteRecording, LastsAtLeastNinetyPercentOfTheProgramme) {
+    const LengthCase& c = GetParam();
+    const QString nine = QDir(root_->path()).filePath(u"nine"_s);
+    if (!QFile::exists(nine + u"/index.m3u8"_s)) {
+        test::MakeHlsAudio(nine, 9, 1.0);
+    }
     episodes.resize(1);
+    episodes[0].stream = u"/nine/index.m3u8"_s;
+    episodes[0].seconds = c.programmeSeconds;
     ServeCatalogue();
 
     const RunOutput run = RunRec(RecordSeries({u"--retries"_s, u"0"_s}));
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_THAT(run.out.toStdString(), HasSubstr(": truncated: 4 s of 10 s"));
-    EXPECT_EQ(FilesLeft().join(u' ').toStdString(), "");
-    EXPECT_THAT(ArchiveLines(), ::testing::IsEmpty());
+    if (c.complete) {
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+        EXPECT_TRUE(QFile::exists(Target(episodes[0])));
+        EXPECT_EQ(ArchiveLines().size(), 1);
+    } else {
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_THAT(run.out.toStdString(),
+                    HasSubstr(u": truncated: 9 s of %1 s"_s.arg(c.programmeSeconds).toStdString()));
+        EXPECT_EQ(FilesLeft().join(u' ').toStdString(), "");
+        EXPECT_THAT(ArchiveLines(), ::testing::IsEmpty());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompleteRecording,
+                         ::testing::Values(LengthCase{"NineOfTenSecondsIsComplete", 10, true},
+                                           LengthCase{"NineOfElevenSecondsIsTruncated", 11, false}),
+                         test::CaseName());
 
 TEST_F(RecorderRun, AStreamServerRefusalSaysStreamsAreServedOnlyInJapan) {
     episodes.resize(1);
