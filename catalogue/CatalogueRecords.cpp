@@ -93,8 +93,7 @@ bool ReadRecord(JsonIterator& it, const QString& name, int i, Read read) {
 }
 
 QDateTime WallClock(const LocalTime& time) {
-    return QDateTime::fromMSecsSinceEpoch(time.instantMs + int64_t{time.offsetSeconds} * 1000,
-                                          Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(time.instantMs + int64_t{time.offsetSeconds} * 1000, Qt::UTC);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ struct RunOutput {
     QString err;
 };
 
-struct EpisodeSpec {
+struct ServedEpisode {
     QString id;
     QString title;
     QString stream;  // path on the server
@@ -49,7 +49,7 @@ struct EpisodeSpec {
     int seconds = kStreamSeconds;  // the programme's length as its content id gives it
 };
 
-QString ContentsId(const EpisodeSpec& e) {
+QString ContentsId(const ServedEpisode& e) {
     const int end = 6 * 3600 + e.seconds;
     return u"[radio]vod;%1;r2,130;%2;2026-12-%3T06:00:00+09:00_2026-12-%3T%4:%5:%6+09:00"_s.arg(e.title, e.id)
         .arg(e.day)
@@ -107,7 +107,7 @@ protected:
 
     void ServeCatalogue() {
         QJsonArray list;
-        for (const EpisodeSpec& e : episodes) {
+        for (const ServedEpisode& e : episodes) {
             list.append(QJsonObject{
                 {u"id"_s, e.id.toInt()},
                 {u"program_title"_s, e.title},
@@ -169,7 +169,7 @@ protected:
 
     QString StateDir() const { return work.filePath(u"state"_s); }
     QString ArchivePath() const { return StateDir() + u"/kanorive/recorded.tsv"_s; }
-    QString Target(const EpisodeSpec& e) const {
+    QString Target(const ServedEpisode& e) const {
         return work.filePath(u"out/%1/2026-12-%2 %3.m4a"_s.arg(kSeriesTitle).arg(e.day).arg(e.title));
     }
 
@@ -203,7 +203,7 @@ protected:
     static inline QTemporaryDir* root_ = nullptr;
     QTemporaryDir work;
     std::unique_ptr<test::LoopbackServer> server;
-    std::vector<EpisodeSpec> episodes;
+    std::vector<ServedEpisode> episodes;
 };
 
 TEST_F(RecorderRun, RecordsAWholeSeriesWithTagsAndCoverArtAndOnlyOnce) {
@@ -211,7 +211,7 @@ TEST_F(RecorderRun, RecordsAWholeSeriesWithTagsAndCoverArtAndOnlyOnce) {
     ASSERT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
 
     QStringList expected;
-    for (const EpisodeSpec& e : episodes) {
+    for (const ServedEpisode& e : episodes) {
         expected << QDir(work.path()).relativeFilePath(Target(e));
         const QJsonObject probe = ProbeJson(Target(e));
         const QJsonObject format = probe[u"format"_s].toObject();
@@ -240,7 +240,7 @@ TEST_F(RecorderRun, RecordsAWholeSeriesWithTagsAndCoverArtAndOnlyOnce) {
 
     const QStringList archive = ArchiveLines();
     ASSERT_EQ(archive.size(), 3);
-    for (const EpisodeSpec& e : episodes) {
+    for (const ServedEpisode& e : episodes) {
         const bool listed = std::any_of(archive.begin(), archive.end(), [&](const QString& line) {
             const QStringList fields = line.split(u'\t');
             return fields.size() == 3 && fields[0] == ContentsId(e) && fields[2] == Target(e);
