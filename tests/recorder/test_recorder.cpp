@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "support/CaseName.h"
@@ -209,6 +211,9 @@ protected:
 TEST_F(RecorderRun, RecordsAWholeSeriesWithTagsAndCoverArtAndOnlyOnce) {
     const RunOutput first = RunRec(RecordSeries());
     ASSERT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
+    // Not a terminal: no live lines, only one line per episode.
+    EXPECT_FALSE(first.out.contains(u'\x1b'));
+    EXPECT_EQ(first.out.count(u"recorded  "_s), 3) << first.out.toStdString();
 
     QStringList expected;
     for (const ServedEpisode& e : episodes) {
@@ -383,6 +388,32 @@ TEST_F(RecorderRun, SigtermDuringARecordingLeavesNoTemporaryFileAndNoArchiveLine
     EXPECT_EQ(FilesLeft().join(u' ').toStdString(), "");
     EXPECT_THAT(ArchiveLines(), ::testing::IsEmpty());
     EXPECT_FALSE(AnyProcessMentions(work.filePath(u"out"_s))) << "an ffmpeg outlived the recorder";
+}
+
+TEST_F(RecorderRun, OnATerminalShowsALiveLinePerRecordingThenOneLinePerEpisode) {
+    const QString script = QStandardPaths::findExecutable(u"script"_s);
+    if (script.isEmpty()) {
+        GTEST_SKIP() << "script (bsdutils) is not installed";
+    }
+    episodes.resize(1);
+    ServeCatalogue();
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.setWorkingDirectory(work.path());
+    // script gives the program a terminal of its own and copies what it writes there to our pipe.
+    process.start(script, {u"-qec"_s,
+                           QStringLiteral(KANORIVE_REC_EXECUTABLE) +
+                               u" record --series PMMJ59J6N2/01 -o out --no-archive"_s,
+                           u"/dev/null"_s});
+    ASSERT_TRUE(process.waitForFinished(kRunTimeoutMs));
+    const QString screen = QString::fromUtf8(process.readAllStandardOutput());
+    const QRegularExpression live(u"\\r\\x1b\\[2K +\\d+%  "_s +
+                                  QRegularExpression::escape(episodes[0].title));
+    EXPECT_TRUE(live.match(screen).hasMatch()) << screen.toStdString();
+    // The live lines are cleared before the result, which comes last.
+    EXPECT_TRUE(screen.endsWith(u"\x1b[Jrecorded  out/"_s + kSeriesTitle + u"/2026-12-14 "_s +
+                                episodes[0].title + u".m4a\r\n"_s))
+        << screen.toStdString();
 }
 
 TEST_F(RecorderRun, DryRunListsWhatWouldBeRecordedSoonestLeavingFirstAndRecordsNothing) {
