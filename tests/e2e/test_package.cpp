@@ -151,7 +151,7 @@ TEST_F(PackageTest, InstallsTheProgramItsDesktopEntryAndIconsWhereDesktopsLookFo
         QStringLiteral("usr/share/icons/hicolor/256x256/apps/kanorive.png"),
         QStringLiteral("usr/share/icons/hicolor/48x48/apps/kanorive.png"),
         QStringLiteral("usr/share/icons/hicolor/scalable/apps/kanorive.svg"),
-        QStringLiteral("usr/share/man/man1/kanorive-rec.1"),
+        QStringLiteral("usr/share/man/man1/kanorive-rec.1.gz"),
     };
     const ToolRun listing =
         RunTool(QStringLiteral("find"), {package_->root, QStringLiteral("-type"), QStringLiteral("f"),
