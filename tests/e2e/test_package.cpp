@@ -309,6 +309,17 @@ TEST_F(PackageTest, ControlFieldsDescribeThePackageAndNameEveryRuntimeDependency
     EXPECT_GE(needed.size(), 5) << dynamic.output.toStdString();
 }
 
+TEST_F(PackageTest, PackagedRecorderRunsAndTheDailyServiceStartsIt) {
+    const ToolRun version =
+        RunTool(Installed(QStringLiteral("usr/bin/kanorive-rec")), {QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0) << version.errors.toStdString();
+    EXPECT_EQ(version.output, QStringLiteral("kanorive-rec " KANORIVE_VERSION "\n"));
+    // systemd looks the service's bare program name up in /usr/bin, where the package puts it.
+    QFile service(Installed(QStringLiteral("usr/lib/systemd/user/kanorive-rec.service")));
+    ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(service.readAll().contains("\nExecStart=kanorive-rec record "));
+}
+
 TEST_F(PackageTest, PackagedProgramStartsAndShowsItsWindow) {
     const kanorive::test::VirtualDisplay display;
     const QString displayName = QString::fromStdString(display.Name());
