@@ -311,7 +311,6 @@ QString StreamRefusal(HttpClient& http, const QString& url) {
 
 struct JobResult {
     bool recorded = false;
-    bool stopped = false;
     QString reason;
 };
 
@@ -319,14 +318,13 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
                     ProgressBoard& board, Archive& archive) {
     const int seconds = job.episode.durationSec;
     if (seconds <= 0) {
-        return {false, false,
-                QStringLiteral("its content id gives no programme length to check the recording by")};
+        return {false, QStringLiteral("its content id gives no programme length to check the recording by")};
     }
     if (!IsPlayableStreamAddress(job.episode.streamUrl)) {
-        return {false, false, NoPlayableStreamMessage(job.episode.programTitle)};
+        return {false, NoPlayableStreamMessage(job.episode.programTitle)};
     }
     if (!QDir().mkpath(QFileInfo(job.path).absolutePath())) {
-        return {false, false,
+        return {false,
                 QStringLiteral("cannot make the folder \"%1\"").arg(QFileInfo(job.path).absolutePath())};
     }
     QString reason;
@@ -335,7 +333,7 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
             WaitUnlessStopped(RetryWaitSeconds(attempt - 1));
         }
         if (Stopping()) {
-            return {false, true, QStringLiteral("stopped")};
+            return {false, QStringLiteral("stopped")};
         }
         RecordingRequest request;
         request.ffmpegPath = setup.ffmpegPath;
@@ -384,13 +382,12 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
                 archive.Append(job.episode.contentsId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
                                outcome.path);
             } catch (const Error& e) {
-                return {false, false,
-                        QStringLiteral("recorded, but not kept in the archive: ") + e.message()};
+                return {false, QStringLiteral("recorded, but not kept in the archive: ") + e.message()};
             }
-            return {true, false, QString()};
+            return {true, QString()};
         }
         if (Stopping()) {
-            return {false, true, QStringLiteral("stopped")};
+            return {false, QStringLiteral("stopped")};
         }
         reason = outcome.launch.started && !outcome.launch.succeeded
                      ? StreamRefusal(http, job.episode.streamUrl)
@@ -408,7 +405,7 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
             break;
         }
     }
-    return {false, false, reason};
+    return {false, reason};
 }
 
 // The thumbnail as a file in `dir`, or empty with a warning.
@@ -654,13 +651,13 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
         HttpClient http(&tls, &log);
         for (size_t i = next++; i < jobs.size(); i = next++) {
             const Job& job = jobs[i];
-            const JobResult result = Stopping() ? JobResult{false, true, QStringLiteral("stopped")}
+            const JobResult result = Stopping() ? JobResult{false, QStringLiteral("stopped")}
                                                 : RecordJob(job, setup, slot, http, board, archive);
             std::lock_guard lock(resultMutex);
             if (result.recorded) {
                 board.Result(QStringLiteral("recorded  %1").arg(PrintableText(job.shownPath)), false);
-            } else if (!result.stopped) {
-                fail(job.episode.programTitle, result.reason);
+            } else {
+                fail(job.episode.programTitle, result.reason);  // "stopped" for those a signal ended
             }
         }
     };

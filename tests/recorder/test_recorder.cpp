@@ -385,6 +385,8 @@ TEST_F(RecorderRun, SigtermDuringARecordingLeavesNoTemporaryFileAndNoArchiveLine
     ::kill(pid_t(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 143) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
+              u"failed    "_s + episodes[0].title + u": stopped\n"_s);
     EXPECT_EQ(FilesLeft().join(u' ').toStdString(), "");
     EXPECT_THAT(ArchiveLines(), ::testing::IsEmpty());
     EXPECT_FALSE(AnyProcessMentions(work.filePath(u"out"_s))) << "an ffmpeg outlived the recorder";
