@@ -22,6 +22,7 @@
 #include "catalogue/EpisodeListing.h"
 #include "catalogue/Errors.h"
 #include "catalogue/HttpClient.h"
+#include "catalogue/MachineSettings.h"
 #include "playback/Countdown.h"
 #include "playback/DesktopNotification.h"
 #include "playback/Dispatch.h"
@@ -217,10 +218,9 @@ void TForm1::CreateComponents() {
     }
 
     // Settings that differ per machine come from the environment, read once here.
-    if (qEnvironmentVariableIsSet("KANORIVE_API_HOST")) {
-        State().ApiHost = qEnvironmentVariable("KANORIVE_API_HOST");
-    }
-    State().CaFile = qEnvironmentVariable("KANORIVE_CA_FILE");
+    const MachineSettings settings = ReadMachineSettings();
+    State().ApiHost = settings.apiHost;
+    State().CaFile = settings.caFile;
     IdSSLIOHandlerSocketOpenSSL1->SetCaFile(State().CaFile);
 }
 

@@ -30,7 +30,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "finds, plays and records NHK radio catch-
 set(CPACK_PACKAGE_DESCRIPTION "Kanorive searches the catch-up catalogue of NHK's radio web API for the
 programme corners whose title matches a keyword and lists their episodes. It
 plays an episode inside its window through libvlc or in an ffplay window, or
-records it with ffmpeg into a tagged .m4a file.")
+records it with ffmpeg into a tagged .m4a file. kanorive-rec records whole
+series unattended, never the same episode twice, from a systemd user timer.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
