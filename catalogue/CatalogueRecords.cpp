@@ -156,10 +156,10 @@ SeriesRecord ReadSeriesRecord(JsonIterator& it) {
 }
 
 std::optional<LocalTime> ReadClosedAt(const QString& text) {
-    static const QRegularExpression pattern(
+    static const QRegularExpression kClosedAtPattern(
         QStringLiteral("^\\s*(\\d{4})年(\\d{1,2})月(\\d{1,2})日(?:[(（][^)）]*[)）])?\\s*(午前|午後)?(\\d{1,"
                        "2})[:：](\\d{2})"));
-    const QRegularExpressionMatch match = pattern.match(text);
+    const QRegularExpressionMatch match = kClosedAtPattern.match(text);
     if (!match.hasMatch()) {
         return std::nullopt;
     }

@@ -25,7 +25,7 @@ public:
     // Appends one line and flushes it to disk before answering. Throws Error when that fails.
     void Append(const QString& contentsId, const QString& recordedDate, const QString& filePath);
 
-    const QString& path() const { return path_; }
+    const QString& Path() const { return path_; }
 
 private:
     QString path_;

@@ -677,8 +677,8 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
 }
 
 void CheckSettings(const MachineSettings& settings) {
-    static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
-    if (!host.match(settings.apiHost).hasMatch()) {
+    static const QRegularExpression kHostPattern(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
+    if (!kHostPattern.match(settings.apiHost).hasMatch()) {
         throw UsageError(
             QStringLiteral("KANORIVE_API_HOST must be a host name with an optional port, not \"%1\"")
                 .arg(settings.apiHost));

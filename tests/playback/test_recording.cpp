@@ -438,7 +438,7 @@ TEST_P(RecordingFaultTest, AFailedRunIsReportedAndTheIndicatorsReset) {
 INSTANTIATE_TEST_SUITE_P(Faults, RecordingFaultTest,
                          ::testing::Values(Fault::UntrustedCertificate, Fault::CertificateForAnotherHost,
                                            Fault::MissingPlaylist),
-                         [](const ::testing::TestParamInfo<Fault>& info) { return FaultName(info.param); });
+                         [](const ::testing::TestParamInfo<Fault>& row) { return FaultName(row.param); });
 
 TEST_F(RecordingTest, AMissingFfmpegIsAnExecErrorAndResetsTheIndicators) {
     state.FFmpegPath = QDir(work.path()).filePath(QStringLiteral("no-ffmpeg-here"));
