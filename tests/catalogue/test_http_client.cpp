@@ -305,9 +305,11 @@ TEST(CatalogueTextDecoder, MeetsEveryByteOfALongPlainRunWhereverItStands) {
             decoder.Finish();
             ADD_FAILURE() << "no error for the bad byte at " << at;
         } catch (const EncodingError& error) {
-            EXPECT_EQ(error.Message(), QStringLiteral("The answer is not valid UTF-8 (byte %1 of %2)")
-                                           .arg(at)
-                                           .arg(plain.size() + 1));
+            // The first line names the byte; a second one advises the user.
+            EXPECT_EQ(error.Message().section(u'\n', 0, 0),
+                      QStringLiteral("The answer is not valid UTF-8 (byte %1 of %2)")
+                          .arg(at)
+                          .arg(plain.size() + 1));
         }
     }
 }
