@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -16,11 +17,14 @@
 #include "app/ActivityIndicator.h"
 #include "app/Messages.h"
 #include "app/Startup.h"
+#include "app/WaitOffThread.h"
 #include "catalogue/CornerSearch.h"
 #include "catalogue/EpisodeListing.h"
 #include "catalogue/Errors.h"
 #include "catalogue/HttpClient.h"
+#include "catalogue/MachineSettings.h"
 #include "playback/Countdown.h"
+#include "playback/DesktopNotification.h"
 #include "playback/Dispatch.h"
 #include "playback/VlcInstallDir.h"
 
@@ -70,6 +74,12 @@ void ResetState() {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kanorive"));
+    // The installed theme's icon, as the desktop entry names it; the built-in copy where none is installed.
+    QIcon builtInIcon;
+    for (const int size : {48, 128, 256}) {
+        builtInIcon.addFile(QStringLiteral(":/icons/kanorive-%1.png").arg(size), QSize(size, size));
+    }
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("kanorive"), builtInIcon));
     setFont(LayoutFont(14));
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));
@@ -189,6 +199,10 @@ void TForm1::CreateComponents() {
     IdLogDebug1 = log;
     IdLogDebug1->setParent(this);
     IdLogDebug1->setObjectName(QStringLiteral("IdLogDebug1"));
+    // A request blocks its handler, not the window: it keeps painting, with a wait cursor, and drops input.
+    IdHTTP1->setWaiter([this](const std::function<void()>& request) {
+        WaitOffThread(request, WaitCursor::Shown, {Timer1});
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -204,10 +218,9 @@ void TForm1::CreateComponents() {
     }
 
     // Settings that differ per machine come from the environment, read once here.
-    if (qEnvironmentVariableIsSet("KANORIVE_API_HOST")) {
-        State().ApiHost = qEnvironmentVariable("KANORIVE_API_HOST");
-    }
-    State().CaFile = qEnvironmentVariable("KANORIVE_CA_FILE");
+    const MachineSettings settings = ReadMachineSettings();
+    State().ApiHost = settings.apiHost;
+    State().CaFile = settings.caFile;
     IdSSLIOHandlerSocketOpenSSL1->setCaFile(State().CaFile);
 }
 
@@ -287,6 +300,15 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
     StopPlayback(State(), *this);
 }
 
+void TForm1::NotifyDesktop(const QString& summary, const QString& body) {
+    SendDesktopNotification(summary, body);
+}
+
+void TForm1::WaitForProgram(const std::function<void()>& wait) {
+    // The countdown does not advance while ffplay plays.
+    WaitOffThread(wait, WaitCursor::Unchanged, {Timer1});
+}
+
 void TForm1::ShowMessage(const QString& text) {
     kanorive::ShowMessage(text);
 }
@@ -304,6 +326,19 @@ void TForm1::AddCorner(const QString& title, int cornerRef) {
     item->setData(Qt::UserRole, cornerRef);
     item->setSizeHint(QSize(-1, Px(kListItemHeight)));
     ListBox2->addItem(item);
+}
+
+void TForm1::RelabelCorner(int cornerRef, const QString& text) {
+    for (int row = 0; row < ListBox2->count(); ++row) {
+        QListWidgetItem* item = ListBox2->item(row);
+        if (item->data(Qt::UserRole).toInt() == cornerRef) {
+            // Taken out and added again, so that the sorted list places it by its new text.
+            ListBox2->takeItem(row);
+            item->setText(text);
+            ListBox2->addItem(item);
+            return;
+        }
+    }
 }
 
 int TForm1::CornerCount() const {

@@ -79,6 +79,7 @@ public:
     QString Keyword() const override;
     void ClearCorners() override;
     void AddCorner(const QString& title, int cornerRef) override;
+    void RelabelCorner(int cornerRef, const QString& text) override;
     int CornerCount() const override;
     int SelectedCorner() const override;
     int CornerRefOf(int item) const override;
@@ -104,6 +105,8 @@ public:
     void SetBusy(bool busy) override;
     void SetStopEnabled(bool enabled) override;
     void SetTimerEnabled(bool enabled) override;
+    void NotifyDesktop(const QString& summary, const QString& body) override;
+    void WaitForProgram(const std::function<void()>& wait) override;
     QObject* UiContext() override { return this; }
 
 private:

@@ -47,6 +47,11 @@ void ListView::ClearCorners() {
 void ListView::AddCorner(const QString& title, int) {
     titles.push_back(title);
 }
+void ListView::RelabelCorner(int cornerRef, const QString& text) {
+    if (cornerRef >= 0 && size_t(cornerRef) < titles.size()) {
+        titles[size_t(cornerRef)] = text;
+    }
+}
 int ListView::CornerCount() const {
     return int(titles.size());
 }

@@ -24,6 +24,7 @@ public:
     QString Keyword() const override;
     void ClearCorners() override;
     void AddCorner(const QString& title, int cornerRef) override;
+    void RelabelCorner(int cornerRef, const QString& text) override;
     int CornerCount() const override;
     int SelectedCorner() const override;
     int CornerRefOf(int item) const override;

@@ -17,6 +17,8 @@ public:
     // The corner list: sorted by text; each item carries the index of its entry in CornerRefs.
     virtual void ClearCorners() = 0;
     virtual void AddCorner(const QString& title, int cornerRef) = 0;
+    // Gives the item carrying `cornerRef` a new text (it moves to its place in the sort order).
+    virtual void RelabelCorner(int cornerRef, const QString& text) = 0;
     virtual int CornerCount() const = 0;
     virtual int SelectedCorner() const = 0;  // -1 when none
     virtual int CornerRefOf(int item) const = 0;

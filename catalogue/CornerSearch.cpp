@@ -4,7 +4,9 @@
 #include <optional>
 #include <utility>
 
+#include "catalogue/CornerLines.h"
 #include "catalogue/Errors.h"
+#include "catalogue/FailureAdvice.h"
 #include "catalogue/KeywordMatch.h"
 #include "catalogue/RecordWalk.h"
 
@@ -56,6 +58,15 @@ private:
     std::exception_ptr refusal_;
 };
 
+// The corner's name only tells apart corners that share a title: a value of another kind reads as none.
+QString ReadNameOrEmpty(JsonIterator& it) {
+    try {
+        return it.AsString();
+    } catch (const ConversionError&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 std::string NewArrivalsUrl(const CatalogueState& state) {
@@ -66,8 +77,9 @@ std::string NewArrivalsUrl(const CatalogueState& state) {
 void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view) {
     if (!state.NewArrivalsLoaded) {
         state.NewArrivalsJson.clear();
-        if (!FetchCatalogueText(http, NewArrivalsUrl(state), state.NewArrivalsJson,
-                                [&view](const QString& text) { view.ShowMessage(text); }))
+        const std::string url = NewArrivalsUrl(state);
+        if (!FetchCatalogueText(http, url, state.NewArrivalsJson,
+                                [&](const QString& text) { view.ShowMessage(ExplainFailure(text, url)); }))
             return;
         state.NewArrivalsLoaded = true;
     }
@@ -79,6 +91,8 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
     // layout had, some of them objects whose members must not count as the record's.
     int matchNumber = 0;
     QString title;
+    QString cornerName;
+    CornerLines lines;
     std::optional<bool> matched;  // unknown until the record's title has been tested
     KeywordMatcher keyword;       // compiled at the first title, kept while the keyword stays the same
     PendingId siteId;
@@ -92,6 +106,8 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
             siteId.Read(it, matched);
         } else if (it.KeyIs(u"corner_site_id")) {
             cornerSiteId.Read(it, matched);
+        } else if (it.KeyIs(u"corner_name")) {
+            cornerName = ReadNameOrEmpty(it);
         }
     };
     const RecordWork finishRecord = [&](JsonIterator&, int) {
@@ -102,10 +118,14 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
             StoreAt(state.SiteIds, matchNumber, site);
             StoreAt(state.CornerSiteIds, matchNumber, corner);
             StoreAt(state.CornerRefs, matchNumber, CornerRef{std::move(site), std::move(corner)});
-            view.AddCorner(title, matchNumber);
+            const QString line =
+                lines.Add(matchNumber, title, cornerName,
+                          [&view](int ref, const QString& text) { view.RelabelCorner(ref, text); });
+            view.AddCorner(line, matchNumber);
             ++matchNumber;
         }
         title.clear();
+        cornerName.clear();
         matched.reset();
         siteId.Reset();
         cornerSiteId.Reset();

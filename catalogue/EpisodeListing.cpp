@@ -6,6 +6,7 @@
 
 #include "catalogue/ContentsId.h"
 #include "catalogue/Errors.h"
+#include "catalogue/FailureAdvice.h"
 #include "catalogue/RecordWalk.h"
 
 namespace kanorive {
@@ -42,8 +43,9 @@ void OpenSelectedCorner(CatalogueState& state, HttpClient& http, CatalogueView& 
 }
 
 void ListEpisodes(CatalogueState& state, HttpClient& http, CatalogueView& view) {
-    if (!FetchCatalogueText(http, state.SeriesURL, state.SeriesJson,
-                            [&view](const QString& text) { view.ShowMessage(text); }))
+    if (!FetchCatalogueText(http, state.SeriesURL, state.SeriesJson, [&](const QString& text) {
+            view.ShowMessage(ExplainFailure(text, state.SeriesURL));
+        }))
         return;
 
     state.JsonIterator = std::make_unique<JsonIterator>(state.SeriesJson);

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include "catalogue/Errors.h"
 #include "catalogue/TextDecoder.h"
@@ -480,7 +481,18 @@ void HttpClient::setBodyLimit(qint64 bytes) {
     d->bodyLimit = std::max<qint64>(0, bytes);
 }
 
+void HttpClient::setWaiter(Waiter waiter) {
+    waiter_ = std::move(waiter);
+}
+
 QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
+    if (waiter_ && !inWaiter_) {
+        QString failure;
+        inWaiter_ = true;
+        const auto leave = qScopeGuard([this] { inWaiter_ = false; });
+        waiter_([&] { failure = Get(url, onBody); });
+        return failure;
+    }
     if (!d->api) {
         d->api = curlApi();
         if (!d->api)

@@ -82,9 +82,17 @@ public:
     // passed on.
     QString Get(const std::string& url, const BodyFn& onBody);
 
+    // How the caller waits for a request: the window runs it on a worker thread and keeps painting meanwhile.
+    // Without a waiter the request runs on the calling thread. Either way one thread at a time uses the
+    // client.
+    using Waiter = std::function<void(const std::function<void()>& request)>;
+    void setWaiter(Waiter waiter);
+
 private:
     struct Private;
     std::unique_ptr<Private> d;
+    Waiter waiter_;
+    bool inWaiter_ = false;
 };
 
 // One GET whose body becomes the caller's text: decoded as strict UTF-8, leading byte-order mark skipped,

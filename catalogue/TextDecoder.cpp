@@ -12,6 +12,7 @@
 #endif
 
 #include "catalogue/Errors.h"
+#include "catalogue/FailureAdvice.h"
 
 namespace kanorive {
 namespace {
@@ -87,8 +88,8 @@ void TextDecoder::Feed(QByteArrayView bytes) {
     // A character completed from the previous piece can give two units for one new byte.
     const qsizetype needed = length_ + bytes.size() + 2;
     if (needed > text_.size()) {
+        // No large pages here: a body of unknown length that grows on and on must stay near its real size.
         text_.resize(std::max(needed, text_.size() + text_.size() / 2));
-        PreferLargePages(reinterpret_cast<char16_t*>(text_.data()), text_.size());
     }
     char16_t* const begin = reinterpret_cast<char16_t*>(text_.data());
     char16_t* out = begin + length_;
@@ -181,8 +182,9 @@ QString TextDecoder::Finish() {
         errorOffset_ = offset_;  // the body ends inside a character
     }
     if (errorOffset_ >= 0) {
-        throw EncodingError(
-            QStringLiteral("The answer is not valid UTF-8 (byte %1 of %2)").arg(errorOffset_).arg(offset_));
+        throw EncodingError(ExplainFailure(
+            QStringLiteral("The answer is not valid UTF-8 (byte %1 of %2)").arg(errorOffset_).arg(offset_),
+            {}));
     }
     text_.truncate(length_);
     // Text with many multi-byte characters leaves much of the reservation unused.

@@ -11,6 +11,14 @@ foreach(size IN ITEMS 48 128 256)
         RENAME kanorive.png)
 endforeach()
 
+# What Debian asks of every package: the copyright and licence, and the changelog compressed as policy wants
+# it (gzip -9n, so the same text always gives the same bytes).
+install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kanorive)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/debian/changelog)
+execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/data/debian/changelog
+    OUTPUT_FILE ${PROJECT_BINARY_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kanorive)
+
 set(KANORIVE_PACKAGE_MAINTAINER "Kanorive developers <kanorive@example.org>"
     CACHE STRING "Maintainer field of the .deb package")
 
@@ -22,7 +30,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "finds, plays and records NHK radio catch-
 set(CPACK_PACKAGE_DESCRIPTION "Kanorive searches the catch-up catalogue of NHK's radio web API for the
 programme corners whose title matches a keyword and lists their episodes. It
 plays an episode inside its window through libvlc or in an ffplay window, or
-records it with ffmpeg into a tagged .m4a file.")
+records it with ffmpeg into a tagged .m4a file. kanorive-rec records whole
+series unattended, never the same episode twice, from a systemd user timer.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

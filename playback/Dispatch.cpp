@@ -8,11 +8,14 @@
 #include <utility>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
 #include <QStringList>
 
 #include "playback/Commands.h"
+#include "playback/HandlerWait.h"
+#include "playback/Launch.h"
 #include "playback/PlaybackState.h"
 #include "playback/PlaybackView.h"
 #include "playback/Recording.h"
@@ -79,13 +82,30 @@ std::shared_ptr<UiLink> LinkTo(QObject* context) {
     return link;
 }
 
+void NotifyRecordingEnd(PlaybackView& view, const RecordingOutcome& outcome, const QString& title) {
+    if (outcome.kept) {
+        view.NotifyDesktop(QStringLiteral("Recorded: %1").arg(title),
+                           QFileInfo(outcome.path).absoluteFilePath());
+    } else if (!outcome.refused && !outcome.launch.started) {
+        view.NotifyDesktop(QStringLiteral("Not recorded: %1").arg(title),
+                           QStringLiteral("ffmpeg could not be started."));
+    } else {
+        view.NotifyDesktop(QStringLiteral("Recording failed: %1").arg(title), outcome.failure);
+    }
+}
+
 void ShowRecordingEnd(PlaybackView& view, const RecordingOutcome& outcome, const QString& title) {
+    NotifyRecordingEnd(view, outcome, title);
     if (!outcome.refused && !outcome.launch.started) {
         view.ShowMessage(QStringLiteral("exec error"));
         view.ShowMessage(
             QStringLiteral("Recording \"%1\" was not made: ffmpeg could not be started.").arg(title));
     } else if (!outcome.kept) {
         view.ShowMessage(QStringLiteral("Recording \"%1\" failed: %2.").arg(title, outcome.failure));
+    }
+    // Other recordings keep the indicators on; this one counts as running until its end has been shown.
+    if (RunningRecordings() > 1) {
+        return;
     }
     view.SetRecordingStatus(QString());
     view.SetBusy(false);
@@ -166,7 +186,10 @@ void StartRecording(PlaybackState& state, PlaybackView& view) {
                     link->context,
                     [view, result, title = std::move(title), link, ticket] {
                         QObject::disconnect(link->watch);
-                        ShowRecordingEnd(*view, result, title);
+                        // Not in the middle of a handler that waits for a request or ffplay.
+                        RunBetweenHandlers(link->context, [view, result, title, ticket] {
+                            ShowRecordingEnd(*view, result, title);
+                        });
                     },
                     Qt::QueuedConnection);
             }
@@ -180,7 +203,9 @@ void PlayWithFFplay(const PlaybackState& state, PlaybackView& view) {
         return;
     }
     const QStringList arguments = FFplayArguments(state.FFplayArgs, state.CurStreamURL, state.CaFile);
-    if (!RunAndWait(state.FFplayPath, arguments).started) {
+    LaunchResult result;
+    view.WaitForProgram([&] { result = RunAndWait(state.FFplayPath, arguments); });
+    if (!result.started) {
         view.ShowMessage(QStringLiteral("exec error"));
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 class QObject;
@@ -37,6 +39,13 @@ public:
     virtual void SetBusy(bool busy) = 0;
     virtual void SetStopEnabled(bool enabled) = 0;
     virtual void SetTimerEnabled(bool enabled) = 0;
+
+    // A desktop notification, for the end of a recording; without a desktop, none.
+    virtual void NotifyDesktop(const QString& /*summary*/, const QString& /*body*/) {}
+
+    // Runs `wait`, which returns when an outside program has ended. The window keeps painting meanwhile and
+    // takes no input; without a window it simply runs here.
+    virtual void WaitForProgram(const std::function<void()>& wait) { wait(); }
 
     // Lives on the user-interface thread; recording threads hand back their results through queued calls.
     virtual QObject* UiContext() = 0;

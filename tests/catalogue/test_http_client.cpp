@@ -303,9 +303,11 @@ TEST(CatalogueTextDecoder, MeetsEveryByteOfALongPlainRunWhereverItStands) {
             decoder.Finish();
             ADD_FAILURE() << "no error for the bad byte at " << at;
         } catch (const EncodingError& error) {
-            EXPECT_EQ(error.message(), QStringLiteral("The answer is not valid UTF-8 (byte %1 of %2)")
-                                           .arg(at)
-                                           .arg(plain.size() + 1));
+            // The first line names the byte; advice for the user may follow.
+            EXPECT_EQ(error.message().section(u'\n', 0, 0),
+                      QStringLiteral("The answer is not valid UTF-8 (byte %1 of %2)")
+                          .arg(at)
+                          .arg(plain.size() + 1));
         }
     }
 }

@@ -143,11 +143,17 @@ protected:
 TEST_F(PackageTest, InstallsTheProgramItsDesktopEntryAndIconsWhereDesktopsLookForThem) {
     const QStringList expected = {
         QStringLiteral("usr/bin/kanorive"),
+        QStringLiteral("usr/bin/kanorive-rec"),
+        QStringLiteral("usr/lib/systemd/user/kanorive-rec.service"),
+        QStringLiteral("usr/lib/systemd/user/kanorive-rec.timer"),
         QStringLiteral("usr/share/applications/kanorive.desktop"),
+        QStringLiteral("usr/share/doc/kanorive/changelog.gz"),
+        QStringLiteral("usr/share/doc/kanorive/copyright"),
         QStringLiteral("usr/share/icons/hicolor/128x128/apps/kanorive.png"),
         QStringLiteral("usr/share/icons/hicolor/256x256/apps/kanorive.png"),
         QStringLiteral("usr/share/icons/hicolor/48x48/apps/kanorive.png"),
         QStringLiteral("usr/share/icons/hicolor/scalable/apps/kanorive.svg"),
+        QStringLiteral("usr/share/man/man1/kanorive-rec.1.gz"),
     };
     const ToolRun listing =
         RunTool(QStringLiteral("find"), {package_->root, QStringLiteral("-type"), QStringLiteral("f"),
@@ -303,6 +309,34 @@ TEST_F(PackageTest, ControlFieldsDescribeThePackageAndNameEveryRuntimeDependency
             << path.toStdString() << " comes from " << owner->second.toStdString() << ", which Depends lacks";
     }
     EXPECT_GE(needed.size(), 5) << dynamic.output.toStdString();
+}
+
+TEST_F(PackageTest, LintianFindsNoErrors) {
+    const ToolRun lint =
+        RunTool(QStringLiteral("lintian"),
+                {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), package_->deb}, 300000);
+    ASSERT_TRUE(lint.started) << Describe(QStringLiteral("lintian"), lint).toStdString();
+    QStringList errors;
+    for (const QString& line : lint.output.split(u'\n')) {
+        if (line.startsWith(u"E: ")) {
+            errors << line;
+        }
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    // Its exit status says whether it ran at all: 0 or 2 (tags were found), never a failure of its own.
+    EXPECT_TRUE(lint.exitCode == 0 || lint.exitCode == 2)
+        << Describe(QStringLiteral("lintian"), lint).toStdString();
+}
+
+TEST_F(PackageTest, PackagedRecorderRunsAndTheDailyServiceStartsIt) {
+    const ToolRun version =
+        RunTool(Installed(QStringLiteral("usr/bin/kanorive-rec")), {QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0) << version.errors.toStdString();
+    EXPECT_EQ(version.output, QStringLiteral("kanorive-rec " KANORIVE_VERSION "\n"));
+    // systemd looks the service's bare program name up in /usr/bin, where the package puts it.
+    QFile service(Installed(QStringLiteral("usr/lib/systemd/user/kanorive-rec.service")));
+    ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(service.readAll().contains("\nExecStart=kanorive-rec record "));
 }
 
 TEST_F(PackageTest, PackagedProgramStartsAndShowsItsWindow) {

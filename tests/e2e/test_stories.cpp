@@ -184,6 +184,28 @@ TEST_F(Story, FFplayPlaysAndTheWindowWaitsUntilItEnds) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
+TEST_F(Story, EveryCornerOfTheDemoCatalogueOpensAndListsEpisodesWhoseAudioIsServed) {
+    StartWindow();
+    form->AutoPlay->setChecked(false);
+    Search(u"."_s);
+    ASSERT_EQ(form->ListBox2->count(), 21);
+    const QString streams = QStringLiteral(KANORIVE_BINARY_DIR "/demo-e2e/streams");
+    for (int row = 0; row < form->ListBox2->count(); ++row) {
+        const QString corner = form->ListBox2->item(row)->text();
+        DoubleClick(form->ListBox2, row);
+        EXPECT_TRUE(messages.messages().isEmpty())
+            << corner.toStdString() << ": " << messages.messages().join(u'\n').toStdString();
+        messages.clear();
+        EXPECT_GE(form->ListBox1->count(), 1) << corner.toStdString();
+        for (int line = 0; line < form->ListBox1->count(); ++line) {
+            const QString url = State().EpisodeStreamURLs.at(size_t(form->EpisodeNumberOfLine(line)));
+            ASSERT_TRUE(url.startsWith(Demo().streamsBase())) << url.toStdString();
+            EXPECT_TRUE(QFile::exists(streams + url.mid(Demo().streamsBase().size())))
+                << corner.toStdString() << ": no audio for " << url.toStdString();
+        }
+    }
+}
+
 TEST(ServiceStory, A503IsReportedAndTheNextSearchListsTheCorners) {
     ScopedWorkingDir dir;
     MessageCapture messages;
@@ -200,7 +222,8 @@ TEST(ServiceStory, A503IsReportedAndTheNextSearchListsTheCorners) {
     form.ComboBox1->setEditText(u"まいにち"_s);
 
     QTest::mouseClick(form.Filter, Qt::LeftButton);
-    EXPECT_EQ(messages.messages(), QStringList{u"HTTP 503"_s});
+    EXPECT_EQ(messages.messages(),
+              QStringList{u"HTTP 503\nlocalhost has a problem of its own. Try again later."_s});
     EXPECT_EQ(form.ListBox2->count(), 0);
     EXPECT_TRUE(form.Label8->text().isEmpty());
 

@@ -115,7 +115,8 @@ TEST_F(EpisodeListing, OpeningEitherOfTwoSameTitledCornersListsItsOwnSeries) {
     rig.ServeFixtures();
     rig.view.keyword = u"マイあさ"_s;
     SearchCorners(rig.state, rig.http, rig.view);
-    ASSERT_EQ(rig.view.cornerTexts(), (QStringList{u"マイあさ！"_s, u"マイあさ！"_s}));
+    ASSERT_EQ(rig.view.cornerTexts(),
+              (QStringList{u"マイあさ！ (ワールドリポート)"_s, u"マイあさ！ (健康ライフ)"_s}));
 
     for (int item = 0; item < 2; ++item) {
         rig.view.SelectCorner(item);

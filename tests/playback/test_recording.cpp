@@ -179,7 +179,9 @@ TEST_F(RecordingTest, SeveralRecordingsRunAtOnce) {
     EXPECT_EQ(state.FFmpegArgs.last(), QDir(work.path()).absoluteFilePath(QStringLiteral("Third.m4a")));
     ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
     EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
-    EXPECT_EQ(view.log.count(QStringLiteral("busy:0")), 3);
+    // The indicators stay on while any of them runs: only the last end turns them off.
+    EXPECT_EQ(view.log.count(QStringLiteral("busy:0")), 1);
+    EXPECT_EQ(view.log.count(QStringLiteral("status:")), 1);
     EXPECT_FALSE(view.busy);
     for (const QString& title : titles) {
         const test::ProbeResult probe =

@@ -40,8 +40,8 @@ std::vector<Listed> Shown(const CatalogueRig& rig) {
         EXPECT_LT(ref, rig.state.CornerRefs.size());
         if (ref >= rig.state.CornerRefs.size())
             continue;
-        // The tables agree with the reference at the match number.
-        EXPECT_EQ(rig.state.CornerTitles.at(ref), item.text);
+        // The tables agree with the reference at the match number; the line may add the corner's name.
+        EXPECT_TRUE(item.text.startsWith(rig.state.CornerTitles.at(ref))) << item.text.toStdString();
         EXPECT_EQ(rig.state.SiteIds.at(ref), rig.state.CornerRefs[ref].SiteId);
         EXPECT_EQ(rig.state.CornerSiteIds.at(ref), rig.state.CornerRefs[ref].CornerSiteId);
         shown.push_back(
@@ -98,18 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
                     u"NHK|Living"_s,
                     {{u"Living in Japan"_s, u"D4N6W7R8JX"_s, u"01"_s},
                      {u"NHKジャーナル"_s, u"WRJBT4L1MN"_s, u"01"_s}}},
-        KeywordCase{
-            "SameTitleKeepsItsOwnIds",
-            u"マイあさ"_s,
-            {{u"マイあさ！"_s, u"J8792PY43V"_s, u"20"_s}, {u"マイあさ！"_s, u"J8792PY43V"_s, u"13"_s}}},
+        KeywordCase{"SameTitleKeepsItsOwnIds",
+                    u"マイあさ"_s,
+                    {{u"マイあさ！ (ワールドリポート)"_s, u"J8792PY43V"_s, u"20"_s},
+                     {u"マイあさ！ (健康ライフ)"_s, u"J8792PY43V"_s, u"13"_s}}},
         KeywordCase{"CaseSensitive", u"living"_s, {}},
         KeywordCase{"LetterWithStar", u"F*"_s, {{u"FMシアター"_s, u"XKR4W8GNJ1"_s, u"01"_s}}},
         KeywordCase{"AnchorAlone", u"^"_s, {}},
         KeywordCase{"LeadingZeroKept", u"^ニュース"_s, {{u"ニュース・天気予報"_s, u"18439M2W42"_s, u"07"_s}}},
         KeywordCase{"FourHits",
                     u"語"_s,
-                    {{u"まいにちフランス語"_s, u"BR7XLNQ3K8"_s, u"01"_s},
-                     {u"まいにちフランス語"_s, u"BR7XLNQ3K8"_s, u"02"_s},
+                    {{u"まいにちフランス語 (入門編)"_s, u"BR7XLNQ3K8"_s, u"01"_s},
+                     {u"まいにちフランス語 (応用編)"_s, u"BR7XLNQ3K8"_s, u"02"_s},
                      {u"まいにち中国語"_s, u"983PKQPYN7"_s, u"01"_s},
                      {u"高校講座 英語コミュニケーションⅠ"_s, u"YK8V3Q5M2N"_s, u"01"_s}}}),
     test::CaseName{});
@@ -130,7 +130,8 @@ TEST_F(CornerSearch, FetchesOncePerRunAndRebuildsTheListFromTheHeldText) {
     SearchCorners(rig.state, rig.http, rig.view);
 
     EXPECT_EQ(rig.RequestsFor(CatalogueRig::kNewArrivalsPath), 1);
-    EXPECT_EQ(rig.view.cornerTexts(), (QStringList{u"マイあさ！"_s, u"マイあさ！"_s}));
+    EXPECT_EQ(rig.view.cornerTexts(),
+              (QStringList{u"マイあさ！ (ワールドリポート)"_s, u"マイあさ！ (健康ライフ)"_s}));
     EXPECT_EQ(rig.view.cornerCountText, u"2"_s);
     EXPECT_NE(rig.state.JsonIterator.get(), firstIterator);
     EXPECT_EQ(rig.view.calls.count(u"ClearCorners"_s), 2);

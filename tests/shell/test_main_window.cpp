@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -335,6 +338,38 @@ TEST(MainWindowProbes, VlcDirThatDoesNotExistStartsNormally) {
     ResetState();
     TForm1 form;
     EXPECT_TRUE(messages.messages().isEmpty());
+}
+
+TEST(MainWindowIcon, TheInstalledThemeIconWinsAndTheBuiltInOneStandsInOtherwise) {
+    ScopedWorkingDir dir;
+    MessageCapture messages;
+    ResetState();
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+
+    QIcon::setThemeSearchPaths({dir.filePath(u"nothing-installed"_s)});
+    auto builtIn = std::make_unique<TForm1>();
+    const QImage builtInImage = builtIn->windowIcon().pixmap(48, 48).toImage();
+    EXPECT_FALSE(builtInImage.isNull());
+
+    // An installed hicolor theme whose icon is plain red.
+    QDir(dir.path()).mkpath(u"icons/hicolor/48x48/apps"_s);
+    dir.write(u"icons/hicolor/index.theme"_s,
+              "[Icon Theme]\nName=hicolor\nDirectories=48x48/apps\n\n[48x48/apps]\nSize=48\nType=Fixed\n");
+    QImage red(48, 48, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.filePath(u"icons/hicolor/48x48/apps/kanorive.png"_s)));
+    QIcon::setThemeSearchPaths({dir.filePath(u"icons"_s)});
+    QIcon::setThemeName(u"hicolor"_s);
+    auto installed = std::make_unique<TForm1>();
+    const QImage installedImage = installed->windowIcon().pixmap(48, 48).toImage();
+    EXPECT_EQ(installedImage.pixelColor(24, 24), QColor(Qt::red));
+    EXPECT_NE(builtInImage.pixelColor(24, 24), QColor(Qt::red));
+
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+    ResetState();
 }
 
 }  // namespace

@@ -33,6 +33,17 @@ void FakeCatalogueView::AddCorner(const QString& title, int cornerRef) {
     corners.insert(at, Item{title, cornerRef});
 }
 
+void FakeCatalogueView::RelabelCorner(int cornerRef, const QString& text) {
+    const auto it = std::find_if(corners.begin(), corners.end(),
+                                 [cornerRef](const Item& item) { return item.number == cornerRef; });
+    if (it != corners.end()) {
+        corners.erase(it);
+        AddCorner(text, cornerRef);
+        calls.removeLast();
+    }
+    calls << QStringLiteral("RelabelCorner");
+}
+
 int FakeCatalogueView::CornerCount() const {
     calls << QStringLiteral("CornerCount");
     return static_cast<int>(corners.size());

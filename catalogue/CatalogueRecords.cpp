@@ -1,0 +1,217 @@
+#include "catalogue/CatalogueRecords.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include "catalogue/ContentsId.h"
+#include "catalogue/Errors.h"
+
+namespace kanorive {
+
+namespace {
+
+constexpr int32_t kJapanOffsetSeconds = 9 * 3600;
+
+bool IsContainer(TJsonToken type) {
+    return type == TJsonToken::StartObject || type == TJsonToken::StartArray;
+}
+
+// A member that should hold text: a string, or null as empty. Numbers are taken as their digits, since ids
+// are served as numbers in some records and as strings in others; anything else is refused by name.
+QString TextOf(const JsonIterator& it) {
+    if (it.Type() == TJsonToken::Integer) {
+        return QString::number(it.AsInteger());
+    }
+    if (IsContainer(it.Type())) {
+        throw ConversionError(QStringLiteral("\"%1\" holds an object or array, not text").arg(it.Key()));
+    }
+    return it.AsString();
+}
+
+// Fills a corner's fields from the member the iterator stands on; false for a key that is not a corner's.
+bool ReadCornerMember(const JsonIterator& it, CornerRecord& corner) {
+    const QString key = it.Key();
+    QString* field = nullptr;
+    if (key == u"id") {
+        field = &corner.id;
+    } else if (key == u"title") {
+        field = &corner.title;
+    } else if (key == u"radio_broadcast") {
+        field = &corner.station;
+    } else if (key == u"corner_name") {
+        field = &corner.cornerName;
+    } else if (key == u"onair_date") {
+        field = &corner.onairDate;
+    } else if (key == u"thumbnail_url") {
+        field = &corner.thumbnailUrl;
+    } else if (key == u"series_site_id") {
+        field = &corner.siteId;
+    } else if (key == u"corner_site_id") {
+        field = &corner.cornerSiteId;
+    } else if (key == u"started_at") {
+        field = &corner.startedAt;
+    } else {
+        return false;
+    }
+    *field = TextOf(it);
+    return true;
+}
+
+void ReadEpisodeMember(const JsonIterator& it, EpisodeRecord& episode) {
+    const QString key = it.Key();
+    if (key == u"id") {
+        episode.id = TextOf(it);
+    } else if (key == u"program_title") {
+        episode.programTitle = TextOf(it);
+    } else if (key == u"program_sub_title") {
+        episode.subTitle = TextOf(it);
+    } else if (key == u"onair_date") {
+        episode.onairDate = TextOf(it);
+    } else if (key == u"closed_at") {
+        episode.closedAtText = TextOf(it);
+    } else if (key == u"stream_url") {
+        episode.streamUrl = TextOf(it);
+    } else if (key == u"aa_contents_id") {
+        episode.contentsId = TextOf(it);
+    }
+}
+
+// Runs `read` on every member of record i of the array `name`, passing over nested containers whole.
+template <typename Read>
+bool ReadRecord(JsonIterator& it, const QString& name, int i, Read read) {
+    if (!it.Find(name + u'[' + QString::number(i) + u']')) {
+        return false;
+    }
+    if (!it.Recurse()) {
+        return true;  // not an object: nothing to read
+    }
+    while (it.Next()) {
+        read(it);
+    }
+    return true;
+}
+
+QDateTime WallClock(const LocalTime& time) {
+    return QDateTime::fromMSecsSinceEpoch(time.instantMs + int64_t{time.offsetSeconds} * 1000, Qt::UTC);
+}
+
+}  // namespace
+
+QString LocalTime::Date() const {
+    return WallClock(*this).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString LocalTime::HourMinute() const {
+    return WallClock(*this).toString(QStringLiteral("HHmm"));
+}
+
+QString LocalTime::DateHourMinute() const {
+    return WallClock(*this).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString LocalTime::Iso() const {
+    const int32_t magnitude = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
+    return WallClock(*this).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           (offsetSeconds < 0 ? u'-' : u'+') +
+           QStringLiteral("%1:%2")
+               .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
+               .arg(magnitude / 60 % 60, 2, 10, QLatin1Char('0'));
+}
+
+std::vector<CornerRecord> ReadCornerRecords(JsonIterator& it) {
+    std::vector<CornerRecord> corners;
+    for (int i = 0;; ++i) {
+        CornerRecord corner;
+        if (!ReadRecord(it, QStringLiteral("corners"), i,
+                        [&](JsonIterator& at) { ReadCornerMember(at, corner); })) {
+            return corners;
+        }
+        corners.push_back(std::move(corner));
+    }
+}
+
+SeriesRecord ReadSeriesRecord(JsonIterator& it) {
+    SeriesRecord series;
+    while (it.Next()) {
+        ReadCornerMember(it, series.corner);
+    }
+    for (int i = 0;; ++i) {
+        EpisodeRecord episode;
+        if (!ReadRecord(it, QStringLiteral("episodes"), i,
+                        [&](JsonIterator& at) { ReadEpisodeMember(at, episode); })) {
+            break;
+        }
+        episode.closedAt = ReadClosedAt(episode.closedAtText);
+        try {
+            episode.start = StartFromContentsId(episode.contentsId);
+            episode.durationSec = DurationFromContentsId(episode.contentsId);
+        } catch (const DateTimeError&) {
+            episode.start.reset();
+            episode.durationSec = 0;
+        }
+        series.episodes.push_back(std::move(episode));
+    }
+    return series;
+}
+
+std::optional<LocalTime> ReadClosedAt(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*(\\d{4})年(\\d{1,2})月(\\d{1,2})日(?:[(（][^)）]*[)）])?\\s*(午前|午後)?(\\d{1,"
+                       "2})[:：](\\d{2})"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    int hour = match.captured(5).toInt();
+    const int minute = match.captured(6).toInt();
+    const QString half = match.captured(4);
+    if (!half.isEmpty()) {
+        if (hour > 12) {
+            return std::nullopt;
+        }
+        hour = hour % 12 + (half == u"午後" ? 12 : 0);
+    }
+    if (!date.isValid() || hour > 23 || minute > 59) {
+        return std::nullopt;
+    }
+    const QDateTime wall(date, QTime(hour, minute), Qt::UTC);
+    return LocalTime{wall.toMSecsSinceEpoch() - int64_t{kJapanOffsetSeconds} * 1000, kJapanOffsetSeconds};
+}
+
+LocalTime StartFromContentsId(const QString& contentsId) {
+    const qsizetype startBegin = contentsId.lastIndexOf(u';') + 1;
+    const qsizetype underscore = contentsId.indexOf(u'_', startBegin);
+    if (underscore < 0) {
+        throw DateTimeError(
+            QStringLiteral("\"%1\" holds no start and end time: no \"_\" after its last \";\"")
+                .arg(contentsId));
+    }
+    const QString startText = contentsId.mid(startBegin, underscore - startBegin);
+    const int64_t instant = IsoInstantMilliseconds(startText);
+    // The same text without its zone reads as the wall clock taken for UTC; the difference is the offset.
+    qsizetype zoneBegin = startText.size();
+    const qsizetype timeBegin = startText.indexOf(u'T');
+    if (timeBegin >= 0) {
+        for (qsizetype i = timeBegin; i < startText.size(); ++i) {
+            const QChar c = startText.at(i);
+            if (c == u'Z' || c == u'+' || c == u'-') {
+                zoneBegin = i;
+                break;
+            }
+        }
+    }
+    const int64_t wall = IsoInstantMilliseconds(startText.left(zoneBegin));
+    return LocalTime{instant, static_cast<int32_t>((wall - instant) / 1000)};
+}
+
+QString StationName(const QString& radioBroadcast) {
+    QStringList names;
+    for (const QString& part : radioBroadcast.split(u',', Qt::SkipEmptyParts)) {
+        names << QStringLiteral("NHK ") + part.trimmed();
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+}  // namespace kanorive

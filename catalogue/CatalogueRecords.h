@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+#include "catalogue/JsonIterator.h"
+
+namespace kanorive {
+
+// A programme corner as the new-arrivals document and the head of a series document describe it.
+struct CornerRecord {
+    QString id;
+    QString title;
+    QString station;  // "radio_broadcast": "R1", "R2", "FM" or several joined by ","
+    QString cornerName;
+    QString onairDate;  // free text, e.g. "2026年12月13日(日)放送"
+    QString thumbnailUrl;
+    QString siteId;
+    QString cornerSiteId;
+    QString startedAt;  // ISO 8601 as served; empty when absent
+};
+
+// A wall-clock date and time with the UTC offset it was given in.
+struct LocalTime {
+    int64_t instantMs = 0;      // milliseconds since 1970-01-01T00:00:00Z
+    int32_t offsetSeconds = 0;  // east of UTC
+
+    QString Date() const;            // YYYY-MM-DD in its own offset
+    QString HourMinute() const;      // HHMM
+    QString DateHourMinute() const;  // YYYY-MM-DD HH:MM
+    QString Iso() const;             // YYYY-MM-DDTHH:MM:SS+HH:MM
+};
+
+struct EpisodeRecord {
+    QString id;
+    QString programTitle;
+    QString subTitle;   // "program_sub_title"
+    QString onairDate;  // free text without a year
+    QString closedAtText;
+    std::optional<LocalTime> closedAt;  // none when the text is empty or not a date
+    QString streamUrl;
+    QString contentsId;
+    std::optional<LocalTime> start;  // from the content id
+    int32_t durationSec = 0;         // from the content id; 0 when it holds no times
+};
+
+struct SeriesRecord {
+    CornerRecord corner;  // the head of the document; siteId and cornerSiteId as requested
+    std::vector<EpisodeRecord> episodes;
+};
+
+// The corner records of a new-arrivals document, in document order. Members are read by key, so records of
+// any length or order read alike. Throws JsonReaderError for a broken text and ConversionError for a text
+// member holding a number, a Boolean or a container.
+std::vector<CornerRecord> ReadCornerRecords(JsonIterator& it);
+
+// A series document: its head as a corner and its episode records, in document order. A content id without
+// readable times leaves start empty and the duration 0; closed_at that is not a date leaves closedAt empty.
+// Errors as ReadCornerRecords.
+SeriesRecord ReadSeriesRecord(JsonIterator& it);
+
+// "2026年12月21日(月)午前6:55配信終了": the catalogue's closing time, in Japan's time (+09:00). The weekday
+// and the trailing words are not checked. Empty when the text holds no such date.
+std::optional<LocalTime> ReadClosedAt(const QString& text);
+
+// The start time of a content id "...;<start>_<end>", in the offset the id gives. Throws DateTimeError.
+LocalTime StartFromContentsId(const QString& contentsId);
+
+// "R1,FM" -> "NHK R1, NHK FM".
+QString StationName(const QString& radioBroadcast);
+
+}  // namespace kanorive

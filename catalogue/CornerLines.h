@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+namespace kanorive {
+
+// The corner list's lines during one search. When two or more listed corners share a title, each one's line
+// shows its corner name too, as "まいにちフランス語 (入門編)"; a title listed once, or a corner without a
+// name, shows the title alone.
+class CornerLines {
+public:
+    using Relabel = std::function<void(int cornerRef, const QString& line)>;
+
+    // The line for a corner being listed. `relabel` is told about the earlier corner whose line changes now
+    // that its title is no longer unique.
+    QString Add(int cornerRef, const QString& title, const QString& cornerName, const Relabel& relabel);
+
+private:
+    std::map<QString, std::vector<std::pair<int, QString>>> listed_;  // title: (cornerRef, corner name)
+};
+
+}  // namespace kanorive

@@ -1,0 +1,253 @@
+#include "recorder/CommandLine.h"
+
+#include <optional>
+
+#include "recorder/Archive.h"
+#include "recorder/NameTemplate.h"
+#include "recorder/UsageError.h"
+
+namespace kanorive {
+
+namespace {
+
+constexpr int kMaxRetries = 100;
+
+int ReadCount(const QString& option, const QString& text, int low, int high) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < low || value > high) {
+        throw UsageError(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
+                             .arg(option)
+                             .arg(low)
+                             .arg(high)
+                             .arg(text));
+    }
+    return value;
+}
+
+CornerRef ReadSeries(const QString& siteId, const QString& cornerId) {
+    if (!IsCatalogueId(siteId) || !IsCatalogueId(cornerId)) {
+        throw UsageError(QStringLiteral("\"%1/%2\" is not a series id and corner id such as J8792PY43V/13")
+                             .arg(siteId, cornerId));
+    }
+    return CornerRef{siteId, cornerId};
+}
+
+// Walks the arguments, splitting "--option=value" and handing out option values.
+class ArgumentReader {
+public:
+    explicit ArgumentReader(const QStringList& arguments) : arguments_(arguments) {}
+
+    bool AtEnd() const { return index_ >= arguments_.size() && !pendingValue_; }
+
+    // The next argument; for "--name=value" the name, keeping the value for Value().
+    QString Take() {
+        QString argument = arguments_.at(index_++);
+        pendingValue_.reset();
+        const qsizetype equals = argument.indexOf(u'=');
+        if (argument.startsWith(QStringLiteral("--")) && equals > 2) {
+            pendingValue_ = argument.mid(equals + 1);
+            argument.truncate(equals);
+        }
+        return argument;
+    }
+
+    QString Value(const QString& option) {
+        if (pendingValue_) {
+            QString value = *pendingValue_;
+            pendingValue_.reset();
+            return value;
+        }
+        if (index_ >= arguments_.size()) {
+            throw UsageError(QStringLiteral("%1 needs a value").arg(option));
+        }
+        return arguments_.at(index_++);
+    }
+
+    void RefuseValue(const QString& option) {
+        if (pendingValue_) {
+            throw UsageError(QStringLiteral("%1 takes no value").arg(option));
+        }
+    }
+
+private:
+    const QStringList& arguments_;
+    qsizetype index_ = 0;
+    std::optional<QString> pendingValue_;
+};
+
+}  // namespace
+
+bool IsCatalogueId(const QString& id) {
+    if (id.isEmpty() || id.size() > 64) {
+        return false;
+    }
+    for (const QChar c : id) {
+        const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                             (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
+        if (!allowed) {
+            return false;
+        }
+    }
+    return true;
+}
+
+RecorderOptions ParseCommandLine(const QStringList& arguments) {
+    RecorderOptions options;
+    options.nameTemplate = QString::fromUtf8(kDefaultNameTemplate);
+    ArgumentReader in(arguments);
+    QStringList positional;
+    bool command = false;
+    bool onlyPositional = false;
+    while (!in.AtEnd()) {
+        const QString argument = in.Take();
+        if (onlyPositional || argument == u"-" || !argument.startsWith(u'-')) {
+            if (!command) {
+                command = true;
+                if (argument == u"search") {
+                    options.command = RecorderCommand::Search;
+                } else if (argument == u"episodes") {
+                    options.command = RecorderCommand::Episodes;
+                } else if (argument == u"record") {
+                    options.command = RecorderCommand::Record;
+                } else {
+                    throw UsageError(
+                        QStringLiteral("Unknown command \"%1\"; the commands are search, episodes "
+                                       "and record (see --help)")
+                            .arg(argument));
+                }
+            } else {
+                positional << argument;
+            }
+            continue;
+        }
+        if (argument == u"--") {
+            onlyPositional = true;
+        } else if (argument == u"-h" || argument == u"--help") {
+            options.command = RecorderCommand::Help;
+            return options;
+        } else if (argument == u"--version") {
+            options.command = RecorderCommand::Version;
+            return options;
+        } else if (argument == u"--json") {
+            in.RefuseValue(argument);
+            options.json = true;
+        } else if (argument == u"--series") {
+            const QString value = in.Value(argument);
+            const qsizetype slash = value.indexOf(u'/');
+            options.seriesList.push_back(slash < 0 ? ReadSeries(value, QString())
+                                                   : ReadSeries(value.left(slash), value.mid(slash + 1)));
+        } else if (argument == u"--keywords-file") {
+            options.keywordsFile = in.Value(argument);
+        } else if (argument == u"-o" || argument == u"--output-dir") {
+            options.outputDir = in.Value(argument);
+            if (options.outputDir.isEmpty()) {
+                throw UsageError(QStringLiteral("%1 needs a folder").arg(argument));
+            }
+        } else if (argument == u"--name") {
+            options.nameTemplate = in.Value(argument);
+        } else if (argument == u"--archive") {
+            options.archivePath = in.Value(argument);
+            if (options.archivePath.isEmpty()) {
+                throw UsageError(QStringLiteral("--archive needs a file; --no-archive keeps none"));
+            }
+        } else if (argument == u"--no-archive") {
+            in.RefuseValue(argument);
+            options.noArchive = true;
+        } else if (argument == u"-j" || argument == u"--jobs") {
+            options.jobs = ReadCount(argument, in.Value(argument), 1, kMaxJobs);
+        } else if (argument == u"--retries") {
+            options.retries = ReadCount(argument, in.Value(argument), 0, kMaxRetries);
+        } else if (argument == u"--dry-run") {
+            in.RefuseValue(argument);
+            options.dryRun = true;
+        } else if (argument == u"--quiet" || argument == u"-q") {
+            in.RefuseValue(argument);
+            options.quiet = true;
+        } else {
+            throw UsageError(QStringLiteral("Unknown option \"%1\" (see --help)").arg(argument));
+        }
+    }
+
+    const bool recordOnly = !options.seriesList.empty() || !options.keywordsFile.isEmpty() ||
+                            options.outputDir != u"." || !options.archivePath.isEmpty() ||
+                            options.noArchive || options.dryRun ||
+                            options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate);
+    switch (options.command) {
+        case RecorderCommand::Search:
+            if (positional.size() != 1 || recordOnly) {
+                throw UsageError(QStringLiteral("Usage: kanorive-rec search REGEX [--json]"));
+            }
+            options.pattern = positional.first();
+            break;
+        case RecorderCommand::Episodes:
+            if (positional.size() != 2 || recordOnly) {
+                throw UsageError(QStringLiteral("Usage: kanorive-rec episodes SITE_ID CORNER_ID [--json]"));
+            }
+            options.series = ReadSeries(positional[0], positional[1]);
+            break;
+        case RecorderCommand::Record:
+            if (options.json) {
+                throw UsageError(QStringLiteral("record has no --json"));
+            }
+            if (!options.archivePath.isEmpty() && options.noArchive) {
+                throw UsageError(QStringLiteral("--archive and --no-archive exclude each other"));
+            }
+            options.patterns = positional;
+            if (options.patterns.isEmpty() && options.seriesList.empty() && options.keywordsFile.isEmpty()) {
+                throw UsageError(
+                    QStringLiteral("record needs something to record: a REGEX, --series or --keywords-file"));
+            }
+            CheckNameTemplate(options.nameTemplate);
+            if (options.archivePath.isEmpty() && !options.noArchive) {
+                options.archivePath = DefaultArchivePath();
+            }
+            break;
+        case RecorderCommand::Help:
+        case RecorderCommand::Version:
+            throw UsageError(
+                QStringLiteral("No command given; the commands are search, episodes and record "
+                               "(see --help)"));
+    }
+    return options;
+}
+
+QString UsageText() {
+    return QStringLiteral(
+        "Usage:\n"
+        "  kanorive-rec search REGEX [--json]\n"
+        "  kanorive-rec episodes SITE_ID CORNER_ID [--json]\n"
+        "  kanorive-rec record [REGEX...] [--series SITE_ID/CORNER_ID]... [--keywords-file FILE]\n"
+        "                      [-o|--output-dir DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
+        "                      [-j|--jobs N] [--retries N] [--dry-run] [--quiet]\n"
+        "  kanorive-rec --help | --version\n"
+        "\n"
+        "Finds programme corners in NHK radio's catch-up catalogue and records their episodes into tagged "
+        ".m4a\n"
+        "files with cover art, never the same episode twice.\n"
+        "\n"
+        "  search      corners of the new arrivals whose title or corner name matches REGEX (PCRE, "
+        "case-sensitive)\n"
+        "  episodes    the episodes of one corner: start, length, title, when it leaves the catalogue\n"
+        "  record      every episode of every matching corner that the archive does not hold, those leaving\n"
+        "              the catalogue soonest first\n"
+        "\n"
+        "  --json                  print a JSON array instead of lines\n"
+        "  --series SITE/CORNER    a corner by its ids, e.g. J8792PY43V/13\n"
+        "  --keywords-file FILE    one REGEX per line (UTF-8)\n"
+        "  -o, --output-dir DIR    where recordings go (default: the working directory)\n"
+        "  --name TEMPLATE         file name under DIR (default: {series}/{date} {title}.m4a); fields:\n"
+        "                          {series} {corner} {title} {date} {time} {id} {site} {corner_id}\n"
+        "  --archive FILE          recordings made so far (default: $XDG_STATE_HOME/kanorive/recorded.tsv)\n"
+        "  --no-archive            neither read nor write an archive\n"
+        "  -j, --jobs N            recordings at once (default 2)\n"
+        "  --retries N             tries again after a failure (default 3)\n"
+        "  --dry-run               print what would be recorded; record nothing\n"
+        "  -q, --quiet             print failures only\n"
+        "\n"
+        "Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM).\n"
+        "Exit status: 0 all recorded or skipped, 1 some failed, 2 usage or settings error,\n"
+        "130/143 stopped by SIGINT/SIGTERM.\n");
+}
+
+}  // namespace kanorive

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "catalogue/CatalogueState.h"
+
+namespace kanorive {
+
+// The most recordings that run side by side.
+inline constexpr int kMaxJobs = 16;
+
+enum class RecorderCommand { Help, Version, Search, Episodes, Record };
+
+struct RecorderOptions {
+    RecorderCommand command = RecorderCommand::Help;
+    bool json = false;
+    QString pattern;                    // search
+    CornerRef series;                   // episodes
+    QStringList patterns;               // record: REGEX arguments
+    std::vector<CornerRef> seriesList;  // record: --series
+    QString keywordsFile;
+    QString outputDir = QStringLiteral(".");
+    QString nameTemplate;
+    QString archivePath;  // empty with noArchive
+    bool noArchive = false;
+    int jobs = 2;
+    int retries = 3;
+    bool dryRun = false;
+    bool quiet = false;
+};
+
+// The arguments after the program's name. Throws UsageError saying what is wrong. The archive path defaults
+// to DefaultArchivePath() and the name template to the default one.
+RecorderOptions ParseCommandLine(const QStringList& arguments);
+
+// What --help prints.
+QString UsageText();
+
+// A series id or corner id as the catalogue writes them: letters, digits, "-" and "_".
+bool IsCatalogueId(const QString& id);
+
+}  // namespace kanorive

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace kanorive {
+
+// The values a file-name template can use.
+struct NameFields {
+    QString series;    // the corner's title
+    QString corner;    // its corner name
+    QString title;     // the episode's programme title
+    QString date;      // YYYY-MM-DD of its start
+    QString time;      // HHMM of its start
+    QString id;        // the episode id
+    QString site;      // the series site id
+    QString cornerId;  // the corner site id
+};
+
+inline constexpr const char* kDefaultNameTemplate = "{series}/{date} {title}.m4a";
+
+// Throws UsageError for a template that names an unknown field, leaves a brace open, is absolute, or has an
+// empty, "." or ".." folder.
+void CheckNameTemplate(const QString& nameTemplate);
+
+// The recording's path relative to the output folder: every field made file-name safe (so no value can add a
+// folder or climb out), "/" of the template making folders, every part cut to fit 255 bytes, ".m4a" added
+// when the template does not end with it. The template must have passed CheckNameTemplate.
+QString ExpandNameTemplate(const QString& nameTemplate, const NameFields& fields);
+
+}  // namespace kanorive

@@ -1,0 +1,725 @@
+#include "recorder/Recorder.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "catalogue/CatalogueRecords.h"
+#include "catalogue/ContentsId.h"
+#include "catalogue/CornerSearch.h"
+#include "catalogue/EpisodeListing.h"
+#include "catalogue/Errors.h"
+#include "catalogue/HttpClient.h"
+#include "catalogue/KeywordMatch.h"
+#include "catalogue/LocalFiles.h"
+#include "catalogue/MachineSettings.h"
+#include "playback/Launch.h"
+#include "playback/Recording.h"
+#include "playback/StreamAddress.h"
+#include "recorder/Archive.h"
+#include "recorder/CommandLine.h"
+#include "recorder/NameTemplate.h"
+#include "recorder/Progress.h"
+#include "recorder/UsageError.h"
+
+#ifndef KANORIVE_VERSION
+#define KANORIVE_VERSION "0"
+#endif
+
+namespace kanorive {
+
+namespace {
+
+constexpr double kCompleteShare = 0.9;
+constexpr qint64 kMaxCoverBytes = 8 * 1024 * 1024;
+constexpr int kMaxRetryWaitSeconds = 60;
+
+// ---- Stopping on SIGINT and SIGTERM: every running ffmpeg gets exactly one SIGTERM, from whoever takes its
+// process id out of its slot first (the handler, or the job that starts after the signal).
+
+std::atomic<int> stopSignal{0};
+std::array<std::atomic<pid_t>, kMaxJobs> runningPids{};
+
+extern "C" void OnStopSignal(int signalNumber) {
+    int expected = 0;
+    if (!stopSignal.compare_exchange_strong(expected, signalNumber)) {
+        return;
+    }
+    for (std::atomic<pid_t>& slot : runningPids) {
+        const pid_t pid = slot.exchange(0);
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+        }
+    }
+}
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool Stopping() {
+    return stopSignal.load() != 0;
+}
+
+void HoldRunning(size_t slot, pid_t pid) {
+    runningPids[slot].store(pid);
+    if (Stopping()) {
+        const pid_t taken = runningPids[slot].exchange(0);
+        if (taken > 0) {
+            ::kill(taken, SIGTERM);
+        }
+    }
+}
+
+// Sleeps up to `seconds`, waking early when a stop signal came.
+void WaitUnlessStopped(int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!Stopping() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+int RetryWaitSeconds(int attempt) {
+    return std::min(kMaxRetryWaitSeconds, 1 << std::min(attempt, 6));
+}
+
+// ---- The catalogue
+
+struct Catalogue {
+    MachineSettings settings;
+    TlsTransport tls;
+    TrafficLog log;
+    HttpClient http{&tls, &log};
+
+    explicit Catalogue(MachineSettings machine) : settings(std::move(machine)) {
+        tls.setCaFile(settings.caFile);
+    }
+
+    CatalogueState UrlState() const {
+        CatalogueState state;
+        state.ApiHost = settings.apiHost;
+        return state;
+    }
+};
+
+// The document at `url` as text, tried again `retries` times with growing waits; throws Error naming the
+// failure when every try failed.
+QString FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries) {
+    QString failure;
+    for (int attempt = 0; attempt <= retries && !Stopping(); ++attempt) {
+        if (attempt > 0) {
+            WaitUnlessStopped(RetryWaitSeconds(attempt - 1));
+        }
+        QString text;
+        try {
+            if (FetchCatalogueText(catalogue.http, url, text, [&](const QString& why) { failure = why; })) {
+                return text;
+            }
+        } catch (const EncodingError& e) {
+            failure = e.message();
+        }
+    }
+    throw Error(QStringLiteral("cannot fetch %1: %2")
+                    .arg(what, failure.isEmpty() ? QStringLiteral("stopped") : failure));
+}
+
+std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries) {
+    JsonIterator it(FetchDocument(catalogue, NewArrivalsUrl(catalogue.UrlState()),
+                                  QStringLiteral("the new arrivals"), retries));
+    return ReadCornerRecords(it);
+}
+
+SeriesRecord Series(Catalogue& catalogue, const CornerRef& ref, int retries) {
+    // The ids go into the query: anything but a plain id is percent-encoded so that it stays one value.
+    const CornerRef encoded{QString::fromLatin1(QUrl::toPercentEncoding(ref.SiteId)),
+                            QString::fromLatin1(QUrl::toPercentEncoding(ref.CornerSiteId))};
+    JsonIterator it(FetchDocument(catalogue, SeriesUrl(catalogue.UrlState(), encoded),
+                                  QStringLiteral("the series %1/%2").arg(ref.SiteId, ref.CornerSiteId),
+                                  retries));
+    SeriesRecord series = ReadSeriesRecord(it);
+    series.corner.siteId = ref.SiteId;
+    series.corner.cornerSiteId = ref.CornerSiteId;
+    return series;
+}
+
+void CheckPattern(const QString& pattern) {
+    try {
+        KeywordMatches(QStringLiteral("x"), pattern);
+    } catch (const RegexError& e) {
+        throw UsageError(
+            QStringLiteral("\"%1\" is not a usable regular expression: %2").arg(pattern, e.message()));
+    }
+}
+
+bool CornerMatches(const CornerRecord& corner, const QString& pattern) {
+    return KeywordMatches(corner.title, pattern) ||
+           (!corner.cornerName.isEmpty() && KeywordMatches(corner.cornerName, pattern));
+}
+
+// The date of the corner's last broadcast: the date of started_at when it reads as one, else the text served.
+QString LastBroadcast(const CornerRecord& corner) {
+    try {
+        IsoInstantMilliseconds(corner.startedAt);
+        if (corner.startedAt.size() >= 10 && corner.startedAt.at(4) == u'-') {
+            return corner.startedAt.left(10);  // the extended form starts with the date in its own offset
+        }
+    } catch (const DateTimeError&) {
+    }
+    return corner.onairDate;
+}
+
+QString Clock(int seconds) {
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString ClosingText(const EpisodeRecord& episode) {
+    return episode.closedAt ? episode.closedAt->DateHourMinute() : episode.closedAtText;
+}
+
+void PrintJson(const QJsonArray& array) {
+    PrintText(stdout, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
+}
+
+void PrintLines(const QStringList& fields) {
+    QStringList shown;
+    for (const QString& field : fields) {
+        shown << PrintableText(field);
+    }
+    PrintText(stdout, shown.join(u'\t') + u'\n');
+}
+
+int SearchCommand(const RecorderOptions& options, Catalogue& catalogue) {
+    CheckPattern(options.pattern);
+    QJsonArray array;
+    for (const CornerRecord& corner : NewArrivals(catalogue, options.retries)) {
+        if (!CornerMatches(corner, options.pattern)) {
+            continue;
+        }
+        if (options.json) {
+            array.append(QJsonObject{{QStringLiteral("title"), corner.title},
+                                     {QStringLiteral("corner_name"), corner.cornerName},
+                                     {QStringLiteral("site_id"), corner.siteId},
+                                     {QStringLiteral("corner_id"), corner.cornerSiteId},
+                                     {QStringLiteral("last_broadcast"), LastBroadcast(corner)},
+                                     {QStringLiteral("station"), StationName(corner.station)},
+                                     {QStringLiteral("thumbnail_url"), corner.thumbnailUrl}});
+        } else {
+            PrintLines(
+                {corner.title, corner.cornerName, corner.siteId, corner.cornerSiteId, LastBroadcast(corner)});
+        }
+    }
+    if (options.json) {
+        PrintJson(array);
+    }
+    return 0;
+}
+
+int EpisodesCommand(const RecorderOptions& options, Catalogue& catalogue) {
+    const SeriesRecord series = Series(catalogue, options.series, options.retries);
+    QJsonArray array;
+    for (const EpisodeRecord& episode : series.episodes) {
+        const QString start = episode.start ? episode.start->DateHourMinute() : QString();
+        if (options.json) {
+            array.append(QJsonObject{
+                {QStringLiteral("id"), episode.id},
+                {QStringLiteral("title"), episode.programTitle},
+                {QStringLiteral("sub_title"), episode.subTitle},
+                {QStringLiteral("start"), episode.start ? QJsonValue(episode.start->Iso()) : QJsonValue()},
+                {QStringLiteral("duration_seconds"), episode.durationSec},
+                {QStringLiteral("closed_at"),
+                 episode.closedAt ? QJsonValue(episode.closedAt->Iso()) : QJsonValue()},
+                {QStringLiteral("stream_url"), episode.streamUrl},
+                {QStringLiteral("contents_id"), episode.contentsId}});
+        } else {
+            PrintLines({start, Clock(episode.durationSec), episode.programTitle, ClosingText(episode)});
+        }
+    }
+    if (options.json) {
+        PrintJson(array);
+    }
+    return 0;
+}
+
+// ---- Recording
+
+struct Job {
+    EpisodeRecord episode;
+    CornerRecord corner;
+    QString path;       // the final file, absolute
+    QString shownPath;  // as the user named it
+    QString coverPath;  // empty: no art
+};
+
+struct RecordSetup {
+    QString ffmpegPath;
+    QString caFile;
+    int retries = 3;
+};
+
+QStringList Tags(const Job& job) {
+    const QString album =
+        job.corner.cornerName.isEmpty() ? job.corner.title : job.corner.title + u' ' + job.corner.cornerName;
+    const QString station = StationName(job.corner.station);
+    QStringList tags{u"title=" + job.episode.programTitle, u"album=" + album, u"artist=" + station,
+                     u"album_artist=" + station, QStringLiteral("genre=Radio")};
+    if (job.episode.start) {
+        tags << u"date=" + job.episode.start->Date();
+    }
+    if (!job.episode.subTitle.isEmpty()) {
+        tags << u"comment=" + job.episode.subTitle;
+    }
+    return tags;
+}
+
+// Why ffmpeg could not fetch the stream, asked of the stream server through the catalogue's own client after
+// a failed run: its status reads better than ffmpeg's exit status. Empty when it answers.
+QString StreamRefusal(HttpClient& http, const QString& url) {
+    const QString failure = http.Get(url.toStdString(), [](QByteArrayView, qint64) {});
+    if (failure == u"HTTP 403") {
+        return QStringLiteral(
+            "HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan");
+    }
+    return failure.isEmpty() ? QString() : QStringLiteral("stream: ") + failure;
+}
+
+struct JobResult {
+    bool recorded = false;
+    QString reason;
+};
+
+JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpClient& http,
+                    ProgressBoard& board, Archive& archive) {
+    const int seconds = job.episode.durationSec;
+    if (seconds <= 0) {
+        return {false, QStringLiteral("its content id gives no programme length to check the recording by")};
+    }
+    if (!IsPlayableStreamAddress(job.episode.streamUrl)) {
+        return {false, NoPlayableStreamMessage(job.episode.programTitle)};
+    }
+    if (!QDir().mkpath(QFileInfo(job.path).absolutePath())) {
+        return {false,
+                QStringLiteral("cannot make the folder \"%1\"").arg(QFileInfo(job.path).absolutePath())};
+    }
+    QString reason;
+    for (int attempt = 0; attempt <= setup.retries; ++attempt) {
+        if (attempt > 0) {
+            WaitUnlessStopped(RetryWaitSeconds(attempt - 1));
+        }
+        if (Stopping()) {
+            return {false, QStringLiteral("stopped")};
+        }
+        RecordingRequest request;
+        request.ffmpegPath = setup.ffmpegPath;
+        request.url = job.episode.streamUrl;
+        request.caFile = setup.caFile;
+        request.targetPath = job.path;
+        request.metadata = Tags(job);
+        request.extraArguments = {QStringLiteral("-progress"), QStringLiteral("pipe:1"),
+                                  QStringLiteral("-nostats")};
+        if (!job.coverPath.isEmpty()) {
+            request.extraInputs << job.coverPath;
+            request.extraArguments << QStringLiteral("-map") << QStringLiteral("0:a")
+                                   << QStringLiteral("-map") << QStringLiteral("1:v")
+                                   << QStringLiteral("-c:v") << QStringLiteral("copy")
+                                   << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic");
+        }
+        // The length written is ffmpeg's own account of its output, the last out_time of its progress lines:
+        // exact for a stream copy, and free, where probing the file would cost a second program's start.
+        qint64 writtenMicros = -1;
+        request.verify = [&](const QString&) -> QString {
+            if (Stopping()) {
+                return QStringLiteral("stopped");
+            }
+            if (writtenMicros < 0) {
+                return QStringLiteral("ffmpeg reported no length for the recording");
+            }
+            if (double(writtenMicros) < kCompleteShare * 1e6 * seconds) {
+                return QStringLiteral("truncated: %1 s of %2 s").arg(writtenMicros / 1000000).arg(seconds);
+            }
+            return QString();
+        };
+        const int line = board.Start(job.episode.programTitle);
+        request.hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };
+        request.hooks.onOutputLine = [&](const QByteArray& text) {
+            if (const std::optional<qint64> micros = ProgressMicros(text)) {
+                writtenMicros = std::max(writtenMicros, *micros);
+            }
+            board.Feed(line, text, seconds);
+        };
+        const RecordingOutcome outcome = RecordStream(request);
+        runningPids[slot].store(0);
+        board.Finish(line);
+
+        if (outcome.kept) {
+            try {
+                archive.Append(job.episode.contentsId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                               outcome.path);
+            } catch (const Error& e) {
+                return {false, QStringLiteral("recorded, but not kept in the archive: ") + e.message()};
+            }
+            return {true, QString()};
+        }
+        if (Stopping()) {
+            return {false, QStringLiteral("stopped")};
+        }
+        reason = outcome.launch.started && !outcome.launch.succeeded
+                     ? StreamRefusal(http, job.episode.streamUrl)
+                     : QString();
+        if (reason.isEmpty()) {
+            reason = outcome.failure;
+        }
+        if (reason.isEmpty() || !outcome.launch.started) {
+            reason = !outcome.launch.started ? QStringLiteral("ffmpeg could not be started")
+                     : outcome.launch.signal != 0
+                         ? QStringLiteral("ffmpeg was ended by signal %1").arg(outcome.launch.signal)
+                         : QStringLiteral("ffmpeg ended with exit status %1").arg(outcome.launch.exitStatus);
+        }
+        if (outcome.refused) {
+            break;
+        }
+    }
+    return {false, reason};
+}
+
+// The thumbnail as a file in `dir`, or empty with a warning.
+QString FetchCover(Catalogue& catalogue, const CornerRecord& corner, const QString& dir, int number,
+                   ProgressBoard& board) {
+    const QString url = corner.thumbnailUrl;
+    const QString series = PrintableText(corner.title);
+    if (url.isEmpty()) {
+        return QString();
+    }
+    if (!IsPlayableStreamAddress(url)) {
+        board.Warn(QStringLiteral("the cover art address of %1 is not an http or https address; recording "
+                                  "without art")
+                       .arg(series));
+        return QString();
+    }
+    QByteArray image;
+    bool tooLarge = false;
+    const QString failure = catalogue.http.Get(url.toStdString(), [&](QByteArrayView chunk, qint64) {
+        if (image.size() + chunk.size() > kMaxCoverBytes) {
+            tooLarge = true;
+            return;
+        }
+        image.append(chunk.data(), chunk.size());
+    });
+    QString extension;
+    if (image.startsWith("\xFF\xD8\xFF")) {
+        extension = QStringLiteral(".jpg");
+    } else if (image.startsWith("\x89PNG\r\n\x1A\n")) {
+        extension = QStringLiteral(".png");
+    }
+    QString problem;
+    if (!failure.isEmpty()) {
+        problem = failure;
+    } else if (tooLarge) {
+        problem = QStringLiteral("larger than 8 MiB");
+    } else if (extension.isEmpty()) {
+        problem = QStringLiteral("not a JPEG or PNG image");
+    }
+    const QString path = QDir(dir).filePath(QStringLiteral("cover-%1%2").arg(number).arg(extension));
+    QFile file(path);
+    if (problem.isEmpty() && !(file.open(QIODevice::WriteOnly) && file.write(image) == image.size())) {
+        problem = file.errorString();
+    }
+    if (!problem.isEmpty()) {
+        board.Warn(
+            QStringLiteral("cover art of %1 not fetched (%2); recording without art").arg(series, problem));
+        return QString();
+    }
+    return path;
+}
+
+QString FindTool(const QString& name) {
+    const QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty()) {
+        throw UsageError(QStringLiteral("%1 is not in PATH; install ffmpeg").arg(name));
+    }
+    return path;
+}
+
+NameFields FieldsOf(const Job& job) {
+    NameFields fields;
+    fields.series = job.corner.title;
+    fields.corner = job.corner.cornerName;
+    fields.title = job.episode.programTitle;
+    fields.date = job.episode.start ? job.episode.start->Date() : QString();
+    fields.time = job.episode.start ? job.episode.start->HourMinute() : QString();
+    fields.id = job.episode.id;
+    fields.site = job.corner.siteId;
+    fields.cornerId = job.corner.cornerSiteId;
+    return fields;
+}
+
+int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
+    QStringList patterns = options.patterns;
+    if (!options.keywordsFile.isEmpty()) {
+        try {
+            for (const QString& line : ReadKeywordFile(options.keywordsFile)) {
+                if (!line.trimmed().isEmpty()) {
+                    patterns << line;
+                }
+            }
+        } catch (const Error& e) {
+            throw UsageError(QStringLiteral("Cannot use the keywords file: ") + e.message());
+        }
+    }
+    for (const QString& pattern : patterns) {
+        CheckPattern(pattern);
+    }
+    Archive archive(options.noArchive ? QString() : options.archivePath);
+    try {
+        archive.Load();
+    } catch (const Error& e) {
+        throw UsageError(e.message());
+    }
+    RecordSetup setup;
+    setup.caFile = catalogue.settings.caFile;
+    setup.retries = options.retries;
+    if (!options.dryRun) {
+        setup.ffmpegPath = FindTool(QStringLiteral("ffmpeg"));
+        if (!QDir().mkpath(options.outputDir)) {
+            throw UsageError(QStringLiteral("Cannot make the output folder \"%1\"").arg(options.outputDir));
+        }
+    }
+
+    CatchStopSignals();
+    const bool live = !options.dryRun && ::isatty(STDOUT_FILENO) && qEnvironmentVariable("TERM") != u"dumb";
+    ProgressBoard board(live, options.quiet);
+    bool anyFailed = false;
+    auto fail = [&](const QString& what, const QString& reason) {
+        anyFailed = true;
+        board.Result(QStringLiteral("failed    %1: %2").arg(PrintableText(what), PrintableText(reason)),
+                     true);
+    };
+
+    // The corners: those of the new arrivals that a pattern matches, then the named ones.
+    std::vector<CornerRecord> corners;
+    std::set<std::pair<QString, QString>> seenCorners;
+    auto addCorner = [&](const CornerRecord& corner) {
+        if (seenCorners.insert({corner.siteId, corner.cornerSiteId}).second) {
+            corners.push_back(corner);
+        }
+    };
+    if (!patterns.isEmpty()) {
+        try {
+            for (const CornerRecord& corner : NewArrivals(catalogue, options.retries)) {
+                const bool matches =
+                    std::any_of(patterns.begin(), patterns.end(),
+                                [&](const QString& pattern) { return CornerMatches(corner, pattern); });
+                if (!matches) {
+                    continue;
+                }
+                if (IsCatalogueId(corner.siteId) && IsCatalogueId(corner.cornerSiteId)) {
+                    addCorner(corner);
+                } else {
+                    fail(corner.title, QStringLiteral("its series id \"%1\" and corner id \"%2\" are not ids")
+                                           .arg(corner.siteId, corner.cornerSiteId));
+                }
+            }
+        } catch (const Error& e) {
+            fail(QStringLiteral("catalogue"), e.message());
+        }
+    }
+    for (const CornerRef& ref : options.seriesList) {
+        CornerRecord corner;
+        corner.siteId = ref.SiteId;
+        corner.cornerSiteId = ref.CornerSiteId;
+        addCorner(corner);
+    }
+
+    // Their episodes, less those in the archive, those leaving the catalogue soonest first.
+    std::vector<Job> jobs;
+    std::set<QString> seenEpisodes;
+    std::set<QString> takenPaths;
+    const QDir outputDir(options.outputDir);
+    for (const CornerRecord& known : corners) {
+        if (Stopping()) {
+            break;
+        }
+        SeriesRecord series;
+        try {
+            series = Series(catalogue, CornerRef{known.siteId, known.cornerSiteId}, options.retries);
+        } catch (const Error& e) {
+            fail(known.title.isEmpty() ? known.siteId + u'/' + known.cornerSiteId : known.title, e.message());
+            continue;
+        }
+        CornerRecord corner = series.corner;
+        for (QString CornerRecord::*field : {&CornerRecord::title, &CornerRecord::cornerName,
+                                             &CornerRecord::station, &CornerRecord::thumbnailUrl}) {
+            if (!(known.*field).isEmpty()) {
+                corner.*field = known.*field;  // the corner's own (its thumbnail rather than the series')
+            }
+        }
+        for (EpisodeRecord& episode : series.episodes) {
+            const QString key = episode.contentsId.isEmpty() ? episode.streamUrl : episode.contentsId;
+            if (!seenEpisodes.insert(key).second) {
+                continue;
+            }
+            if (!episode.contentsId.isEmpty() && archive.Contains(episode.contentsId)) {
+                board.Result(
+                    QStringLiteral("skipped   %1 (in the archive)").arg(PrintableText(episode.programTitle)),
+                    false);
+                continue;
+            }
+            Job job{std::move(episode), corner, {}, {}, {}};
+            QString relative = ExpandNameTemplate(options.nameTemplate, FieldsOf(job));
+            if (!takenPaths.insert(relative).second) {
+                relative.insert(relative.size() - 4, u" (" + job.episode.id + u')');
+                takenPaths.insert(relative);
+            }
+            job.shownPath = outputDir.filePath(relative);
+            job.path = QFileInfo(job.shownPath).absoluteFilePath();
+            jobs.push_back(std::move(job));
+        }
+    }
+    std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+        if (!a.episode.closedAt || !b.episode.closedAt) {
+            return a.episode.closedAt.has_value() && !b.episode.closedAt.has_value();
+        }
+        return a.episode.closedAt->instantMs < b.episode.closedAt->instantMs;
+    });
+
+    if (const int signalNumber = stopSignal.load()) {
+        board.Close();
+        return 128 + signalNumber;
+    }
+    if (options.dryRun) {
+        for (const Job& job : jobs) {
+            const QString closing = ClosingText(job.episode);
+            board.Result(
+                QStringLiteral("would record  %1%2")
+                    .arg(PrintableText(job.shownPath),
+                         closing.isEmpty()
+                             ? QString()
+                             : QStringLiteral("  (leaves the catalogue %1)").arg(PrintableText(closing))),
+                false);
+        }
+        board.Close();
+        return anyFailed ? 1 : 0;
+    }
+
+    // Cover art, fetched once per corner by this thread's client before the recordings start.
+    QTemporaryDir coverDir;
+    std::map<std::pair<QString, QString>, QString> covers;
+    for (Job& job : jobs) {
+        const std::pair<QString, QString> key{job.corner.siteId, job.corner.cornerSiteId};
+        auto found = covers.find(key);
+        if (found == covers.end() && !Stopping()) {
+            found = covers
+                        .emplace(key, FetchCover(catalogue, job.corner, coverDir.path(), int(covers.size()),
+                                                 board))
+                        .first;
+        }
+        job.coverPath = found == covers.end() ? QString() : found->second;
+    }
+
+    std::atomic<size_t> next{0};
+    std::mutex resultMutex;
+    auto worker = [&](size_t slot) {
+        TlsTransport tls;
+        tls.setCaFile(setup.caFile);
+        TrafficLog log;
+        HttpClient http(&tls, &log);
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            const Job& job = jobs[i];
+            const JobResult result = Stopping() ? JobResult{false, QStringLiteral("stopped")}
+                                                : RecordJob(job, setup, slot, http, board, archive);
+            std::lock_guard lock(resultMutex);
+            if (result.recorded) {
+                board.Result(QStringLiteral("recorded  %1").arg(PrintableText(job.shownPath)), false);
+            } else {
+                fail(job.episode.programTitle, result.reason);  // "stopped" for those a signal ended
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    const size_t count = std::min(jobs.size(), size_t(options.jobs));
+    for (size_t slot = 0; slot < count; ++slot) {
+        workers.emplace_back(worker, slot);
+    }
+    for (std::thread& thread : workers) {
+        thread.join();
+    }
+    board.Close();
+    if (const int signalNumber = stopSignal.load()) {
+        return 128 + signalNumber;
+    }
+    return anyFailed ? 1 : 0;
+}
+
+void CheckSettings(const MachineSettings& settings) {
+    static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
+    if (!host.match(settings.apiHost).hasMatch()) {
+        throw UsageError(
+            QStringLiteral("KANORIVE_API_HOST must be a host name with an optional port, not \"%1\"")
+                .arg(settings.apiHost));
+    }
+    if (!settings.caFile.isEmpty() && !QFileInfo(settings.caFile).isReadable()) {
+        throw UsageError(
+            QStringLiteral("KANORIVE_CA_FILE names \"%1\", which cannot be read").arg(settings.caFile));
+    }
+}
+
+}  // namespace
+
+int RunRecorder(const QStringList& arguments) {
+    try {
+        const RecorderOptions options = ParseCommandLine(arguments);
+        if (options.command == RecorderCommand::Help) {
+            PrintText(stdout, UsageText());
+            return 0;
+        }
+        if (options.command == RecorderCommand::Version) {
+            PrintText(stdout, QStringLiteral("kanorive-rec " KANORIVE_VERSION "\n"));
+            return 0;
+        }
+        const MachineSettings settings = ReadMachineSettings();
+        CheckSettings(settings);
+        Catalogue catalogue(settings);
+        switch (options.command) {
+            case RecorderCommand::Search:
+                return SearchCommand(options, catalogue);
+            case RecorderCommand::Episodes:
+                return EpisodesCommand(options, catalogue);
+            default:
+                return RecordCommand(options, catalogue);
+        }
+    } catch (const UsageError& e) {
+        PrintText(stderr, QStringLiteral("kanorive-rec: ") + e.message() + u'\n');
+        return 2;
+    } catch (const std::exception& e) {
+        PrintText(stderr, QStringLiteral("kanorive-rec: ") + QString::fromUtf8(e.what()) + u'\n');
+        return 1;
+    }
+}
+
+}  // namespace kanorive

@@ -1,0 +1,61 @@
+// The archive of complete recordings: one line each, whatever the catalogue puts in a content id, and what a
+// later run reads back.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "catalogue/Errors.h"
+#include "recorder/Archive.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kanorive {
+namespace {
+
+TEST(Archive, KeepsEveryRecordingOnOneLineAndKnowsItInTheNextRun) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"state/kanorive/recorded.tsv"_s);
+    const QString odd = u"[radio]vod;A\tB\nC;2026-12-14T06:00:00+09:00_2026-12-14T06:15:00+09:00"_s;
+    {
+        Archive archive(path);
+        archive.Load();  // no file yet: an empty archive
+        EXPECT_FALSE(archive.Contains(odd));
+        archive.Append(u"plain"_s, u"2026-12-14T13:00:00Z"_s, dir.filePath(u"a.m4a"_s));
+        archive.Append(odd, u"2026-12-14T13:01:00Z"_s, dir.filePath(u"b\nc.m4a"_s));
+        EXPECT_TRUE(archive.Contains(odd));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3);  // two lines and the end of the last
+    EXPECT_EQ(lines[0].split('\t').size(), 3);
+    EXPECT_EQ(lines[1].split('\t').size(), 3);
+
+    Archive later(path);
+    later.Load();
+    EXPECT_TRUE(later.Contains(u"plain"_s));
+    EXPECT_TRUE(later.Contains(odd));
+    EXPECT_FALSE(later.Contains(u"other"_s));
+}
+
+TEST(Archive, WithoutAPathHoldsAndWritesNothing) {
+    Archive none{QString()};
+    none.Load();
+    none.Append(u"id"_s, u"2026-12-14T13:00:00Z"_s, u"/x.m4a"_s);
+    EXPECT_FALSE(none.Contains(u"id"_s));
+}
+
+TEST(Archive, ThatCannotBeWrittenIsAnError) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(u"state"_s));  // a file where the archive's folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Archive archive(dir.filePath(u"state/recorded.tsv"_s));
+    EXPECT_THROW(archive.Append(u"id"_s, u"2026-12-14T13:00:00Z"_s, u"/x.m4a"_s), Error);
+    EXPECT_FALSE(archive.Contains(u"id"_s));
+}
+
+}  // namespace
+}  // namespace kanorive
