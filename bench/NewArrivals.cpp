@@ -47,7 +47,6 @@ void ListView::ClearCorners() {
 void ListView::AddCorner(const QString& title, int) {
     titles.push_back(title);
 }
-// Corners are added with their match number as the reference, so the reference is the position.
 void ListView::RelabelCorner(int cornerRef, const QString& text) {
     if (cornerRef >= 0 && size_t(cornerRef) < titles.size()) {
         titles[size_t(cornerRef)] = text;

@@ -3,6 +3,11 @@
 // keep the matches. The yardsticks read the UTF-8 bytes with simdjson On-Demand and with RapidJSON's DOM, and
 // test the keyword with PCRE2 compiled once (with machine code), as Kanorive does.
 //
+// Kanorive's decoder asks the kernel for large pages under the text it fills; QString::fromUtf8 and
+// simdjson's padded copy do not. Where page faults are dear (virtual machines) most of the first search's
+// lead comes from that, so read the first-search and decoder figures with it in mind; the repeated search has
+// no such help.
+//
 // Every iteration runs every contender once, in turn, so a busy machine slows them alike. Each figure after
 // the table is the ratio of the fastest runs, with the range of the per-iteration ratios beside it.
 #include <benchmark/benchmark.h>

@@ -83,6 +83,11 @@ struct JsonIterator::Impl {
     bool finished = false;
     bool descend = false;
 
+    // The text of the member name keyIs looked at last, as the document writes it.
+    mutable uint32_t rawKeyTok = kNoToken;
+    mutable QStringView rawKey;
+    mutable bool rawKeyEscaped = false;
+
     // What Find found last. Find's answer depends on the text alone, so the member found by a name, and the
     // element found in it, stay valid; the next index resumes from there instead of from the start of the
     // text.
@@ -278,13 +283,18 @@ struct JsonIterator::Impl {
         if (keyTok == kNoToken) {
             return name.isEmpty();
         }
-        const uint32_t first = startOf(keyTok, [](char16_t c) { return c == u'"'; }) + 1;
-        const uint32_t last = tokens[keyTok].end - 1;  // the closing quote
-        const QStringView raw(data() + first, qsizetype(last - first));
-        if (raw.contains(u'\\')) {
+        // A search tests each member's name against several; the name's place is found once per member.
+        if (rawKeyTok != keyTok) {
+            const uint32_t first = startOf(keyTok, [](char16_t c) { return c == u'"'; }) + 1;
+            const uint32_t last = tokens[keyTok].end - 1;  // the closing quote
+            rawKey = QStringView(data() + first, qsizetype(last - first));
+            rawKeyEscaped = rawKey.contains(u'\\');
+            rawKeyTok = keyTok;
+        }
+        if (rawKeyEscaped) {
             return decodeString(keyTok) == name;
         }
-        return raw == name;
+        return rawKey == name;
     }
 
     void rewind() {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <cstdint>
+
+#include <sys/mman.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,6 +19,23 @@ namespace {
 
 // Far beyond any catalogue document; a larger announced length is not trusted for the first allocation.
 constexpr qint64 kMaxReservedChars = qint64(64) * 1024 * 1024;
+
+// Asks for large pages under a large text: a catalogue body fills tens of megabytes at once, and faulting
+// them in 4 KiB at a time costs more than decoding. Only whole large pages inside the text are affected, and
+// only the ones that are written become resident, so the memory used is the same.
+void PreferLargePages(char16_t* begin, qsizetype units) {
+#if defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    const auto first = (reinterpret_cast<uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto last = (reinterpret_cast<uintptr_t>(begin + units)) & ~(kLargePage - 1);
+    if (last > first) {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)begin;
+    (void)units;
+#endif
+}
 
 // Copies the leading run of ASCII bytes that holds no CR or LF, widened to UTF-16, and answers how many bytes
 // it took. Most of a catalogue body is such text; the byte loop handles the rest.
@@ -55,6 +76,7 @@ void TextDecoder::Reserve(qint64 byteCount) {
     const qint64 chars = std::min(byteCount, kMaxReservedChars);
     if (chars > text_.size()) {
         text_.resize(qsizetype(chars));
+        PreferLargePages(reinterpret_cast<char16_t*>(text_.data()), text_.size());
     }
 }
 
@@ -66,6 +88,7 @@ void TextDecoder::Feed(QByteArrayView bytes) {
     // A character completed from the previous piece can give two units for one new byte.
     const qsizetype needed = length_ + bytes.size() + 2;
     if (needed > text_.size()) {
+        // No large pages here: a body of unknown length that grows on and on must stay near its real size.
         text_.resize(std::max(needed, text_.size() + text_.size() / 2));
     }
     char16_t* const begin = reinterpret_cast<char16_t*>(text_.data());

@@ -1,5 +1,6 @@
 // libFuzzer target over the JSON iterator and the record walk: any bytes (as UTF-8, invalid sequences
 // included) must give answers or kanorive errors, never a crash, a hang or a sanitizer report. It also checks
+// that the corner search's walk delivers exactly what a plain reference reader finds, fault included, and
 // that an iterator's resuming Find answers exactly as a fresh iterator's Find.
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "catalogue/Errors.h"
 #include "catalogue/JsonIterator.h"
 #include "catalogue/RecordWalk.h"
+#include "fuzz/ReferenceWalk.h"
 
 namespace {
 
@@ -55,10 +57,46 @@ std::string FindOutcome(JsonIterator& it, const QString& path) {
     }
 }
 
+// What the corner search's walk delivers, in the reference walk's lines.
+std::vector<std::string> IteratorWalk(const QString& text) {
+    std::vector<std::string> lines;
+    JsonIterator it(text);
+    try {
+        kanorive::WalkRecordsAtOwnLevel(
+            it, QStringLiteral("corners["),
+            [&lines](JsonIterator& i, int record) {
+                std::string asText = "!";
+                std::string asInteger = "!";
+                try {
+                    asText = i.AsString().toStdString();
+                } catch (const kanorive::ConversionError&) {
+                }
+                try {
+                    asInteger = std::to_string(i.AsInteger());
+                } catch (const kanorive::ConversionError&) {
+                }
+                lines.push_back(
+                    kanorive::fuzz::MemberLine(record, i.Key(), int(i.Type()), asText, asInteger));
+            },
+            [&lines](JsonIterator&, int record) { lines.push_back("done " + std::to_string(record)); });
+    } catch (const kanorive::JsonReaderError&) {
+        lines.push_back("fault");
+    }
+    return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    // The walk against the reference reader.
+    {
+        const kanorive::fuzz::ReferenceOutcome reference = kanorive::fuzz::ReferenceWalk(text);
+        if (reference.decided && IteratorWalk(text) != reference.lines) {
+            std::abort();
+        }
+    }
 
     // The walk as the episode listing runs it.
     {

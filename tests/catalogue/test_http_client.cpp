@@ -305,7 +305,7 @@ TEST(CatalogueTextDecoder, MeetsEveryByteOfALongPlainRunWhereverItStands) {
             decoder.Finish();
             ADD_FAILURE() << "no error for the bad byte at " << at;
         } catch (const EncodingError& error) {
-            // The first line names the byte; a second one advises the user.
+            // The first line names the byte; advice for the user may follow.
             EXPECT_EQ(error.Message().section(u'\n', 0, 0),
                       QStringLiteral("The answer is not valid UTF-8 (byte %1 of %2)")
                           .arg(at)
