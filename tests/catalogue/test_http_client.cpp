@@ -606,8 +606,11 @@ TEST(HttpClientFailureLimits, EndlessBodyEndsAtTheDefaultLimitWithBoundedMemory)
     getrusage(RUSAGE_SELF, &after);
     EXPECT_THAT(client.messages, ElementsAre(u"CURLE_FILESIZE_EXCEEDED"_s));
     EXPECT_EQ(text, u"previous"_s);
-    // 64 MiB of body is 128 MiB of text; the peak may not run far beyond that.
+    // 64 MiB of body is 128 MiB of text; the peak may not run far beyond that. AddressSanitizer keeps freed
+    // blocks resident in its quarantine, so the peak says nothing about the client there.
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024);  // KiB
+#endif
 }
 
 // ---- the traffic log
