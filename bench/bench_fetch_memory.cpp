@@ -53,7 +53,7 @@ int Probe(const char* host, const char* caFile) {
     kanorive::TrafficLog log;
     kanorive::HttpClient http(&tls, &log);
     // The HTTP library is loaded by the first request; a refused one loads it outside the measurement.
-    QString unused;
+    kanorive::JsonText unused;
     kanorive::FetchCatalogueText(http, "https://127.0.0.1:1/", unused, [](const QString&) {});
     const long before = StatusKb("VmRSS:");
     int records = 0;

@@ -145,7 +145,7 @@ size_t RapidJsonSearch(const std::string& body, const Pattern& pattern, std::vec
     return found.size();
 }
 
-QString Decode(const std::string& body) {
+QByteArray Decode(const std::string& body) {
     kanorive::TextDecoder decoder;
     decoder.Reserve(qint64(body.size()));
     for (size_t at = 0; at < body.size(); at += kPieceBytes) {
@@ -166,7 +166,7 @@ struct KanoriveSearch {
 
     size_t First(const std::string& body) {
         state = kanorive::CatalogueState();
-        state.NewArrivalsJson = Decode(body);
+        state.NewArrivalsJson = kanorive::JsonText(Decode(body));
         state.NewArrivalsLoaded = true;
         return Repeated();
     }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "catalogue/JsonIterator.h"
+#include "catalogue/JsonText.h"
 
 namespace kanorive {
 
@@ -24,14 +25,14 @@ struct CatalogueState {
     QString ApiHost = QStringLiteral("www.nhk.or.jp");
 
     bool NewArrivalsLoaded = false;
-    QString NewArrivalsJson;
+    JsonText NewArrivalsJson;
     std::vector<QString> CornerTitles;
     std::vector<QString> SiteIds;
     std::vector<QString> CornerSiteIds;
     std::vector<CornerRef> CornerRefs;
 
     std::string SeriesURL;
-    QString SeriesJson;
+    JsonText SeriesJson;
     std::vector<QString> EpisodeTitles;
     std::vector<QString> EpisodeStreamURLs;
     int32_t DurationSec = 0;

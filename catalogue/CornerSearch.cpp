@@ -70,7 +70,7 @@ std::string NewArrivalsUrl(const CatalogueState& state) {
 
 void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view) {
     if (!state.NewArrivalsLoaded) {
-        state.NewArrivalsJson.clear();
+        state.NewArrivalsJson = JsonText();
         const std::string url = NewArrivalsUrl(state);
         if (!FetchCatalogueText(http, url, state.NewArrivalsJson,
                                 [&](const QString& text) { view.ShowMessage(ExplainFailure(text, url)); })) {

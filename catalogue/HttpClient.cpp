@@ -360,7 +360,7 @@ QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
     return {};
 }
 
-bool FetchCatalogueText(HttpClient& http, const std::string& url, QString& target,
+bool FetchCatalogueText(HttpClient& http, const std::string& url, JsonText& target,
                         const MessageFn& showMessage) {
     TextDecoder decoder;
     bool reserved = false;
@@ -382,9 +382,9 @@ bool FetchCatalogueText(HttpClient& http, const std::string& url, QString& targe
             }
             decoder.Feed(chunk);
             if (start == Start::Unknown) {
-                const std::optional<QChar> first = decoder.FirstNonBlank();
+                const std::optional<char> first = decoder.FirstNonBlank();
                 if (first) {
-                    start = *first == u'{' ? Start::Object : Start::Other;
+                    start = *first == '{' ? Start::Object : Start::Other;
                 }
             }
         });
@@ -393,9 +393,9 @@ bool FetchCatalogueText(HttpClient& http, const std::string& url, QString& targe
     }
     if (failure.isEmpty()) {
         if (start != Start::Other) {
-            QString text = decoder.Finish();
+            QByteArray text = decoder.Finish();
             if (start == Start::Object) {
-                target = std::move(text);
+                target = JsonText(std::move(text));
                 return true;
             }
         }

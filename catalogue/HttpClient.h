@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include "catalogue/JsonText.h"
 #include "catalogue/TlsTransport.h"
 #include "catalogue/TrafficLog.h"
 #include "common/MessageFn.h"
@@ -63,11 +64,11 @@ private:
     bool inWaiter_ = false;
 };
 
-// One GET whose body becomes the caller's text: decoded as strict UTF-8, leading byte-order mark skipped,
+// One GET whose body becomes the caller's text: checked as strict UTF-8, leading byte-order mark skipped,
 // every CR and LF removed. On a failed request shows the failure's name, answers false and leaves target as
 // it was; a 2xx answer whose text does not start with "{" after blanks (an error page, an empty body) is
 // such a failure, "not a JSON object". Throws EncodingError, target untouched, when the body is not UTF-8.
-bool FetchCatalogueText(HttpClient& http, const std::string& url, QString& target,
+bool FetchCatalogueText(HttpClient& http, const std::string& url, JsonText& target,
                         const MessageFn& showMessage);
 
 }  // namespace kanorive

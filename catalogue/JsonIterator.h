@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "catalogue/JsonText.h"
+
 namespace kanorive {
 
 // Token types, numbered like the reader's token enumeration that the catalogue code was written against. The
@@ -32,6 +34,8 @@ enum class TJsonToken : int {
 // Find that resumes where the previous one stood) never change what is delivered.
 class JsonIterator {
 public:
+    // Iterators over one text share the tokens read from it.
+    explicit JsonIterator(const JsonText& text);
     explicit JsonIterator(const QString& text);
     ~JsonIterator();
     JsonIterator(JsonIterator&&) noexcept;
@@ -66,7 +70,7 @@ public:
     bool IsDescending() const;
 
 private:
-    struct Impl;
+    class Impl;
     std::unique_ptr<Impl> d_;
 };
 

@@ -18,33 +18,32 @@ namespace kanorive {
 namespace {
 
 // Far beyond any catalogue document; a larger announced length is not trusted for the first allocation.
-constexpr qint64 kMaxReservedChars = qint64(64) * 1024 * 1024;
+constexpr qint64 kMaxReservedBytes = qint64(64) * 1024 * 1024;
 
 // Asks for large pages under a large text: a catalogue body fills tens of megabytes at once, and faulting
-// them in 4 KiB at a time costs more than decoding. Only whole large pages inside the text are affected, and
-// only the ones that are written become resident, so the memory used is the same.
-void PreferLargePages(char16_t* begin, qsizetype units) {
+// them in 4 KiB at a time costs more than checking it. Only whole large pages inside the text are affected,
+// and only the ones that are written become resident, so the memory used is the same.
+void PreferLargePages(char* begin, qsizetype bytes) {
 #if defined(MADV_HUGEPAGE)
     constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
     const auto first = (reinterpret_cast<uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
-    const auto last = (reinterpret_cast<uintptr_t>(begin + units)) & ~(kLargePage - 1);
+    const auto last = (reinterpret_cast<uintptr_t>(begin + bytes)) & ~(kLargePage - 1);
     if (last > first) {
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
     }
 #else
     (void)begin;
-    (void)units;
+    (void)bytes;
 #endif
 }
 
-// Copies the leading run of ASCII bytes that holds no CR or LF, widened to UTF-16, and answers how many bytes
-// it took. Most of a catalogue body is such text; the byte loop handles the rest.
-qsizetype WidenPlainAscii(const unsigned char* from, qsizetype count, char16_t* to) {
+// Copies the leading run of ASCII bytes that holds no CR or LF and answers how many bytes it took. Most of a
+// catalogue body is such text; the byte loop handles the rest.
+qsizetype CopyPlainAscii(const unsigned char* from, qsizetype count, char* to) {
     qsizetype done = 0;
 #if defined(__SSE2__)
     const __m128i carriageReturn = _mm_set1_epi8('\r');
     const __m128i lineFeed = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
     while (count - done >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done));
         const __m128i lineEnds =
@@ -52,8 +51,7 @@ qsizetype WidenPlainAscii(const unsigned char* from, qsizetype count, char16_t* 
         if ((_mm_movemask_epi8(bytes) | _mm_movemask_epi8(lineEnds)) != 0) {
             break;
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done + 8), _mm_unpackhi_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), bytes);
         done += 16;
     }
 #endif
@@ -62,7 +60,7 @@ qsizetype WidenPlainAscii(const unsigned char* from, qsizetype count, char16_t* 
         if (b >= 0x80 || b == '\r' || b == '\n') {
             break;
         }
-        to[done] = char16_t(b);
+        to[done] = char(b);
         ++done;
     }
     return done;
@@ -71,12 +69,12 @@ qsizetype WidenPlainAscii(const unsigned char* from, qsizetype count, char16_t* 
 }  // namespace
 
 void TextDecoder::Reserve(qint64 byteCount) {
-    // UTF-8 never needs more UTF-16 units than bytes. resize() leaves the new part untouched, so an
-    // over-estimate costs address space, not memory.
-    const qint64 chars = std::min(byteCount, kMaxReservedChars);
-    if (chars > text_.size()) {
-        text_.resize(qsizetype(chars));
-        PreferLargePages(reinterpret_cast<char16_t*>(text_.data()), text_.size());
+    // The text is never longer than the body. resize() leaves the new part untouched, so an over-estimate
+    // costs address space, not memory.
+    const qint64 bytes = std::min(byteCount, kMaxReservedBytes);
+    if (bytes > text_.size()) {
+        text_.resize(qsizetype(bytes));
+        PreferLargePages(text_.data(), text_.size());
     }
 }
 
@@ -85,14 +83,13 @@ void TextDecoder::Feed(QByteArrayView bytes) {
         offset_ += bytes.size();
         return;
     }
-    // A character completed from the previous piece can give two units for one new byte.
-    const qsizetype needed = length_ + bytes.size() + 2;
+    const qsizetype needed = length_ + bytes.size();
     if (needed > text_.size()) {
         // No large pages here: a body of unknown length that grows on and on must stay near its real size.
         text_.resize(std::max(needed, text_.size() + text_.size() / 2));
     }
-    char16_t* const begin = reinterpret_cast<char16_t*>(text_.data());
-    char16_t* out = begin + length_;
+    char* const begin = text_.data();
+    char* out = begin + length_;
 
     const auto* const first = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const last = first + bytes.size();
@@ -102,11 +99,9 @@ void TextDecoder::Feed(QByteArrayView bytes) {
             if (b < 0x80) {
                 if (b != '\r' && b != '\n') {
                     // The rest of a run of plain ASCII in one go.
-                    const qsizetype run = WidenPlainAscii(p, last - p, out);
-                    if (run > 0) {
-                        out += run;
-                        p += run - 1;
-                    }
+                    const qsizetype run = CopyPlainAscii(p, last - p, out);
+                    out += run;
+                    p += run - 1;
                 }
                 atStart_ = false;
                 continue;
@@ -138,6 +133,8 @@ void TextDecoder::Feed(QByteArrayView bytes) {
                 errorOffset_ = offset_ + (p - first);
                 break;
             }
+            *out++ = char(b);
+            unfinishedBytes_ = 1;
             continue;
         }
         if (b < lower_ || b > upper_) {
@@ -147,37 +144,35 @@ void TextDecoder::Feed(QByteArrayView bytes) {
         lower_ = 0x80;
         upper_ = 0xBF;
         codePoint_ = (codePoint_ << 6) | (b & 0x3F);
+        *out++ = char(b);
+        ++unfinishedBytes_;
         if (--pending_ != 0) {
             continue;
         }
         const bool byteOrderMark = atStart_ && codePoint_ == 0xFEFF;
         atStart_ = false;
         if (byteOrderMark) {
-            continue;
+            out -= unfinishedBytes_;
         }
-        if (codePoint_ >= 0x10000) {
-            *out++ = QChar::highSurrogate(codePoint_);
-            *out++ = QChar::lowSurrogate(codePoint_);
-        } else {
-            *out++ = char16_t(codePoint_);
-        }
+        unfinishedBytes_ = 0;
     }
     length_ = out - begin;
     offset_ += bytes.size();
 }
 
-std::optional<QChar> TextDecoder::FirstNonBlank() {
-    const QChar* const text = text_.constData();
-    while (blankLength_ < length_ && (text[blankLength_] == u' ' || text[blankLength_] == u'\t')) {
+std::optional<char> TextDecoder::FirstNonBlank() {
+    const char* const text = text_.constData();
+    const qsizetype finished = length_ - unfinishedBytes_;
+    while (blankLength_ < finished && (text[blankLength_] == ' ' || text[blankLength_] == '\t')) {
         ++blankLength_;
     }
-    if (blankLength_ == length_) {
+    if (blankLength_ == finished) {
         return std::nullopt;
     }
     return text[blankLength_];
 }
 
-QString TextDecoder::Finish() {
+QByteArray TextDecoder::Finish() {
     if (errorOffset_ < 0 && pending_ != 0) {
         errorOffset_ = offset_;  // the body ends inside a character
     }
@@ -187,12 +182,12 @@ QString TextDecoder::Finish() {
             {}));
     }
     text_.truncate(length_);
-    // Text with many multi-byte characters leaves much of the reservation unused.
+    // A body of many line ends, or a length announced too long, leaves much of the reservation unused.
     if (text_.capacity() - length_ > length_ / 4) {
         text_.squeeze();
     }
-    QString text = std::move(text_);
-    text_ = QString();
+    QByteArray text = std::move(text_);
+    text_ = QByteArray();
     length_ = 0;
     blankLength_ = 0;
     return text;

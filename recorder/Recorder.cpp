@@ -128,13 +128,13 @@ struct Catalogue {
 
 // The document at `url` as text, tried again `retries` times with growing waits; throws Error naming the
 // failure when every try failed.
-QString FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries) {
+JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries) {
     QString failure;
     for (int attempt = 0; attempt <= retries && !Stopping(); ++attempt) {
         if (attempt > 0) {
             WaitUnlessStopped(RetryWaitSeconds(attempt - 1));
         }
-        QString text;
+        JsonText text;
         try {
             if (FetchCatalogueText(catalogue.http, url, text, [&](const QString& why) { failure = why; })) {
                 return text;

@@ -56,8 +56,11 @@ struct Client {
     explicit Client(const QString& caFile = TestCertificates().caFile) { tls.SetCaFile(caFile); }
 
     bool fetch(const QString& url, QString& target) {
-        return FetchCatalogueText(http, url.toStdString(), target,
-                                  [this](const QString& text) { messages.append(text); });
+        JsonText text = JsonText::FromString(target);
+        const bool fetched = FetchCatalogueText(http, url.toStdString(), text,
+                                                [this](const QString& message) { messages.append(message); });
+        target = text.ToString();
+        return fetched;
     }
     QString fetchText(const QString& url) {
         QString text = u"(untouched)"_s;
@@ -274,14 +277,29 @@ TEST(CatalogueTextDecoder, GivesTheSameTextWhereverTheBodyIsCut) {
             decoder.Feed(QByteArrayView(kMixed).first(cut));
             decoder.Feed(QByteArrayView(kMixed).sliced(cut, second - cut));
             decoder.Feed(QByteArrayView(kMixed).sliced(second));
-            EXPECT_EQ(decoder.Finish(), kMixedText) << "cuts at " << cut << " and " << second;
+            EXPECT_EQ(QString::fromUtf8(decoder.Finish()), kMixedText)
+                << "cuts at " << cut << " and " << second;
         }
     }
     TextDecoder byteByByte;
     byteByByte.Reserve(3);  // too small a hint must not matter
     for (char c : kMixed)
         byteByByte.Feed(QByteArrayView(&c, 1));
-    EXPECT_EQ(byteByByte.Finish(), kMixedText);
+    EXPECT_EQ(QString::fromUtf8(byteByByte.Finish()), kMixedText);
+}
+
+// The start of the text decides whether a body is a JSON object; a byte-order mark cut in pieces is not its
+// start.
+TEST(CatalogueTextDecoder, FindsTheFirstCharacterOnlyOnceItIsWhole) {
+    const QByteArray body = "\xEF\xBB\xBF \t{}";
+    for (qsizetype cut = 1; cut < 5; ++cut) {
+        TextDecoder decoder;
+        decoder.Feed(QByteArrayView(body).first(cut));
+        EXPECT_EQ(decoder.FirstNonBlank(), std::nullopt) << "cut at " << cut;
+        decoder.Feed(QByteArrayView(body).sliced(cut));
+        EXPECT_EQ(decoder.FirstNonBlank(), '{') << "cut at " << cut;
+        EXPECT_EQ(decoder.Finish(), QByteArray(" \t{}"));
+    }
 }
 
 // Long plain runs are copied in blocks; a line end, a multi-byte character or a bad byte at any place in or
@@ -295,7 +313,7 @@ TEST(CatalogueTextDecoder, MeetsEveryByteOfALongPlainRunWhereverItStands) {
             TextDecoder decoder;
             decoder.Feed(body);
             const QString expected = QString::fromUtf8(body).remove(u'\r').remove(u'\n');
-            EXPECT_EQ(decoder.Finish(), expected) << "at " << at;
+            EXPECT_EQ(QString::fromUtf8(decoder.Finish()), expected) << "at " << at;
         }
     }
     for (qsizetype at = 0; at <= plain.size(); ++at) {
@@ -695,7 +713,7 @@ TEST(HttpClientTrafficLog, OutlivingTheLogIsSafe) {
     auto log = std::make_unique<TrafficLog>();
     HttpClient http(&tls, log.get());
     TrafficCapture capture(true);
-    QString text;
+    JsonText text;
     ASSERT_TRUE(FetchCatalogueText(http, QString(server.baseUrl() + testPath()).toStdString(), text, {}));
 
     log.reset();        // the window's components go in their own order

@@ -84,7 +84,7 @@ TEST_P(ListFixtureSeries, OneLinePerEpisodeWithTablesAndDuration) {
     EXPECT_EQ(rig.state.DurationSec, c.durationSec);
     EXPECT_EQ(rig.view.remainingText, QString::number(c.durationSec));
     EXPECT_EQ(rig.view.progressMaximum, c.durationSec);
-    EXPECT_EQ(rig.state.SeriesJson, QString::fromUtf8(fixture).remove(u'\n').remove(u'\r'));
+    EXPECT_EQ(rig.state.SeriesJson.ToString(), QString::fromUtf8(fixture).remove(u'\n').remove(u'\r'));
     EXPECT_EQ(rig.RequestsFor(path), 1);
     EXPECT_TRUE(rig.view.messages.isEmpty());
 }
@@ -384,7 +384,7 @@ TEST_P(ListingFailure, LeavesWhatWasDoneBeforeIt) {
     rig.state.SeriesURL = UrlOf(CatalogueRig::SeriesPath(u"RQQV1NLXQN"_s, u"01"_s));
     ListEpisodes(rig.state, rig.http, rig.view);
     const std::vector<Line> earlierLines = rig.view.episodes;
-    const QString earlierJson = rig.state.SeriesJson;
+    const JsonText earlierJson = rig.state.SeriesJson;
     const JsonIterator* earlierIterator = rig.state.JsonIterator.get();
     ASSERT_EQ(earlierLines.size(), 3u);
 
@@ -398,7 +398,7 @@ TEST_P(ListingFailure, LeavesWhatWasDoneBeforeIt) {
 
     if (c.listCleared) {
         EXPECT_EQ(rig.view.episodes, c.lines);
-        EXPECT_NE(rig.state.SeriesJson, earlierJson);
+        EXPECT_FALSE(rig.state.SeriesJson == earlierJson);
         EXPECT_NE(rig.state.JsonIterator.get(), earlierIterator);
     } else {
         EXPECT_FALSE(rig.view.calls.contains(u"ClearEpisodes"_s));

@@ -157,7 +157,7 @@ TEST_P(FailedFirstFetch, ChangesNothingAndTheNextSearchRequestsAgain) {
     EXPECT_TRUE(rig.view.messages.first().contains(GetParam().messagePart))
         << rig.view.messages.first().toStdString();
     EXPECT_FALSE(rig.state.NewArrivalsLoaded);
-    EXPECT_TRUE(rig.state.NewArrivalsJson.isEmpty());
+    EXPECT_TRUE(rig.state.NewArrivalsJson.IsEmpty());
     EXPECT_EQ(rig.state.JsonIterator, nullptr);
     EXPECT_EQ(rig.view.cornerTexts(), QStringList{u"earlier"_s});
     EXPECT_EQ(rig.view.cornerCountText, u"before"_s);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "catalogue/JsonTokenizer.h"
+
+namespace kanorive::json {
+
+// A text's tokens as far as the iterators over it have asked, and the values read back from the text. A fault
+// ends the tokens; it is raised only when an iterator steps onto the place past the last token.
+class TokenIndex {
+public:
+    explicit TokenIndex(QByteArray text);
+    ~TokenIndex();
+    TokenIndex(const TokenIndex&) = delete;
+    TokenIndex& operator=(const TokenIndex&) = delete;
+
+    const QByteArray& Text() const { return text_; }
+
+    // Reads on until token `index` exists or the text has ended; false if it does not exist.
+    bool Ensure(uint32_t index);
+    const Token& At(uint32_t index) const { return tokens_[index]; }
+    bool FaultMet() const { return faultIndex_ != kNoToken; }
+    [[noreturn]] void RaiseFault() const;
+    // The index of the token that closes the container opened by `start`, reading on to it; raises the fault
+    // when the text ends or breaks inside the container.
+    uint32_t ClosingOf(uint32_t start);
+
+    // A string's or a member name's characters as the text writes them, escapes and all.
+    std::string_view RawString(uint32_t token) const;
+    QString DecodeString(uint32_t token) const;
+    // An integer, cut to its low 32 bits.
+    int32_t IntegerValue(uint32_t token) const;
+    // The value's text as written, at most `maxLength` UTF-16 units of it.
+    QString Literal(uint32_t token, qsizetype maxLength) const;
+
+private:
+    void RecordFault(const Tokenizer::Fault& fault);
+    QString DescribeCharAt(size_t offset) const;
+    QString PathAtFault(const std::vector<uint32_t>& open) const;
+    // Where token `token` begins: only white space, separators and brackets lie between tokens.
+    uint32_t StartOf(uint32_t token, bool (*isFirst)(char)) const;
+
+    QByteArray text_;
+    std::vector<Token> tokens_;
+    std::unique_ptr<Tokenizer> tokenizer_;
+    uint32_t faultIndex_ = kNoToken;  // tokens_.size() once a fault has ended them
+    QString faultMessage_;
+};
+
+}  // namespace kanorive::json
