@@ -1,6 +1,7 @@
-// Peak memory of a real corner search over a 10 MB new-arrivals body: the fetch (HTTPS through HttpClient
-// from the loopback server), the decoding and the walk, as the window's Search button runs them. The figure
-// must stay under 4x the body's size.
+// Peak memory of a real corner search over the new-arrivals body of 100,000 corners: the fetch (HTTPS through
+// HttpClient from the loopback server), the decoding and the walk, as the window's Search button runs them,
+// with keywords that list none, a quarter (as bench_search) and all of the corners.
+// Each figure must stay under 4x the body's size.
 //
 // The fetch and walk run in a fresh process of their own (this program started again with --fetch-probe), so
 // that nothing else in the heap hides or inflates the growth; it reports VmHWM after the walk less VmRSS
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -33,7 +35,7 @@ namespace {
 
 constexpr const char* kProbeFlag = "--fetch-probe";
 constexpr double kLimit = 4.0;
-constexpr size_t kBodyBytes = 10 * 1000 * 1000;
+constexpr int kRecords = 100000;
 
 long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -47,7 +49,7 @@ long StatusKb(const char* field) {
 }
 
 // The child: search the new arrivals on the host, print "<corners listed> <growth bytes>".
-int Probe(const char* host, const char* caFile) {
+int Probe(const char* host, const char* caFile, const char* keyword) {
     kanorive::TlsTransport tls;
     tls.SetCaFile(QString::fromLocal8Bit(caFile));
     kanorive::TrafficLog log;
@@ -61,7 +63,7 @@ int Probe(const char* host, const char* caFile) {
         kanorive::CatalogueState state;
         state.ApiHost = QString::fromLocal8Bit(host);
         kanorive::bench::ListView view;
-        view.keyword = u"[0-9]"_s;  // every corner
+        view.keyword = QString::fromUtf8(keyword);
         kanorive::SearchCorners(state, http, view);
         if (!view.messages.isEmpty()) {
             std::fprintf(stderr, "fetch failed: %s\n", qPrintable(view.messages.join(u' ')));
@@ -88,7 +90,7 @@ struct Scene {
     int records = 0;
 
     Scene() {
-        records = int(kBodyBytes / 420);
+        records = kRecords;
         const std::string body = kanorive::bench::MakeNewArrivals(records);
         bodyBytes = body.size();
         const QString served = dir.filePath(u"radio-api/app/v1/web/ondemand/corners/new_arrivals"_s);
@@ -129,7 +131,18 @@ struct Scene {
     }
 };
 
-double g_ratio = 0;
+struct Search {
+    const char* what;
+    const char* keyword;
+    int listed;  // corners the search lists
+};
+const Search kSearches[] = {
+    {"no corner listed", "no such title", 0},
+    {"a quarter of the corners listed", kanorive::bench::kQuarterKeyword, kRecords / 4},
+    {"every corner listed", "[0-9]", kRecords},
+};
+
+double g_ratios[std::size(kSearches)] = {};
 double g_bodyMb = 0;
 bool g_failed = false;
 
@@ -145,42 +158,51 @@ void BM_FetchAndSearchPeakMemory(benchmark::State& state) {
         state.SkipWithError("no /proc/self/exe");
         return;
     }
+    const auto which = size_t(state.range(0));
+    const Search& search = kSearches[which];
     for (auto _ : state) {
-        const std::string command =
-            std::string("'") + self + "' " + kProbeFlag + " '" + scene.host + "' '" + scene.caFile + "'";
+        const std::string command = std::string("'") + self + "' " + kProbeFlag + " '" + scene.host + "' '" +
+                                    scene.caFile + "' '" + search.keyword + "'";
         FILE* probe = popen(command.c_str(), "r");
         int records = 0;
         long growth = 0;
         const bool read = probe && std::fscanf(probe, "%d %ld", &records, &growth) == 2;
         if (probe)
             pclose(probe);
-        if (!read || records != scene.records) {
+        if (!read || records != search.listed) {
             g_failed = true;
-            state.SkipWithError("the probe did not list every corner of the document");
+            state.SkipWithError("the probe did not list the corners it should");
             return;
         }
         g_bodyMb = double(scene.bodyBytes) / 1e6;
-        g_ratio = double(growth) / double(scene.bodyBytes);
+        g_ratios[which] = double(growth) / double(scene.bodyBytes);
         state.counters["body_MB"] = g_bodyMb;
         state.counters["peak_MB"] = double(growth) / 1e6;
-        state.counters["peak_over_body"] = g_ratio;
+        state.counters["peak_over_body"] = g_ratios[which];
     }
 }
-BENCHMARK(BM_FetchAndSearchPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchAndSearchPeakMemory)
+    ->DenseRange(0, int(std::size(kSearches)) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == kProbeFlag)
-        return Probe(argv[2], argv[3]);
+    if (argc == 5 && std::string(argv[1]) == kProbeFlag)
+        return Probe(argv[2], argv[3], argv[4]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_ratio > 0) {
-        std::printf("fetch + search of a %.1f MB body: peak growth %.2fx the body (limit %.0fx)\n", g_bodyMb,
-                    g_ratio, kLimit);
+    bool overLimit = false;
+    for (size_t i = 0; i < std::size(kSearches); ++i) {
+        if (g_ratios[i] > 0) {
+            std::printf("fetch + search of a %.1f MB body, %s: peak growth %.2fx the body (limit %.0fx)\n",
+                        g_bodyMb, kSearches[i].what, g_ratios[i], kLimit);
+        }
+        overLimit = overLimit || g_ratios[i] >= kLimit;
     }
-    return g_failed || g_ratio >= kLimit ? 1 : 0;
+    return g_failed || overLimit ? 1 : 0;
 }

@@ -11,13 +11,16 @@ QString LineWithName(const QString& title, const QString& cornerName) {
 
 QString CornerLines::Add(int cornerRef, const QString& title, const QString& cornerName,
                          const Relabel& relabel) {
-    std::vector<std::pair<int, QString>>& sameTitle = listed_[title];
-    sameTitle.emplace_back(cornerRef, cornerName);
-    if (sameTitle.size() == 1) {
+    const auto found = listed_.find(title);
+    if (found == listed_.end()) {
+        listed_.insert(title, FirstListed{cornerRef, cornerName, false});
         return title;
     }
-    if (sameTitle.size() == 2 && !sameTitle.front().second.isEmpty()) {
-        relabel(sameTitle.front().first, LineWithName(title, sameTitle.front().second));
+    if (!found->shared) {
+        found->shared = true;
+        if (!found->cornerName.isEmpty()) {
+            relabel(found->cornerRef, LineWithName(title, found->cornerName));
+        }
     }
     return LineWithName(title, cornerName);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <functional>
-#include <map>
-#include <utility>
-#include <vector>
 
+#include <QHash>
 #include <QString>
 
 namespace kanorive {
@@ -21,7 +19,13 @@ public:
     QString Add(int cornerRef, const QString& title, const QString& cornerName, const Relabel& relabel);
 
 private:
-    std::map<QString, std::vector<std::pair<int, QString>>> listed_;  // title: (cornerRef, corner name)
+    // Of each title, the first corner listed under it: only its line can change later.
+    struct FirstListed {
+        int cornerRef;
+        QString cornerName;
+        bool shared;  // another corner with this title has been listed since
+    };
+    QHash<QString, FirstListed> listed_;
 };
 
 }  // namespace kanorive

@@ -13,6 +13,12 @@
 namespace kanorive {
 namespace {
 
+// The members a search reads, as the service names them. Constants, so their length is known when compiled.
+constexpr QStringView kTitleKey = u"title";
+constexpr QStringView kSiteIdKey = u"series_site_id";
+constexpr QStringView kCornerSiteIdKey = u"corner_site_id";
+constexpr QStringView kCornerNameKey = u"corner_name";
+
 // One id of a corner record. Ids are read only for corners that match; an id met before the title is read at
 // once, but a refusal is held back until the title has decided whether it matters.
 class PendingId {
@@ -93,19 +99,19 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
     PendingId siteId;
     PendingId cornerSiteId;
 
-    const RecordWork readMember = [&](JsonIterator& it, int) {
-        if (it.KeyIs(u"title")) {
+    const auto readMember = [&](JsonIterator& it, int) {
+        if (it.KeyIs(kTitleKey)) {
             title = it.AsString();
             matched = keyword.Matches(title, view.Keyword());
-        } else if (it.KeyIs(u"series_site_id")) {
+        } else if (it.KeyIs(kSiteIdKey)) {
             siteId.Read(it, matched);
-        } else if (it.KeyIs(u"corner_site_id")) {
+        } else if (it.KeyIs(kCornerSiteIdKey)) {
             cornerSiteId.Read(it, matched);
-        } else if (it.KeyIs(u"corner_name")) {
+        } else if (it.KeyIs(kCornerNameKey)) {
             cornerName = ReadNameOrEmpty(it);
         }
     };
-    const RecordWork finishRecord = [&](JsonIterator&, int) {
+    const auto finishRecord = [&](JsonIterator&, int) {
         if (matched == true) {
             QString site = siteId.Take();
             QString corner = cornerSiteId.Take();

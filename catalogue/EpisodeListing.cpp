@@ -47,7 +47,7 @@ void ListEpisodes(CatalogueState& state, HttpClient& http, CatalogueView& view) 
 
     // The line is not reset between episodes: only a programme title replaces it.
     QString line;
-    const RecordWork readMember = [&](JsonIterator& it, int episode) {
+    const auto readMember = [&](JsonIterator& it, int episode) {
         const QString key = it.Key();
         if (key == u"program_title") {
             QString title = it.AsString();

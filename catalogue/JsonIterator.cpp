@@ -18,6 +18,7 @@
 // element goes on from there, so a walk over n records costs n steps, not n squared.
 #include "catalogue/JsonIterator.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -59,25 +60,17 @@ bool ParsePath(const QString& path, QString* name, uint64_t* index) {
     return true;
 }
 
-// Whether UTF-8 text without escapes reads as `name`.
-bool Utf8Equals(std::string_view utf8, QStringView name) {
-    if (utf8.size() == size_t(name.size())) {
-        size_t i = 0;
-        while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80 &&
-               name[qsizetype(i)].unicode() == static_cast<unsigned char>(utf8[i])) {
-            ++i;
-        }
-        if (i == utf8.size()) {
-            return true;
+// Whether ASCII text reads as `name`.
+bool AsciiEquals(std::string_view ascii, QStringView name) {
+    if (ascii.size() != size_t(name.size())) {
+        return false;
+    }
+    for (size_t i = 0; i < ascii.size(); ++i) {
+        if (name[qsizetype(i)].unicode() != static_cast<unsigned char>(ascii[i])) {
+            return false;
         }
     }
-    // Only text with characters beyond ASCII can still be equal, and it never is in the same length.
-    for (const char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())) == name;
-        }
-    }
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -87,6 +80,7 @@ public:
     explicit Impl(std::shared_ptr<TokenIndex> index) : index_(std::move(index)) {}
 
     bool Find(const QString& path);
+    bool FindElement(QStringView member, uint64_t wantedIndex);
     bool Recurse();
     // Every fault is raised before anything changes, so the iterator stays where it stood.
     bool Next(const QString& wanted);
@@ -116,6 +110,11 @@ private:
     bool finished_ = false;
     bool descend_ = false;
 
+    // The name of the member KeyIs looked at last, as the text writes it.
+    mutable uint32_t rawKeyToken_ = kNoToken;
+    mutable std::string_view rawKey_;
+    mutable bool rawKeyPlain_ = false;  // ASCII without escapes
+
     // What Find found last. Find's answer depends on the text alone, so the member found by a name, and the
     // element found in it, stay valid; the next index resumes from there instead of from the start of the
     // text.
@@ -134,11 +133,18 @@ bool JsonIterator::Impl::KeyIs(QStringView name) const {
     if (keyToken_ == kNoToken) {
         return name.isEmpty();
     }
-    const std::string_view raw = index_->RawString(keyToken_);
-    if (raw.find('\\') != std::string_view::npos) {
-        return index_->DecodeString(keyToken_) == name;
+    // A search tests each member's name against several; the name is looked up once per member.
+    if (rawKeyToken_ != keyToken_) {
+        rawKey_ = index_->RawString(keyToken_);
+        rawKeyPlain_ = std::all_of(rawKey_.begin(), rawKey_.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80 && c != '\\';
+        });
+        rawKeyToken_ = keyToken_;
     }
-    return Utf8Equals(raw, name);
+    if (rawKeyPlain_) {
+        return AsciiEquals(rawKey_, name);
+    }
+    return index_->DecodeString(keyToken_) == name;
 }
 
 void JsonIterator::Impl::Rewind() {
@@ -234,13 +240,20 @@ bool JsonIterator::Impl::Next(const QString& wanted) {
 }
 
 bool JsonIterator::Impl::Find(const QString& path) {
-    if (!starting_) {
-        Rewind();
-    }
     QString name;
     uint64_t wantedIndex = 0;
     if (!ParsePath(path, &name, &wantedIndex)) {
+        if (!starting_) {
+            Rewind();
+        }
         return false;
+    }
+    return FindElement(name, wantedIndex);
+}
+
+bool JsonIterator::Impl::FindElement(QStringView name, uint64_t wantedIndex) {
+    if (!starting_) {
+        Rewind();
     }
 
     // The member.
@@ -255,12 +268,12 @@ bool JsonIterator::Impl::Find(const QString& path) {
         type_ = index_->At(current_).Kind();
     } else {
         found_.valid = false;
-        if (!Next(name)) {
+        if (!Next(name.toString())) {
             return false;
         }
         if (stack_.size() == 1) {
             found_.valid = true;
-            found_.name = name;
+            found_.name = name.toString();
             found_.keyToken = keyToken_;
             found_.valueToken = current_;
             found_.hasElement = false;
@@ -363,6 +376,10 @@ JsonIterator& JsonIterator::operator=(JsonIterator&&) noexcept = default;
 
 bool JsonIterator::Find(const QString& path) {
     return d_->Find(path);
+}
+
+bool JsonIterator::FindElement(QStringView member, uint64_t index) {
+    return d_->FindElement(member, index);
 }
 
 bool JsonIterator::Recurse() {

@@ -47,6 +47,8 @@ public:
     // the path is "name[n]". Always searches from the start of the text, wherever the iterator stood. A path
     // of any other form answers false.
     bool Find(const QString& path);
+    // Find(member + "[" + index + "]") without writing the path and reading it back.
+    bool FindElement(QStringView member, uint64_t index);
     // On an object or array: the next Next enters it instead of passing over it.
     bool Recurse();
     // Moves to the next value at the current level; false at the end of the container or the text, and from

@@ -50,10 +50,7 @@ TokenIndex::TokenIndex(QByteArray text) : text_(std::move(text)) {}
 
 TokenIndex::~TokenIndex() = default;
 
-bool TokenIndex::Ensure(uint32_t index) {
-    if (index < tokens_.size()) {
-        return true;
-    }
+bool TokenIndex::ReadOn(uint32_t index) {
     if (!tokenizer_) {
         if (text_.size() > kMaxTextLength) {
             faultIndex_ = 0;
@@ -166,9 +163,15 @@ uint32_t TokenIndex::StartOf(uint32_t token, bool (*isFirst)(char)) const {
 }
 
 std::string_view TokenIndex::RawString(uint32_t token) const {
-    const uint32_t first = StartOf(token, [](char c) { return c == '"'; }) + 1;
+    // Only white space, separators and brackets lie between the previous token and the opening quote.
+    const uint32_t from = token > 0 ? tokens_[token - 1].end : 0;
     const uint32_t last = tokens_[token].end - 1;  // the closing quote
-    return {text_.constData() + first, last - first};
+    const char* opening = text_.constData() + from;
+    while (*opening != '"') {
+        ++opening;
+    }
+    const char* const first = opening + 1;
+    return {first, size_t(text_.constData() + last - first)};
 }
 
 QString TokenIndex::DecodeString(uint32_t token) const {

@@ -24,7 +24,7 @@ public:
     const QByteArray& Text() const { return text_; }
 
     // Reads on until token `index` exists or the text has ended; false if it does not exist.
-    bool Ensure(uint32_t index);
+    bool Ensure(uint32_t index) { return index < tokens_.size() || ReadOn(index); }
     const Token& At(uint32_t index) const { return tokens_[index]; }
     bool FaultMet() const { return faultIndex_ != kNoToken; }
     [[noreturn]] void RaiseFault() const;
@@ -41,6 +41,7 @@ public:
     QString Literal(uint32_t token, qsizetype maxLength) const;
 
 private:
+    bool ReadOn(uint32_t index);
     void RecordFault(const Tokenizer::Fault& fault);
     QString DescribeCharAt(size_t offset) const;
     QString PathAtFault(const std::vector<uint32_t>& open) const;

@@ -48,7 +48,11 @@ bool KeywordMatcher::Matches(QStringView title, const QString& keyword) {
     if (keyword.isEmpty()) {
         throw RegexError(QStringLiteral("No regular expression given: the keyword is empty"));
     }
-    if (!compiled_ || compiled_->keyword != keyword) {
+    // The window hands over the same shared text each time; a compare of the characters is only needed for
+    // another one.
+    const bool sameText = compiled_ && compiled_->keyword.constData() == keyword.constData() &&
+                          compiled_->keyword.size() == keyword.size();
+    if (!sameText && (!compiled_ || compiled_->keyword != keyword)) {
         compiled_.reset();
         auto compiled = std::make_unique<Compiled>();
         // Any line-end sequence counts as one, as the keyword's users expect from PCRE on Windows text.
