@@ -7,9 +7,10 @@
 // raises it only when it steps onto the place past the last token, so everything before the fault is still
 // delivered.
 //
-// Their packing. A token is eight bytes: the byte offset just past it (a bracket: its own), and its kind in
-// the low four bits of a second word whose upper 28 bits, on an opening bracket, hold the index of the
-// matching closing bracket. Passing over an object or an array is therefore one step. Values are not copied:
+// Their packing. A token is four bytes: its kind in the low four bits and the byte offset just past it (a
+// closing bracket: its own) in the upper 28. An opening bracket holds instead the number of its container,
+// whose offset and closing token are kept aside (TokenArray), so passing over an object or an array is one
+// step. Values are not copied:
 // a string or a number is decoded from the text when a caller asks for it, found by scanning back from the
 // token's end to its start.
 //
@@ -136,9 +137,8 @@ bool JsonIterator::Impl::KeyIs(QStringView name) const {
     // A search tests each member's name against several; the name is looked up once per member.
     if (rawKeyToken_ != keyToken_) {
         rawKey_ = index_->RawString(keyToken_);
-        rawKeyPlain_ = std::all_of(rawKey_.begin(), rawKey_.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x80 && c != '\\';
-        });
+        rawKeyPlain_ = std::all_of(rawKey_.begin(), rawKey_.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; });
         rawKeyToken_ = keyToken_;
     }
     if (rawKeyPlain_) {
@@ -186,7 +186,7 @@ bool JsonIterator::Impl::Next(const QString& wanted) {
         if (!exists && index.FaultMet()) {
             index.RaiseFault();
         }
-        if (exists && index.At(at).Kind() == TJsonToken::PropertyName && !index.Ensure(at + 1)) {
+        if (exists && index.Kind(at) == TJsonToken::PropertyName && !index.Ensure(at + 1)) {
             index.RaiseFault();  // a member name is always followed by its value or by the fault
         }
 
@@ -199,7 +199,7 @@ bool JsonIterator::Impl::Next(const QString& wanted) {
             finished_ = true;
             return false;
         }
-        const TJsonToken kind = index.At(at).Kind();
+        const TJsonToken kind = index.Kind(at);
         pos_ = at + 1;
         const bool wasStarting = starting_;
         starting_ = false;
@@ -211,7 +211,7 @@ bool JsonIterator::Impl::Next(const QString& wanted) {
             finished_ = true;
             return false;
         }
-        if (!stack_.empty() && index.At(stack_.back()).Kind() == TJsonToken::StartArray) {
+        if (!stack_.empty() && index.Kind(stack_.back()) == TJsonToken::StartArray) {
             keyToken_ = kNoToken;
             type_ = kind;
             current_ = at;
@@ -225,7 +225,7 @@ bool JsonIterator::Impl::Next(const QString& wanted) {
         } else if (kind == TJsonToken::PropertyName) {
             keyToken_ = at;
             current_ = at + 1;
-            type_ = index.At(current_).Kind();
+            type_ = index.Kind(current_);
             pos_ = current_ + 1;
         } else {  // a bare value at the top level
             keyToken_ = kNoToken;
@@ -265,7 +265,7 @@ bool JsonIterator::Impl::FindElement(QStringView name, uint64_t wantedIndex) {
         keyToken_ = found_.keyToken;
         current_ = found_.valueToken;
         pos_ = current_ + 1;
-        type_ = index_->At(current_).Kind();
+        type_ = index_->Kind(current_);
     } else {
         found_.valid = false;
         if (!Next(name.toString())) {
@@ -289,7 +289,7 @@ bool JsonIterator::Impl::FindElement(QStringView name, uint64_t wantedIndex) {
         stack_.push_back(current_);
         current_ = found_.elementToken;
         pos_ = current_ + 1;
-        type_ = index_->At(current_).Kind();
+        type_ = index_->Kind(current_);
         keyToken_ = kNoToken;
         reached = found_.index;
     } else {

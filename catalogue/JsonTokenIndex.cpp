@@ -59,16 +59,16 @@ bool TokenIndex::ReadOn(uint32_t index) {
         }
         // Generous: the catalogue's documents have a token per 17 bytes or so, and the reserve's pages that
         // are never written are never resident, whereas growing would hold the old and the new array at once.
-        tokens_.reserve(static_cast<size_t>(text_.size() / 8 + 16));
+        tokens_.Reserve(static_cast<size_t>(text_.size() / 8 + 16));
         tokenizer_ = std::make_unique<Tokenizer>(text_.constData(), text_.size(), tokens_);
     }
-    while (index >= tokens_.size() && !tokenizer_->Done()) {
+    while (index >= tokens_.Size() && !tokenizer_->Done()) {
         tokenizer_->Step();
     }
-    if (index >= tokens_.size() && tokenizer_->FaultMet() && faultIndex_ == kNoToken) {
+    if (index >= tokens_.Size() && tokenizer_->FaultMet() && faultIndex_ == kNoToken) {
         RecordFault(*tokenizer_->FaultMet());
     }
-    return index < tokens_.size();
+    return index < tokens_.Size();
 }
 
 void TokenIndex::RaiseFault() const {
@@ -76,16 +76,16 @@ void TokenIndex::RaiseFault() const {
 }
 
 uint32_t TokenIndex::ClosingOf(uint32_t start) {
-    while (tokens_[start].Link() == kUnclosed) {
-        if (!Ensure(static_cast<uint32_t>(tokens_.size()))) {
+    while (tokens_.Closing(start) == kUnclosed) {
+        if (!Ensure(tokens_.Size())) {
             RaiseFault();  // the text ends (or breaks) inside the container
         }
     }
-    return tokens_[start].Link();
+    return tokens_.Closing(start);
 }
 
 void TokenIndex::RecordFault(const Tokenizer::Fault& fault) {
-    faultIndex_ = static_cast<uint32_t>(tokens_.size());
+    faultIndex_ = tokens_.Size();
     bool showFound = false;
     QString what = FaultDescription(fault.code, &showFound);
     if (showFound) {
@@ -115,7 +115,7 @@ QString TokenIndex::DescribeCharAt(size_t offset) const {
 QString TokenIndex::PathAtFault(const std::vector<uint32_t>& open) const {
     // For each open container, the member or element read last in it, such as "corners[3].title".
     QString path;
-    const auto end = static_cast<uint32_t>(tokens_.size());
+    const auto end = tokens_.Size();
     for (size_t j = 0; j < open.size(); ++j) {
         const uint32_t container = open[j];
         const bool nestedOpen = j + 1 < open.size();
@@ -123,17 +123,17 @@ QString TokenIndex::PathAtFault(const std::vector<uint32_t>& open) const {
         uint64_t elements = 0;
         uint32_t lastKey = kNoToken;
         for (uint32_t t = container + 1; t < limit;) {
-            if (tokens_[t].Kind() == TJsonToken::PropertyName) {
+            if (tokens_.Kind(t) == TJsonToken::PropertyName) {
                 lastKey = t++;
                 continue;
             }
             ++elements;
-            t = (IsContainer(tokens_[t].Kind()) ? tokens_[t].Link() : t) + 1;
+            t = (IsContainer(tokens_.Kind(t)) ? tokens_.Closing(t) : t) + 1;
         }
         if (nestedOpen) {
             ++elements;
         }
-        if (tokens_[container].Kind() == TJsonToken::StartArray) {
+        if (tokens_.Kind(container) == TJsonToken::StartArray) {
             if (elements > 0) {
                 path += u'[' + QString::number(elements - 1) + u']';
             }
@@ -155,7 +155,7 @@ QString TokenIndex::PathAtFault(const std::vector<uint32_t>& open) const {
 
 uint32_t TokenIndex::StartOf(uint32_t token, bool (*isFirst)(char)) const {
     const char* const text = text_.constData();
-    uint32_t p = token > 0 ? tokens_[token - 1].end : 0;
+    uint32_t p = token > 0 ? tokens_.End(token - 1) : 0;
     while (!isFirst(text[p])) {
         ++p;
     }
@@ -164,8 +164,8 @@ uint32_t TokenIndex::StartOf(uint32_t token, bool (*isFirst)(char)) const {
 
 std::string_view TokenIndex::RawString(uint32_t token) const {
     // Only white space, separators and brackets lie between the previous token and the opening quote.
-    const uint32_t from = token > 0 ? tokens_[token - 1].end : 0;
-    const uint32_t last = tokens_[token].end - 1;  // the closing quote
+    const uint32_t from = token > 0 ? tokens_.End(token - 1) : 0;
+    const uint32_t last = tokens_.End(token) - 1;  // the closing quote
     const char* opening = text_.constData() + from;
     while (*opening != '"') {
         ++opening;
@@ -229,7 +229,7 @@ QString TokenIndex::DecodeString(uint32_t token) const {
 int32_t TokenIndex::IntegerValue(uint32_t token) const {
     const char* const text = text_.constData();
     uint32_t p = StartOf(token, [](char c) { return c == '-' || IsDigit(c); });
-    const uint32_t end = tokens_[token].end;
+    const uint32_t end = tokens_.End(token);
     const bool negative = text[p] == '-';
     if (negative) {
         ++p;
@@ -247,7 +247,7 @@ int32_t TokenIndex::IntegerValue(uint32_t token) const {
 QString TokenIndex::Literal(uint32_t token, qsizetype maxLength) const {
     const uint32_t first = StartOf(
         token, [](char c) { return std::string_view(" \t\n\r,:[]{}").find(c) == std::string_view::npos; });
-    QString literal = QString::fromUtf8(text_.constData() + first, qsizetype(tokens_[token].end - first));
+    QString literal = QString::fromUtf8(text_.constData() + first, qsizetype(tokens_.End(token) - first));
     if (literal.size() > maxLength) {
         literal.truncate(maxLength);
     }

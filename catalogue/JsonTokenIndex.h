@@ -24,8 +24,8 @@ public:
     const QByteArray& Text() const { return text_; }
 
     // Reads on until token `index` exists or the text has ended; false if it does not exist.
-    bool Ensure(uint32_t index) { return index < tokens_.size() || ReadOn(index); }
-    const Token& At(uint32_t index) const { return tokens_[index]; }
+    bool Ensure(uint32_t index) { return index < tokens_.Size() || ReadOn(index); }
+    TJsonToken Kind(uint32_t token) const { return tokens_.Kind(token); }
     bool FaultMet() const { return faultIndex_ != kNoToken; }
     [[noreturn]] void RaiseFault() const;
     // The index of the token that closes the container opened by `start`, reading on to it; raises the fault
@@ -49,9 +49,9 @@ private:
     uint32_t StartOf(uint32_t token, bool (*isFirst)(char)) const;
 
     QByteArray text_;
-    std::vector<Token> tokens_;
+    TokenArray tokens_;
     std::unique_ptr<Tokenizer> tokenizer_;
-    uint32_t faultIndex_ = kNoToken;  // tokens_.size() once a fault has ended them
+    uint32_t faultIndex_ = kNoToken;  // tokens_.Size() once a fault has ended them
     QString faultMessage_;
 };
 

@@ -55,7 +55,7 @@ void Tokenizer::Step() {
             Value();
             return;
         case Expect::CommaOrEnd: {
-            const bool inArray = tokens_[outer_.back()].Kind() == TJsonToken::StartArray;
+            const bool inArray = tokens_.Kind(outer_.back()) == TJsonToken::StartArray;
             if (!atEnd && c == ',') {
                 ++stream_.p;
                 expect_ = inArray ? Expect::Value : Expect::Key;
@@ -80,10 +80,12 @@ void Tokenizer::SkipWhiteSpace() {
 void Tokenizer::Value() {
     const char c = stream_.p != stream_.end ? *stream_.p : '\0';
     if (outer_.size() < kOuterDepth && (c == '{' || c == '[')) {
-        if (!Add(c == '{' ? TJsonToken::StartObject : TJsonToken::StartArray, kUnclosed)) {
+        if (tokens_.Full()) {
+            Fail(rapidjson::kParseErrorTermination);
             return;
         }
-        outer_.push_back(static_cast<uint32_t>(tokens_.size() - 1));
+        tokens_.Open(c == '{' ? TJsonToken::StartObject : TJsonToken::StartArray, stream_.Tell());
+        outer_.push_back(tokens_.Size() - 1);
         ++stream_.p;
         expect_ = c == '{' ? Expect::KeyOrEnd : Expect::ValueOrEnd;
         return;
@@ -94,12 +96,11 @@ void Tokenizer::Value() {
 
 void Tokenizer::Close() {
     const uint32_t start = outer_.back();
-    if (!Add(tokens_[start].Kind() == TJsonToken::StartObject ? TJsonToken::EndObject
-                                                              : TJsonToken::EndArray)) {
+    if (!Add(tokens_.Kind(start) == TJsonToken::StartObject ? TJsonToken::EndObject : TJsonToken::EndArray)) {
         return;
     }
     outer_.pop_back();
-    tokens_[start].SetLink(static_cast<uint32_t>(tokens_.size() - 1));
+    tokens_.Close(start, tokens_.Size() - 1);
     ++stream_.p;
     ExpectAfterValue();
 }
@@ -113,7 +114,7 @@ void Tokenizer::ExpectAfterValue() {
 void Tokenizer::Delegate(bool isKey) {
     inner_.clear();
     TokenRecorder recorder(stream_, tokens_, inner_);
-    const size_t first = tokens_.size();
+    const uint32_t first = tokens_.Size();
     const rapidjson::ParseResult result =
         reader_.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag |
                       rapidjson::kParseStopWhenDoneFlag>(stream_, recorder);
@@ -126,17 +127,16 @@ void Tokenizer::Delegate(bool isKey) {
         return;
     }
     if (isKey) {
-        tokens_[first].kindLink = static_cast<uint32_t>(TJsonToken::PropertyName);
+        tokens_.MakeName(first);
     }
 }
 
-bool Tokenizer::Add(TJsonToken kind, uint32_t link) {
-    if (tokens_.size() >= kMaxTokens) {
+bool Tokenizer::Add(TJsonToken kind) {
+    if (tokens_.Full()) {
         Fail(rapidjson::kParseErrorTermination);
         return false;
     }
-    tokens_.push_back(
-        Token{static_cast<uint32_t>(stream_.Tell()), static_cast<uint32_t>(kind) | (link << 4)});
+    tokens_.Add(kind, stream_.Tell());
     return true;
 }
 

@@ -20,25 +20,54 @@
 namespace kanorive::json {
 
 constexpr uint32_t kNoToken = std::numeric_limits<uint32_t>::max();
-// Link of a container whose closing bracket never came: passing over it runs into the text's fault.
-constexpr uint32_t kUnclosed = 0x0FFFFFFFu;
-constexpr size_t kMaxTokens = kUnclosed;
-constexpr qsizetype kMaxTextLength = 0xFFFFFFF0;
+// Closing token of a container whose closing bracket never came: passing over it runs into the text's fault.
+constexpr uint32_t kUnclosed = std::numeric_limits<uint32_t>::max() - 1;
+// A token keeps a byte offset or a container's number in 28 bits.
+constexpr size_t kMaxTokens = 0x0FFFFFFF;
+constexpr qsizetype kMaxTextLength = 0x0FFFFFF0;
 
 inline bool IsContainer(TJsonToken kind) {
     return kind == TJsonToken::StartObject || kind == TJsonToken::StartArray;
 }
 
-// One token of the text: the byte offset just past it (a bracket records its own offset) and its kind. A
-// container's opening token also carries the index of its closing token, so passing over it is one step
-// however deep it goes.
-struct Token {
-    uint32_t end;
-    uint32_t kindLink;
+// The tokens of a text, four bytes each: the kind in the low four bits, and in the upper 28 the byte offset
+// just past the token (a closing bracket: its own offset). An opening bracket holds instead the number of its
+// container, whose offset and closing token are kept aside, so passing over an object or an array is one
+// step however deep it goes. A catalogue document has a container per record and some twenty tokens.
+class TokenArray {
+public:
+    void Reserve(size_t count) { words_.reserve(count); }
+    uint32_t Size() const { return static_cast<uint32_t>(words_.size()); }
+    bool Full() const { return words_.size() >= kMaxTokens; }
 
-    TJsonToken Kind() const { return static_cast<TJsonToken>(kindLink & 0xFu); }
-    uint32_t Link() const { return kindLink >> 4; }
-    void SetLink(uint32_t link) { kindLink = (kindLink & 0xFu) | (link << 4); }
+    TJsonToken Kind(uint32_t token) const { return static_cast<TJsonToken>(words_[token] & 0xFu); }
+    uint32_t End(uint32_t token) const {
+        const uint32_t payload = words_[token] >> 4;
+        return IsContainer(Kind(token)) ? containers_[payload].offset : payload;
+    }
+    // The closing token of an opening bracket, kUnclosed until it is read.
+    uint32_t Closing(uint32_t opening) const { return containers_[words_[opening] >> 4].closing; }
+
+    void Add(TJsonToken kind, size_t end) {
+        words_.push_back(static_cast<uint32_t>(kind) | (static_cast<uint32_t>(end) << 4));
+    }
+    void Open(TJsonToken kind, size_t offset) {
+        words_.push_back(static_cast<uint32_t>(kind) | (static_cast<uint32_t>(containers_.size()) << 4));
+        containers_.push_back(Container{static_cast<uint32_t>(offset), kUnclosed});
+    }
+    void Close(uint32_t opening, uint32_t closing) { containers_[words_[opening] >> 4].closing = closing; }
+    // A string read as a value turns out to be a member name.
+    void MakeName(uint32_t token) {
+        words_[token] = (words_[token] & ~0xFu) | static_cast<uint32_t>(TJsonToken::PropertyName);
+    }
+
+private:
+    struct Container {
+        uint32_t offset;
+        uint32_t closing;
+    };
+    std::vector<uint32_t> words_;
+    std::vector<Container> containers_;
 };
 
 // The reader's input: the text's bytes as they are. The reader runs in its in-situ mode with the output
@@ -70,12 +99,12 @@ struct ScannedUtf8 : rapidjson::UTF8<char> {
     static void EncodeUnsafe(OutputStream& /*unused*/, unsigned /*unused*/) {}
 };
 
-// SAX handler that records one Token per event.
+// SAX handler that records one token per event.
 class TokenRecorder {
 public:
     using Ch = char;
 
-    TokenRecorder(const TextStream& stream, std::vector<Token>& tokens, std::vector<uint32_t>& open)
+    TokenRecorder(const TextStream& stream, TokenArray& tokens, std::vector<uint32_t>& open)
         : stream_(stream), tokens_(tokens), open_(open) {}
 
     bool Null() { return Add(TJsonToken::Null); }
@@ -101,33 +130,33 @@ public:
 
 private:
     // Returning false stops the reader, which reports it as a termination at this place.
-    bool Add(TJsonToken kind, uint32_t link = 0) {
-        if (tokens_.size() >= kMaxTokens) {
+    bool Add(TJsonToken kind) {
+        if (tokens_.Full()) {
             return false;
         }
-        tokens_.push_back(
-            Token{static_cast<uint32_t>(stream_.Tell()), static_cast<uint32_t>(kind) | (link << 4)});
+        tokens_.Add(kind, stream_.Tell());
         return true;
     }
     bool Open(TJsonToken kind) {
-        if (!Add(kind, kUnclosed)) {
+        if (tokens_.Full()) {
             return false;
         }
-        open_.push_back(static_cast<uint32_t>(tokens_.size() - 1));
+        tokens_.Open(kind, stream_.Tell());  // the reader reports a bracket before taking it
+        open_.push_back(tokens_.Size() - 1);
         return true;
     }
     bool Close(TJsonToken kind) {
-        const auto closing = static_cast<uint32_t>(tokens_.size());
-        if (!Add(kind)) {
+        if (tokens_.Full()) {
             return false;
         }
-        tokens_[open_.back()].SetLink(closing);
+        tokens_.Add(kind, stream_.Tell());
+        tokens_.Close(open_.back(), tokens_.Size() - 1);
         open_.pop_back();
         return true;
     }
 
     const TextStream& stream_;
-    std::vector<Token>& tokens_;
+    TokenArray& tokens_;
     std::vector<uint32_t>& open_;
 };
 
@@ -147,7 +176,7 @@ public:
         std::vector<uint32_t> open;  // the containers open at the fault, outermost first
     };
 
-    Tokenizer(const char* begin, qsizetype length, std::vector<Token>& tokens)
+    Tokenizer(const char* begin, qsizetype length, TokenArray& tokens)
         : stream_{begin, begin, begin + length}, tokens_(tokens) {}
 
     bool Done() const { return done_; }
@@ -165,12 +194,12 @@ private:
     void ExpectAfterValue();
     // One whole value (or a member name) read by RapidJSON.
     void Delegate(bool isKey);
-    bool Add(TJsonToken kind, uint32_t link = 0);
+    bool Add(TJsonToken kind);
     void Fail(rapidjson::ParseErrorCode code);
     void Fail(rapidjson::ParseErrorCode code, size_t offset);
 
     TextStream stream_;
-    std::vector<Token>& tokens_;
+    TokenArray& tokens_;
     std::vector<uint32_t> outer_;
     std::vector<uint32_t> inner_;
     Expect expect_ = Expect::Root;

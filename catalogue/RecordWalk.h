@@ -52,7 +52,8 @@ void WalkRecords(JsonIterator& it, const QString& prefix, Work&& work, RecordDon
 // and passed over whole, so nothing inside it is delivered and the members after it still are. A record that
 // is not an object or an array has no members. `recordDone` runs after every record.
 template <typename Work, typename RecordDone = detail::NoRecordDone>
-void WalkRecordsAtOwnLevel(JsonIterator& it, const QString& prefix, Work&& work, RecordDone&& recordDone = {}) {
+void WalkRecordsAtOwnLevel(JsonIterator& it, const QString& prefix, Work&& work,
+                           RecordDone&& recordDone = {}) {
     for (int i = 0;; ++i) {
         if (!detail::FindRecord(it, prefix, i)) {
             return;
