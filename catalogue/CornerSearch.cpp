@@ -1,7 +1,9 @@
 #include "catalogue/CornerSearch.h"
 
+#include <array>
 #include <exception>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "catalogue/CornerLines.h"
@@ -13,11 +15,10 @@
 namespace kanorive {
 namespace {
 
-// The members a search reads, as the service names them. Constants, so their length is known when compiled.
-constexpr QStringView kTitleKey = u"title";
-constexpr QStringView kSiteIdKey = u"series_site_id";
-constexpr QStringView kCornerSiteIdKey = u"corner_site_id";
-constexpr QStringView kCornerNameKey = u"corner_name";
+// The members a search reads, as the service names them.
+enum Member { kTitle, kSiteId, kCornerSiteId, kCornerName };
+constexpr std::array<QStringView, 4> kMemberNames = {u"title", u"series_site_id", u"corner_site_id",
+                                                     u"corner_name"};
 
 // One id of a corner record. Ids are read only for corners that match; an id met before the title is read at
 // once, but a refusal is held back until the title has decided whether it matters.
@@ -59,9 +60,9 @@ private:
 };
 
 // The corner's name only tells apart corners that share a title: a value of another kind reads as none.
-QString ReadNameOrEmpty(JsonIterator& it) {
+QString ReadNameOrEmpty(const JsonIterator& it, JsonValueRef name) {
     try {
-        return it.AsString();
+        return it.AsString(name);
     } catch (const ConversionError&) {
         return {};
     }
@@ -91,42 +92,56 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
     // Records are read by key, at their own level: today's records carry more members than the old fixed
     // layout had, some of them objects whose members must not count as the record's.
     int matchNumber = 0;
-    QString title;
-    QString cornerName;
-    CornerLines lines;
+    JsonValueRef title;           // read only for a corner that is listed
+    JsonValueRef cornerName;      // likewise
     std::optional<bool> matched;  // unknown until the record's title has been tested
     KeywordMatcher keyword;       // compiled at the first title, kept while the keyword stays the same
     PendingId siteId;
     PendingId cornerSiteId;
 
+    CornerLines lines;
     const auto readMember = [&](JsonIterator& it, int) {
-        if (it.KeyIs(kTitleKey)) {
-            title = it.AsString();
-            matched = keyword.Matches(title, view.Keyword());
-        } else if (it.KeyIs(kSiteIdKey)) {
-            siteId.Read(it, matched);
-        } else if (it.KeyIs(kCornerSiteIdKey)) {
-            cornerSiteId.Read(it, matched);
-        } else if (it.KeyIs(kCornerNameKey)) {
-            cornerName = ReadNameOrEmpty(it);
+        switch (it.KeyIndex(kMemberNames)) {
+            case kTitle:
+                title = it.Here();
+                // A title without escapes is matched as the text holds it; any other is decoded first, or
+                // refused here when it is not text.
+                if (const std::optional<std::string_view> plain = it.PlainUtf8()) {
+                    matched = keyword.Matches(*plain, view.Keyword());
+                } else {
+                    matched = keyword.Matches(it.AsString(), view.Keyword());
+                }
+                break;
+            case kSiteId:
+                siteId.Read(it, matched);
+                break;
+            case kCornerSiteId:
+                cornerSiteId.Read(it, matched);
+                break;
+            case kCornerName:
+                cornerName = it.Here();
+                break;
+            default:
+                break;
         }
     };
-    const auto finishRecord = [&](JsonIterator&, int) {
+    const auto finishRecord = [&](JsonIterator& it, int) {
         if (matched == true) {
+            const QString titleText = it.AsString(title);
             QString site = siteId.Take();
             QString corner = cornerSiteId.Take();
-            StoreAt(state.CornerTitles, matchNumber, title);
+            StoreAt(state.CornerTitles, matchNumber, titleText);
             StoreAt(state.SiteIds, matchNumber, site);
             StoreAt(state.CornerSiteIds, matchNumber, corner);
             StoreAt(state.CornerRefs, matchNumber, CornerRef{std::move(site), std::move(corner)});
             const QString line =
-                lines.Add(matchNumber, title, cornerName,
+                lines.Add(matchNumber, titleText, ReadNameOrEmpty(it, cornerName),
                           [&view](int ref, const QString& text) { view.RelabelCorner(ref, text); });
             view.AddCorner(line, matchNumber);
             ++matchNumber;
         }
-        title.clear();
-        cornerName.clear();
+        title = {};
+        cornerName = {};
         matched.reset();
         siteId.Reset();
         cornerSiteId.Reset();

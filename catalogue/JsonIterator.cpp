@@ -89,7 +89,11 @@ public:
     TJsonToken Type() const { return type_; }
     QString Key() const { return keyToken_ == kNoToken ? QString() : index_->DecodeString(keyToken_); }
     bool KeyIs(QStringView name) const;
-    QString AsString() const;
+    int KeyIndex(std::span<const QStringView> names) const;
+    QString AsString() const { return AsString(Here()); }
+    QString AsString(JsonValueRef here) const;
+    JsonValueRef Here() const { return finished_ ? JsonValueRef{} : JsonValueRef{current_, keyToken_}; }
+    std::optional<std::string_view> PlainUtf8() const;
     int32_t AsInteger() const;
     bool IsStarting() const { return starting_; }
     bool IsFinished() const { return finished_; }
@@ -97,7 +101,9 @@ public:
 
 private:
     void Rewind();
-    QString DescribeValue() const;
+    // Looks up the current member's name as the text writes it, once per member.
+    void ReadRawKey() const;
+    QString DescribeValue(JsonValueRef here) const;
 
     std::shared_ptr<TokenIndex> index_;
 
@@ -130,21 +136,48 @@ private:
     } found_;
 };
 
-bool JsonIterator::Impl::KeyIs(QStringView name) const {
-    if (keyToken_ == kNoToken) {
-        return name.isEmpty();
-    }
-    // A search tests each member's name against several; the name is looked up once per member.
+void JsonIterator::Impl::ReadRawKey() const {
     if (rawKeyToken_ != keyToken_) {
         rawKey_ = index_->RawString(keyToken_);
         rawKeyPlain_ = std::all_of(rawKey_.begin(), rawKey_.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; });
         rawKeyToken_ = keyToken_;
     }
+}
+
+bool JsonIterator::Impl::KeyIs(QStringView name) const {
+    if (keyToken_ == kNoToken) {
+        return name.isEmpty();
+    }
+    ReadRawKey();
     if (rawKeyPlain_) {
         return AsciiEquals(rawKey_, name);
     }
     return index_->DecodeString(keyToken_) == name;
+}
+
+int JsonIterator::Impl::KeyIndex(std::span<const QStringView> names) const {
+    if (keyToken_ != kNoToken) {
+        ReadRawKey();
+    }
+    const bool plain = keyToken_ != kNoToken && rawKeyPlain_;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (plain ? AsciiEquals(rawKey_, names[i]) : KeyIs(names[i])) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+std::optional<std::string_view> JsonIterator::Impl::PlainUtf8() const {
+    if (finished_ || type_ != TJsonToken::String) {
+        return std::nullopt;
+    }
+    const std::string_view raw = index_->RawString(current_);
+    if (raw.find('\\') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return raw;
 }
 
 void JsonIterator::Impl::Rewind() {
@@ -311,18 +344,18 @@ bool JsonIterator::Impl::FindElement(QStringView name, uint64_t wantedIndex) {
     return true;
 }
 
-QString JsonIterator::Impl::AsString() const {
-    if (finished_) {
+QString JsonIterator::Impl::AsString(JsonValueRef here) const {
+    if (here.value == kNoToken) {
         return {};
     }
-    switch (type_) {
+    switch (index_->Kind(here.value)) {
         case TJsonToken::String:
-            return index_->DecodeString(current_);
+            return index_->DecodeString(here.value);
         case TJsonToken::Integer:
         case TJsonToken::Float:
         case TJsonToken::Boolean:
             throw ConversionError(
-                QStringLiteral("Invalid class typecast: %1 is not text").arg(DescribeValue()));
+                QStringLiteral("Invalid class typecast: %1 is not text").arg(DescribeValue(here)));
         default:
             return {};
     }
@@ -339,15 +372,15 @@ int32_t JsonIterator::Impl::AsInteger() const {
         case TJsonToken::Float:
         case TJsonToken::Boolean:
             throw ConversionError(
-                QStringLiteral("Invalid class typecast: %1 is not an integer").arg(DescribeValue()));
+                QStringLiteral("Invalid class typecast: %1 is not an integer").arg(DescribeValue(Here())));
         default:
             return 0;
     }
 }
 
-QString JsonIterator::Impl::DescribeValue() const {
+QString JsonIterator::Impl::DescribeValue(JsonValueRef here) const {
     QString what;
-    switch (type_) {
+    switch (index_->Kind(here.value)) {
         case TJsonToken::Integer:
             what = QStringLiteral("the integer");
             break;
@@ -361,9 +394,9 @@ QString JsonIterator::Impl::DescribeValue() const {
             what = QStringLiteral("the string");
             break;
     }
-    what += u' ' + index_->Literal(current_, 40);
-    if (keyToken_ != kNoToken) {
-        what += QStringLiteral(" of \"%1\"").arg(Key());
+    what += u' ' + index_->Literal(here.value, 40);
+    if (here.key != kNoToken) {
+        what += QStringLiteral(" of \"%1\"").arg(index_->DecodeString(here.key));
     }
     return what;
 }
@@ -404,6 +437,22 @@ bool JsonIterator::KeyIs(QStringView name) const {
 
 QString JsonIterator::AsString() const {
     return d_->AsString();
+}
+
+QString JsonIterator::AsString(JsonValueRef here) const {
+    return d_->AsString(here);
+}
+
+JsonValueRef JsonIterator::Here() const {
+    return d_->Here();
+}
+
+std::optional<std::string_view> JsonIterator::PlainUtf8() const {
+    return d_->PlainUtf8();
+}
+
+int JsonIterator::KeyIndex(std::span<const QStringView> names) const {
+    return d_->KeyIndex(names);
 }
 
 int32_t JsonIterator::AsInteger() const {

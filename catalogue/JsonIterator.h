@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
 
 #include <QString>
 #include <QStringView>
@@ -24,6 +27,12 @@ enum class TJsonToken : int {
     Null = 11,
     EndObject = 13,
     EndArray = 14
+};
+
+// A value an iterator stood on, to be read after it has moved on; valid as long as the iterator.
+struct JsonValueRef {
+    uint32_t value = UINT32_MAX;  // none: read as after a Next that answered false
+    uint32_t key = UINT32_MAX;
 };
 
 // A forward iterator over one JSON text, the only way the catalogue reads a document.
@@ -60,9 +69,17 @@ public:
     QString Key() const;
     // Whether Key() would equal the name, exactly; spares building the name for a test.
     bool KeyIs(QStringView name) const;
+    // The position of the first of the names that KeyIs would accept, or -1.
+    int KeyIndex(std::span<const QStringView> names) const;
     // Text of a string; empty for null, an object, an array or after a Next that answered false.
     // ConversionError for a number or a Boolean.
     QString AsString() const;
+    // AsString as it answered where the iterator stood when `here` was taken.
+    QString AsString(JsonValueRef here) const;
+    JsonValueRef Here() const;
+    // A string's UTF-8 bytes as the text holds them, when they hold no escape; none for anything else (then
+    // AsString decodes it or refuses it). Valid as long as the iterator.
+    std::optional<std::string_view> PlainUtf8() const;
     // An integer, cut to its low 32 bits; 0 for null, an object, an array or after a Next that answered
     // false. ConversionError for a string, a fraction or a Boolean.
     int32_t AsInteger() const;

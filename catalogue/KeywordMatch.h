@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include <QString>
 #include <QStringView>
@@ -22,9 +23,13 @@ public:
     KeywordMatcher& operator=(const KeywordMatcher&) = delete;
 
     bool Matches(QStringView title, const QString& keyword);
+    // The same for a title held as UTF-8.
+    bool Matches(std::string_view utf8Title, const QString& keyword);
 
 private:
     struct Compiled;
+    void Compile(const QString& keyword);
+    static bool Answer(int rc, const QString& keyword);
     std::unique_ptr<Compiled> compiled_;
 };
 
