@@ -95,8 +95,7 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
     JsonValueRef title;           // read only for a corner that is listed
     JsonValueRef cornerName;      // likewise
     std::optional<bool> matched;  // unknown until the record's title has been tested
-    KeywordMatcher keyword;       // compiled at the first title, so a bad keyword fails only where one is met
-    std::optional<QString> keywordText;
+    KeywordMatcher keyword;       // compiled at the first title, kept while the keyword stays the same
     PendingId siteId;
     PendingId cornerSiteId;
 
@@ -105,15 +104,12 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
         switch (it.KeyIndex(kMemberNames)) {
             case kTitle:
                 title = it.Here();
-                if (!keywordText) {
-                    keywordText = view.Keyword();  // nothing can change it while the walk runs
-                }
                 // A title without escapes is matched as the text holds it; any other is decoded first, or
                 // refused here when it is not text.
                 if (const std::optional<std::string_view> plain = it.PlainUtf8()) {
-                    matched = keyword.Matches(*plain, *keywordText);
+                    matched = keyword.Matches(*plain, view.Keyword());
                 } else {
-                    matched = keyword.Matches(it.AsString(), *keywordText);
+                    matched = keyword.Matches(it.AsString(), view.Keyword());
                 }
                 break;
             case kSiteId:

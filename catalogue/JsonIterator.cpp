@@ -101,8 +101,6 @@ public:
 
 private:
     void Rewind();
-    // Looks up the current member's name as the text writes it, once per member.
-    void ReadRawKey() const;
     QString DescribeValue(JsonValueRef here) const;
 
     std::shared_ptr<TokenIndex> index_;
@@ -116,11 +114,6 @@ private:
     bool starting_ = true;
     bool finished_ = false;
     bool descend_ = false;
-
-    // The name of the member KeyIs looked at last, as the text writes it.
-    mutable uint32_t rawKeyToken_ = kNoToken;
-    mutable std::string_view rawKey_;
-    mutable bool rawKeyPlain_ = false;  // ASCII without escapes
 
     // What Find found last. Find's answer depends on the text alone, so the member found by a name, and the
     // element found in it, stay valid; the next index resumes from there instead of from the start of the
@@ -136,33 +129,28 @@ private:
     } found_;
 };
 
-void JsonIterator::Impl::ReadRawKey() const {
-    if (rawKeyToken_ != keyToken_) {
-        rawKey_ = index_->RawString(keyToken_);
-        rawKeyPlain_ = std::all_of(rawKey_.begin(), rawKey_.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; });
-        rawKeyToken_ = keyToken_;
-    }
-}
-
 bool JsonIterator::Impl::KeyIs(QStringView name) const {
     if (keyToken_ == kNoToken) {
         return name.isEmpty();
     }
-    ReadRawKey();
-    if (rawKeyPlain_) {
-        return AsciiEquals(rawKey_, name);
+    if (index_->IsPlain(keyToken_)) {
+        return AsciiEquals(index_->RawString(keyToken_), name);
     }
     return index_->DecodeString(keyToken_) == name;
 }
 
 int JsonIterator::Impl::KeyIndex(std::span<const QStringView> names) const {
-    if (keyToken_ != kNoToken) {
-        ReadRawKey();
+    if (keyToken_ != kNoToken && index_->IsPlain(keyToken_)) {
+        const std::string_view raw = index_->RawString(keyToken_);
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (AsciiEquals(raw, names[i])) {
+                return int(i);
+            }
+        }
+        return -1;
     }
-    const bool plain = keyToken_ != kNoToken && rawKeyPlain_;
     for (size_t i = 0; i < names.size(); ++i) {
-        if (plain ? AsciiEquals(rawKey_, names[i]) : KeyIs(names[i])) {
+        if (KeyIs(names[i])) {
             return int(i);
         }
     }
@@ -170,14 +158,10 @@ int JsonIterator::Impl::KeyIndex(std::span<const QStringView> names) const {
 }
 
 std::optional<std::string_view> JsonIterator::Impl::PlainUtf8() const {
-    if (finished_ || type_ != TJsonToken::String) {
+    if (finished_ || type_ != TJsonToken::String || !index_->IsPlain(current_)) {
         return std::nullopt;
     }
-    const std::string_view raw = index_->RawString(current_);
-    if (raw.find('\\') != std::string_view::npos) {
-        return std::nullopt;
-    }
-    return raw;
+    return index_->RawString(current_);
 }
 
 void JsonIterator::Impl::Rewind() {

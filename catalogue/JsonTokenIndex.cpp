@@ -162,18 +162,6 @@ uint32_t TokenIndex::StartOf(uint32_t token, bool (*isFirst)(char)) const {
     return p;
 }
 
-std::string_view TokenIndex::RawString(uint32_t token) const {
-    // Only white space, separators and brackets lie between the previous token and the opening quote.
-    const uint32_t from = token > 0 ? tokens_.End(token - 1) : 0;
-    const uint32_t last = tokens_.End(token) - 1;  // the closing quote
-    const char* opening = text_.constData() + from;
-    while (*opening != '"') {
-        ++opening;
-    }
-    const char* const first = opening + 1;
-    return {first, size_t(text_.constData() + last - first)};
-}
-
 QString TokenIndex::DecodeString(uint32_t token) const {
     const std::string_view raw = RawString(token);
     if (raw.find('\\') == std::string_view::npos) {

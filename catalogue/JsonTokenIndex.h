@@ -26,6 +26,7 @@ public:
     // Reads on until token `index` exists or the text has ended; false if it does not exist.
     bool Ensure(uint32_t index) { return index < tokens_.Size() || ReadOn(index); }
     TJsonToken Kind(uint32_t token) const { return tokens_.Kind(token); }
+    bool IsPlain(uint32_t token) const { return tokens_.IsPlain(token); }
     bool FaultMet() const { return faultIndex_ != kNoToken; }
     [[noreturn]] void RaiseFault() const;
     // The index of the token that closes the container opened by `start`, reading on to it; raises the fault
@@ -33,7 +34,16 @@ public:
     uint32_t ClosingOf(uint32_t start);
 
     // A string's or a member name's characters as the text writes them, escapes and all.
-    std::string_view RawString(uint32_t token) const;
+    std::string_view RawString(uint32_t token) const {
+        // Only white space, separators and brackets lie between the previous token and the opening quote.
+        const char* opening = text_.constData() + (token > 0 ? tokens_.End(token - 1) : 0);
+        while (*opening != '"') {
+            ++opening;
+        }
+        const char* const first = opening + 1;
+        return {first,
+                size_t(text_.constData() + tokens_.End(token) - 1 - first)};  // up to the closing quote
+    }
     QString DecodeString(uint32_t token) const;
     // An integer, cut to its low 32 bits.
     int32_t IntegerValue(uint32_t token) const;

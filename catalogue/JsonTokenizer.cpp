@@ -2,7 +2,39 @@
 
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kanorive::json {
+
+bool IsPlainText(const char* from, const char* closing, bool asciiOnly) {
+    const char* p = from;
+    while (*p != '"') {
+        ++p;
+    }
+    ++p;
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (closing - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash));
+        if (asciiOnly) {
+            found |= _mm_movemask_epi8(bytes);
+        }
+        if (found != 0) {
+            return false;
+        }
+        p += 16;
+    }
+#endif
+    for (; p < closing; ++p) {
+        if (*p == '\\' || (asciiOnly && static_cast<unsigned char>(*p) >= 0x80)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 void Tokenizer::Step() {
     SkipWhiteSpace();
@@ -127,7 +159,9 @@ void Tokenizer::Delegate(bool isKey) {
         return;
     }
     if (isKey) {
-        tokens_.MakeName(first);
+        const char* const text = stream_.begin;
+        tokens_.MakeName(first, IsPlainText(text + (first > 0 ? tokens_.End(first - 1) : 0),
+                                            text + tokens_.End(first) - 1, true));
     }
 }
 

@@ -40,7 +40,19 @@ public:
     uint32_t Size() const { return static_cast<uint32_t>(words_.size()); }
     bool Full() const { return words_.size() >= kMaxTokens; }
 
-    TJsonToken Kind(uint32_t token) const { return static_cast<TJsonToken>(words_[token] & 0xFu); }
+    TJsonToken Kind(uint32_t token) const {
+        const uint32_t kind = words_[token] & 0xFu;
+        if (kind == kNameToDecode) {
+            return TJsonToken::PropertyName;
+        }
+        return kind == kStringToDecode ? TJsonToken::String : static_cast<TJsonToken>(kind);
+    }
+    // A string or a member name whose characters are the text's bytes as they stand: no escape, and for a
+    // name only ASCII, which compares with a name unit by byte.
+    bool IsPlain(uint32_t token) const {
+        const uint32_t kind = words_[token] & 0xFu;
+        return kind != kNameToDecode && kind != kStringToDecode;
+    }
     uint32_t End(uint32_t token) const {
         const uint32_t payload = words_[token] >> 4;
         return IsContainer(Kind(token)) ? containers_[payload].offset : payload;
@@ -51,17 +63,31 @@ public:
     void Add(TJsonToken kind, size_t end) {
         words_.push_back(static_cast<uint32_t>(kind) | (static_cast<uint32_t>(end) << 4));
     }
+    // A string or a name ending at `end`, told whether it can be read as it stands.
+    void AddText(TJsonToken kind, size_t end, bool plain) {
+        uint32_t code = static_cast<uint32_t>(kind);
+        if (!plain) {
+            code = kind == TJsonToken::PropertyName ? kNameToDecode : kStringToDecode;
+        }
+        words_.push_back(code | (static_cast<uint32_t>(end) << 4));
+    }
     void Open(TJsonToken kind, size_t offset) {
         words_.push_back(static_cast<uint32_t>(kind) | (static_cast<uint32_t>(containers_.size()) << 4));
         containers_.push_back(Container{static_cast<uint32_t>(offset), kUnclosed});
     }
     void Close(uint32_t opening, uint32_t closing) { containers_[words_[opening] >> 4].closing = closing; }
     // A string read as a value turns out to be a member name.
-    void MakeName(uint32_t token) {
-        words_[token] = (words_[token] & ~0xFu) | static_cast<uint32_t>(TJsonToken::PropertyName);
+    void MakeName(uint32_t token, bool plain) {
+        words_[token] = (words_[token] & ~0xFu) |
+                        (plain ? static_cast<uint32_t>(TJsonToken::PropertyName) : kNameToDecode);
     }
 
 private:
+    // Kinds of the reader's numbering that a document never produces, for the strings and names that are not
+    // plain.
+    static constexpr uint32_t kNameToDecode = 5;
+    static constexpr uint32_t kStringToDecode = 6;
+
     struct Container {
         uint32_t offset;
         uint32_t closing;
@@ -99,6 +125,10 @@ struct ScannedUtf8 : rapidjson::UTF8<char> {
     static void EncodeUnsafe(OutputStream& /*unused*/, unsigned /*unused*/) {}
 };
 
+// Whether the string between the first quote from `from` and the closing quote at `closing` holds no escape
+// and, when `asciiOnly`, only ASCII.
+bool IsPlainText(const char* from, const char* closing, bool asciiOnly);
+
 // SAX handler that records one token per event.
 class TokenRecorder {
 public:
@@ -118,10 +148,10 @@ public:
         return Add(TJsonToken::Float);
     }
     bool String(const Ch* /*unused*/, rapidjson::SizeType /*unused*/, bool /*unused*/) {
-        return Add(TJsonToken::String);
+        return AddText(TJsonToken::String);
     }
     bool Key(const Ch* /*unused*/, rapidjson::SizeType /*unused*/, bool /*unused*/) {
-        return Add(TJsonToken::PropertyName);
+        return AddText(TJsonToken::PropertyName);
     }
     bool StartObject() { return Open(TJsonToken::StartObject); }
     bool EndObject(rapidjson::SizeType /*unused*/) { return Close(TJsonToken::EndObject); }
@@ -135,6 +165,17 @@ private:
             return false;
         }
         tokens_.Add(kind, stream_.Tell());
+        return true;
+    }
+    bool AddText(TJsonToken kind) {
+        if (tokens_.Full()) {
+            return false;
+        }
+        const size_t end = stream_.Tell();
+        const size_t from = tokens_.Size() > 0 ? tokens_.End(tokens_.Size() - 1) : 0;
+        tokens_.AddText(
+            kind, end,
+            IsPlainText(stream_.begin + from, stream_.begin + end - 1, kind == TJsonToken::PropertyName));
         return true;
     }
     bool Open(TJsonToken kind) {
