@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Report.h"
 #include "support/SpawnFileActions.h"
 #include "support/VirtualDisplay.h"
 
@@ -31,6 +32,7 @@ extern char** environ;
 
 namespace {
 
+using kanorive::bench::Median;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kStartDeadline = std::chrono::seconds(30);
@@ -196,12 +198,6 @@ Startup MeasureStartup(MapWatcher& watcher, const Program& program, const std::s
         throw std::runtime_error(program.path + " showed no window");
     }
     return {std::chrono::duration<double>(*shown - start).count(), cpuSeconds};
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void BM_StartupToWindowShown(benchmark::State& state) {
