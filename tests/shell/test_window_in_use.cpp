@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
@@ -283,6 +285,62 @@ TEST_F(WindowInUse, CornersSharingATitleShowTheirCornerNamesAndOpenTheirOwnSerie
     ASSERT_EQ(form->ListBox1->count(), 1);
     EXPECT_TRUE(form->ListBox1->item(0)->text().contains(u"健康ライフ"_s));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+// A new-arrivals document of corners given as (title, corner name); each one's site id is "S<its place>".
+QByteArray NewArrivals(const std::vector<std::pair<QString, QString>>& corners) {
+    QJsonArray records;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        records.append(QJsonObject{{u"title"_s, corners[i].first},
+                                   {u"corner_name"_s, corners[i].second},
+                                   {u"series_site_id"_s, u"S%1"_s.arg(i)},
+                                   {u"corner_site_id"_s, u"01"_s}});
+    }
+    return QJsonDocument(QJsonObject{{u"corners"_s, records}}).toJson(QJsonDocument::Compact);
+}
+
+TEST_F(WindowInUse, TheCornerListStandsInTheControlsOrderWithTheLastPlacedOfEqualLinesFirst) {
+    server.setRoute(CatalogueRig::kNewArrivalsPath,
+                    Served(NewArrivals({{u"B"_s, u""_s},
+                                        {u"a"_s, u"x"_s},
+                                        {u"B"_s, u""_s},
+                                        {u"a"_s, u"y"_s},  // relabels S1 "a (x)"
+                                        {u"a (x)"_s, u""_s},
+                                        {u"c (z)"_s, u""_s},
+                                        {u"c"_s, u"z"_s},
+                                        {u"c"_s, u"w"_s},  // relabels S6 "c (z)", after S5 was placed
+                                        {u"\U0001F600"_s, u""_s},
+                                        {u"\uFF21"_s, u""_s}})));
+    form->ComboBox1->setEditText(u"."_s);
+    QTest::mouseClick(form->Filter, Qt::LeftButton);
+
+    QStringList shown;
+    for (int row = 0; row < form->ListBox2->count(); ++row) {
+        shown << form->ListBox2->item(row)->text() + u" S"_s +
+                     State().CornerRefs.at(size_t(form->CornerRefOf(row))).SiteId.mid(1);
+    }
+    // Compared as UTF-16: the emoji's surrogates come before the full-width letter.
+    EXPECT_EQ(shown,
+              (QStringList{u"B S2"_s, u"B S0"_s, u"a (x) S4"_s, u"a (x) S1"_s, u"a (y) S3"_s, u"c (w) S7"_s,
+                           u"c (z) S6"_s, u"c (z) S5"_s, u"\U0001F600 S8"_s, u"\uFF21 S9"_s}));
+    EXPECT_EQ(form->Label8->text(), u"10"_s);
+    EXPECT_TRUE(form->ListBox2->isSortingEnabled());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+TEST_F(WindowInUse, ASearchThatFailsPartWayLeavesWhatItListedSorted) {
+    server.setRoute(CatalogueRig::kNewArrivalsPath,
+                    Served(R"({"corners":[{"title":"c"},{"title":"a"},{"title":"b"},{"title":5}]})"));
+    form->ComboBox1->setEditText(u"."_s);
+    QTest::mouseClick(form->Filter, Qt::LeftButton);
+
+    QStringList shown;
+    for (int row = 0; row < form->ListBox2->count(); ++row) {
+        shown << form->ListBox2->item(row)->text();
+    }
+    EXPECT_EQ(shown, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    EXPECT_EQ(messages.messages().size(), 1);
+    EXPECT_TRUE(form->ListBox2->isSortingEnabled());
 }
 
 TEST_F(WindowInUse, IndicatorsStayOnUntilTheLastOfTwoRecordingsEndsAndEachEndIsNotified) {
