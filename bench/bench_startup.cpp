@@ -225,7 +225,7 @@ void BM_StartupToWindowShown(benchmark::State& state) {
             {"KANORIVE_VLC_DIR", "KANORIVE_API_HOST", "KANORIVE_CA_FILE", "WAYLAND_DISPLAY", "XAUTHORITY"});
         const Program bare{KANORIVE_BARE_WINDOW_EXECUTABLE, environment};
         const Program kanorive{KANORIVE_EXECUTABLE, environment};
-        // What linking libcurl at build time would add to start-up: the bare window with libcurl and its
+        // What linking libcurl (as Kanorive does) adds to start-up: the bare window with libcurl and its
         // dependencies loaded before it starts.
         std::vector<std::string> withCurlEnvironment = environment;
         withCurlEnvironment.push_back("LD_PRELOAD=libcurl.so.4");
