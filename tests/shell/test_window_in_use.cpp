@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include <QComboBox>
 #include <QCursor>
@@ -95,6 +96,19 @@ protected:
     }
     QPoint CellOf(int row) const {
         return form->ListBox2->visualItemRect(form->ListBox2->item(row)).center();
+    }
+    // The episode list as a listing leaves it: each title with its stream address.
+    void ListEpisodes(const std::vector<QString>& titles, const std::vector<QString>& streamUrls) {
+        State().EpisodeTitles = titles;
+        State().EpisodeStreamURLs = streamUrls;
+        for (size_t episode = 0; episode < titles.size(); ++episode) {
+            form->AddEpisode(titles[episode], int(episode));
+        }
+    }
+    // What the user does to play or record an episode in the chosen mode.
+    void DoubleClickEpisode(int row) {
+        form->ListBox1->setCurrentRow(row);
+        form->ListBox1DblClick(form->ListBox1);
     }
     int SeriesRequests(const QString& cornerSiteId) const {
         int count = 0;
@@ -187,12 +201,9 @@ TEST_F(WindowInUse, RecordingThatEndsDuringAStalledRequestShowsItsEndOnlyAfterTh
     QTest::mouseClick(form->Filter, Qt::LeftButton);
     ASSERT_EQ(form->ListBox2->count(), 2);
 
-    State().EpisodeTitles = {u"Quick"_s};
-    State().EpisodeStreamURLs = {streamServer.baseUrl() + u"/b/index.m3u8"_s};
-    form->AddEpisode(u"Quick"_s, 0);
+    ListEpisodes({u"Quick"_s}, {streamServer.baseUrl() + u"/b/index.m3u8"_s});
     form->RadioButton3->click();
-    form->ListBox1->setCurrentRow(0);
-    form->ListBox1DblClick(form->ListBox1);
+    DoubleClickEpisode(0);
     ASSERT_EQ(form->Label9->text(), u"Start"_s);
 
     // Samples the status once the recording has ended and its end has had time to come back.
@@ -230,10 +241,8 @@ TEST_F(WindowInUse, WhileFFplayPlaysTheCountdownHoldsAndAStopClickIsDropped) {
     const test::NullAudioHome home(dir.path());
     const std::unique_ptr<QTemporaryDir> streams = test::MakeTwoHlsStreams();
     test::LoopbackServer streamServer(ServingFrom(streams->path()));
-    State().EpisodeTitles = {u"Tone"_s};
-    State().EpisodeStreamURLs = {streamServer.baseUrl() + u"/a/index.m3u8"_s};
+    ListEpisodes({u"Tone"_s}, {streamServer.baseUrl() + u"/a/index.m3u8"_s});
     State().DurationSec = 300;
-    form->AddEpisode(u"Tone"_s, 0);
     form->RadioButton2->click();
     form->Timer1->start();  // a countdown already running
 
@@ -248,8 +257,7 @@ TEST_F(WindowInUse, WhileFFplayPlaysTheCountdownHoldsAndAStopClickIsDropped) {
         },
         std::chrono::seconds(60));
     QTimer::singleShot(1000, form.get(), [&] { QTest::mouseClick(form->Button2, Qt::LeftButton); });
-    form->ListBox1->setCurrentRow(0);
-    form->ListBox1DblClick(form->ListBox1);
+    DoubleClickEpisode(0);
     const bool endedByUs = ender.ending();
     ender.Finish();
 
@@ -356,18 +364,10 @@ TEST_F(WindowInUse, IndicatorsStayOnUntilTheLastOfTwoRecordingsEndsAndEachEndIsN
     late.stallSeconds = 8;
     streamServer.setRoute(u"/a/index.m3u8"_s, late);
 
-    State().EpisodeTitles = {u"Slow & <b>steady</b>"_s, u"Quick"_s, u"Missing"_s};
-    State().EpisodeStreamURLs = {streamServer.baseUrl() + u"/a/index.m3u8"_s,
-                                 streamServer.baseUrl() + u"/b/index.m3u8"_s,
-                                 streamServer.baseUrl() + u"/nothing/index.m3u8"_s};
-    for (int episode = 0; episode < 3; ++episode) {
-        form->AddEpisode(State().EpisodeTitles[size_t(episode)], episode);
-    }
+    ListEpisodes({u"Slow & <b>steady</b>"_s, u"Quick"_s, u"Missing"_s},
+                 {streamServer.baseUrl() + u"/a/index.m3u8"_s, streamServer.baseUrl() + u"/b/index.m3u8"_s,
+                  streamServer.baseUrl() + u"/nothing/index.m3u8"_s});
     form->RadioButton3->click();
-    auto record = [&](int row) {
-        form->ListBox1->setCurrentRow(row);
-        form->ListBox1DblClick(form->ListBox1);
-    };
     auto summaries = [&] {
         QStringList seen;
         for (const QJsonObject& n : bus.notifications()) {
@@ -375,9 +375,9 @@ TEST_F(WindowInUse, IndicatorsStayOnUntilTheLastOfTwoRecordingsEndsAndEachEndIsN
         }
         return seen;
     };
-    record(0);
-    record(1);
-    record(2);
+    DoubleClickEpisode(0);
+    DoubleClickEpisode(1);
+    DoubleClickEpisode(2);
 
     QTRY_COMPARE_WITH_TIMEOUT(summaries().size(), 2, 20000);
     EXPECT_EQ(form->Label9->text(), u"Start"_s) << "the first recording still runs";
@@ -427,12 +427,9 @@ TEST_P(QuietRecordingEnd, WithoutANotificationServiceARecordingEndsQuietly) {
         [](QtMsgType, const QMessageLogContext&, const QString& text) { printed << text; });
     const std::unique_ptr<QTemporaryDir> streams = test::MakeTwoHlsStreams();
     test::LoopbackServer streamServer(ServingFrom(streams->path()));
-    State().EpisodeTitles = {u"Quick"_s};
-    State().EpisodeStreamURLs = {streamServer.baseUrl() + u"/b/index.m3u8"_s};
-    form->AddEpisode(u"Quick"_s, 0);
+    ListEpisodes({u"Quick"_s}, {streamServer.baseUrl() + u"/b/index.m3u8"_s});
     form->RadioButton3->click();
-    form->ListBox1->setCurrentRow(0);
-    form->ListBox1DblClick(form->ListBox1);
+    DoubleClickEpisode(0);
 
     EXPECT_TRUE(WaitForRecordings(std::chrono::seconds(60)));
     QTest::qWait(500);  // the service's answer, were there one
