@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "app/Messages.h"
@@ -40,6 +41,7 @@ constexpr int kIterations = 5;
 const QString kEveryCorner = u"[0-9]"_s;  // every generated title carries its number
 
 bool g_failed = false;
+QStringList g_messages;  // what the window would have shown in a message box
 
 // The generated document served where the window asks for the new arrivals.
 struct Served {
@@ -98,14 +100,15 @@ struct Window {
 void BM_CornerListFill(benchmark::State& state) {
     try {
         // A message box would wait for a click that never comes: a message fails the run instead.
-        kanorive::SetMessageHandler(
-            [](const QString& text) { throw std::runtime_error(text.toStdString()); });
+        kanorive::SetMessageHandler([](const QString& text) { g_messages << text; });
         const Served served;
         WalkAlone walk(served.server->hostAndPort());
         Window window(served.server->hostAndPort());
         // The first searches fetch the document.
-        if (walk.Search() != size_t(kRecords) || window.Search() != size_t(kRecords)) {
-            throw std::runtime_error("the first searches did not list every corner");
+        if (walk.Search() != size_t(kRecords) || window.Search() != size_t(kRecords) ||
+            !g_messages.isEmpty()) {
+            throw std::runtime_error("the first searches did not list every corner: " +
+                                     g_messages.join(u' ').toStdString());
         }
         bool windowFirst = false;
         for (auto _ : state) {
@@ -124,7 +127,7 @@ void BM_CornerListFill(benchmark::State& state) {
                     "window", [&] { return window.Search(); }, &listed);
             }
             windowFirst = !windowFirst;
-            if (walked != size_t(kRecords) || listed != size_t(kRecords)) {
+            if (walked != size_t(kRecords) || listed != size_t(kRecords) || !g_messages.isEmpty()) {
                 throw std::runtime_error("a search did not list every corner");
             }
         }
