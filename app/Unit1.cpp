@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "app/ActivityIndicator.h"
+#include "app/CornerList.h"
 #include "app/Messages.h"
 #include "app/Startup.h"
 #include "app/WaitOffThread.h"
@@ -154,6 +155,7 @@ void TForm1::CreateComponents() {
     RadioButton2 = makeRadio("RadioButton2", LayoutRect(939, 505, 141, 21), QStringLiteral("ffplay"));
     Button2 = makeButton("Button2", LayoutRect(899, 574, 94, 31), QStringLiteral("Stop"));
     ListBox2 = makeList("ListBox2", LayoutRect(60, 100, 781, 303));
+    cornerList_ = std::make_unique<CornerList>(ListBox2, Px(kListItemHeight));
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -266,7 +268,10 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
 }
 
 void TForm1::FilterClick(QObject* /*Sender*/) {
-    SearchCorners(State(), *IdHTTP1, *this);
+    {
+        const CornerList::Batch batch(*cornerList_);
+        SearchCorners(State(), *IdHTTP1, *this);
+    }
     // Still not loaded: the request failed and was reported, and the search ended there.
     if (!State().NewArrivalsLoaded || ListBox2->count() != 1) {
         return;
@@ -318,31 +323,19 @@ QString TForm1::Keyword() const {
 }
 
 void TForm1::ClearCorners() {
-    ListBox2->clear();
+    cornerList_->Clear();
 }
 
 void TForm1::AddCorner(const QString& title, int cornerRef) {
-    auto* item = new QListWidgetItem(title);
-    item->setData(Qt::UserRole, cornerRef);
-    item->setSizeHint(QSize(-1, Px(kListItemHeight)));
-    ListBox2->addItem(item);
+    cornerList_->Add(title, cornerRef);
 }
 
 void TForm1::RelabelCorner(int cornerRef, const QString& text) {
-    for (int row = 0; row < ListBox2->count(); ++row) {
-        QListWidgetItem* item = ListBox2->item(row);
-        if (item->data(Qt::UserRole).toInt() == cornerRef) {
-            // Taken out and added again, so that the sorted list places it by its new text.
-            ListBox2->takeItem(row);
-            item->setText(text);
-            ListBox2->addItem(item);
-            return;
-        }
-    }
+    cornerList_->Relabel(cornerRef, text);
 }
 
 int TForm1::CornerCount() const {
-    return ListBox2->count();
+    return cornerList_->Count();
 }
 
 int TForm1::SelectedCorner() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QWidget>
 
 #include "catalogue/CatalogueState.h"
@@ -20,6 +22,7 @@ class QTimer;
 namespace kanorive {
 
 class ActivityIndicator;
+class CornerList;
 class HttpClient;
 class TlsTransport;
 class TrafficLog;
@@ -113,6 +116,8 @@ private:
     void CreateComponents();
     void WireHandlers();
     void ProbeMachine();
+
+    std::unique_ptr<CornerList> cornerList_;  // ListBox2's lines
 };
 
 }  // namespace kanorive

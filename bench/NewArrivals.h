@@ -17,7 +17,9 @@ std::string MakeNewArrivals(int records);
 // Titles of the generated corners that hold this keyword: a quarter of them.
 inline constexpr char kQuarterKeyword[] = "英会話";
 
-// A window without widgets: the corner list as the search fills it, in the order added.
+// A window without widgets: the corner list as the search fills it, in the order added. It does the least a
+// view can, so that a benchmark times the walk; the tests' FakeCatalogueView keeps the window's sorted order
+// and logs every call, which would be timed with it.
 class ListView : public CatalogueView {
 public:
     void ShowMessage(const QString& text) override;

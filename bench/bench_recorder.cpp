@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Report.h"
 #include "support/Hls.h"
 #include "support/LoopbackServer.h"
 #include "support/TestCa.h"
@@ -26,6 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using kanorive::bench::Median;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kIterations = 5;
@@ -45,12 +47,6 @@ double RunSeconds(const QString& program, const QStringList& arguments, const QP
         throw std::runtime_error(QString(program + u" failed: "_s + output).toStdString());
     }
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void BM_RecordOneMinute(benchmark::State& state) {

@@ -13,10 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +27,7 @@
 #include <simdjson.h>
 
 #include "bench/NewArrivals.h"
+#include "bench/Report.h"
 #include "catalogue/CatalogueState.h"
 #include "catalogue/CornerSearch.h"
 #include "catalogue/HttpClient.h"
@@ -38,7 +36,8 @@
 namespace {
 
 using kanorive::bench::ListView;
-using Clock = std::chrono::steady_clock;
+using kanorive::bench::PrintRatio;
+using kanorive::bench::Time;
 
 constexpr int kRecords = 100000;
 // libcurl hands the body over in pieces of at most this size.
@@ -176,17 +175,6 @@ struct KanoriveSearch {
     }
 };
 
-// Per contender, the time of each iteration.
-std::map<std::string, std::vector<double>> g_times;
-
-double Time(const char* name, const std::function<size_t()>& work, size_t* answer) {
-    const auto start = Clock::now();
-    *answer = work();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    g_times[name].push_back(ms);
-    return ms;
-}
-
 void BM_SearchSideBySide(benchmark::State& state) {
     const std::string& body = Body();
     const Pattern pattern(kanorive::bench::kQuarterKeyword);
@@ -225,24 +213,6 @@ void BM_SearchSideBySide(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SearchSideBySide)->Iterations(7)->Unit(benchmark::kMillisecond);
-
-void PrintRatio(const char* what, const std::string& ours, const std::string& theirs) {
-    const std::vector<double>& a = g_times[ours];
-    const std::vector<double>& b = g_times[theirs];
-    if (a.empty() || a.size() != b.size()) {
-        return;
-    }
-    double low = 1e300;
-    double high = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        low = std::min(low, a[i] / b[i]);
-        high = std::max(high, a[i] / b[i]);
-    }
-    const double bestA = *std::min_element(a.begin(), a.end());
-    const double bestB = *std::min_element(b.begin(), b.end());
-    std::printf("%-44s %7.1f ms / %7.1f ms = %5.2f  (iterations %.2f-%.2f)\n", what, bestA, bestB,
-                bestA / bestB, low, high);
-}
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/Report.h"
 #include "support/SpawnFileActions.h"
 #include "support/VirtualDisplay.h"
 
@@ -31,6 +32,7 @@ extern char** environ;
 
 namespace {
 
+using kanorive::bench::Median;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kStartDeadline = std::chrono::seconds(30);
@@ -198,12 +200,6 @@ Startup MeasureStartup(MapWatcher& watcher, const Program& program, const std::s
     return {std::chrono::duration<double>(*shown - start).count(), cpuSeconds};
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void BM_StartupToWindowShown(benchmark::State& state) {
     try {
         // Kanorive reads keys.txt and ffmpegdir.txt from its working directory: give it one without them.
@@ -229,7 +225,7 @@ void BM_StartupToWindowShown(benchmark::State& state) {
             {"KANORIVE_VLC_DIR", "KANORIVE_API_HOST", "KANORIVE_CA_FILE", "WAYLAND_DISPLAY", "XAUTHORITY"});
         const Program bare{KANORIVE_BARE_WINDOW_EXECUTABLE, environment};
         const Program kanorive{KANORIVE_EXECUTABLE, environment};
-        // What linking libcurl at build time would add to start-up: the bare window with libcurl and its
+        // What linking libcurl (as Kanorive does) adds to start-up: the bare window with libcurl and its
         // dependencies loaded before it starts.
         std::vector<std::string> withCurlEnvironment = environment;
         withCurlEnvironment.push_back("LD_PRELOAD=libcurl.so.4");

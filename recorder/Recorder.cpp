@@ -175,9 +175,10 @@ void CheckPattern(const QString& pattern) {
     }
 }
 
-bool CornerMatches(const CornerRecord& corner, const QString& pattern) {
-    return KeywordMatches(corner.title, pattern) ||
-           (!corner.cornerName.isEmpty() && KeywordMatches(corner.cornerName, pattern));
+// `matcher` keeps the pattern compiled from one corner to the next.
+bool CornerMatches(const CornerRecord& corner, KeywordMatcher& matcher, const QString& pattern) {
+    return matcher.Matches(corner.title, pattern) ||
+           (!corner.cornerName.isEmpty() && matcher.Matches(corner.cornerName, pattern));
 }
 
 // The date of the corner's last broadcast: the date of started_at when it reads as one, else the text served.
@@ -218,8 +219,9 @@ void PrintLines(const QStringList& fields) {
 int SearchCommand(const RecorderOptions& options, Catalogue& catalogue) {
     CheckPattern(options.pattern);
     QJsonArray array;
+    KeywordMatcher matcher;
     for (const CornerRecord& corner : NewArrivals(catalogue, options.retries)) {
-        if (!CornerMatches(corner, options.pattern)) {
+        if (!CornerMatches(corner, matcher, options.pattern)) {
             continue;
         }
         if (options.json) {
@@ -530,11 +532,13 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
         }
     };
     if (!patterns.isEmpty()) {
+        std::vector<KeywordMatcher> matchers(size_t(patterns.size()));  // one a pattern
         try {
             for (const CornerRecord& corner : NewArrivals(catalogue, options.retries)) {
-                const bool matches =
-                    std::any_of(patterns.begin(), patterns.end(),
-                                [&](const QString& pattern) { return CornerMatches(corner, pattern); });
+                bool matches = false;
+                for (qsizetype i = 0; i < patterns.size() && !matches; ++i) {
+                    matches = CornerMatches(corner, matchers[size_t(i)], patterns[i]);
+                }
                 if (!matches) {
                     continue;
                 }

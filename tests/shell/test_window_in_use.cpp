@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include <QComboBox>
 #include <QCursor>
@@ -12,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
@@ -93,6 +96,19 @@ protected:
     }
     QPoint CellOf(int row) const {
         return form->ListBox2->visualItemRect(form->ListBox2->item(row)).center();
+    }
+    // The episode list as a listing leaves it: each title with its stream address.
+    void ListEpisodes(const std::vector<QString>& titles, const std::vector<QString>& streamUrls) {
+        State().EpisodeTitles = titles;
+        State().EpisodeStreamURLs = streamUrls;
+        for (size_t episode = 0; episode < titles.size(); ++episode) {
+            form->AddEpisode(titles[episode], int(episode));
+        }
+    }
+    // What the user does to play or record an episode in the chosen mode.
+    void DoubleClickEpisode(int row) {
+        form->ListBox1->setCurrentRow(row);
+        form->ListBox1DblClick(form->ListBox1);
     }
     int SeriesRequests(const QString& cornerSiteId) const {
         int count = 0;
@@ -185,12 +201,9 @@ TEST_F(WindowInUse, RecordingThatEndsDuringAStalledRequestShowsItsEndOnlyAfterTh
     QTest::mouseClick(form->Filter, Qt::LeftButton);
     ASSERT_EQ(form->ListBox2->count(), 2);
 
-    State().EpisodeTitles = {u"Quick"_s};
-    State().EpisodeStreamURLs = {streamServer.baseUrl() + u"/b/index.m3u8"_s};
-    form->AddEpisode(u"Quick"_s, 0);
+    ListEpisodes({u"Quick"_s}, {streamServer.baseUrl() + u"/b/index.m3u8"_s});
     form->RadioButton3->click();
-    form->ListBox1->setCurrentRow(0);
-    form->ListBox1DblClick(form->ListBox1);
+    DoubleClickEpisode(0);
     ASSERT_EQ(form->Label9->text(), u"Start"_s);
 
     // Samples the status once the recording has ended and its end has had time to come back.
@@ -228,10 +241,8 @@ TEST_F(WindowInUse, WhileFFplayPlaysTheCountdownHoldsAndAStopClickIsDropped) {
     const test::NullAudioHome home(dir.path());
     const std::unique_ptr<QTemporaryDir> streams = test::MakeTwoHlsStreams();
     test::LoopbackServer streamServer(ServingFrom(streams->path()));
-    State().EpisodeTitles = {u"Tone"_s};
-    State().EpisodeStreamURLs = {streamServer.baseUrl() + u"/a/index.m3u8"_s};
+    ListEpisodes({u"Tone"_s}, {streamServer.baseUrl() + u"/a/index.m3u8"_s});
     State().DurationSec = 300;
-    form->AddEpisode(u"Tone"_s, 0);
     form->RadioButton2->click();
     form->Timer1->start();  // a countdown already running
 
@@ -246,8 +257,7 @@ TEST_F(WindowInUse, WhileFFplayPlaysTheCountdownHoldsAndAStopClickIsDropped) {
         },
         std::chrono::seconds(60));
     QTimer::singleShot(1000, form.get(), [&] { QTest::mouseClick(form->Button2, Qt::LeftButton); });
-    form->ListBox1->setCurrentRow(0);
-    form->ListBox1DblClick(form->ListBox1);
+    DoubleClickEpisode(0);
     const bool endedByUs = ender.ending();
     ender.Finish();
 
@@ -285,6 +295,62 @@ TEST_F(WindowInUse, CornersSharingATitleShowTheirCornerNamesAndOpenTheirOwnSerie
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
+// A new-arrivals document of corners given as (title, corner name); each one's site id is "S<its place>".
+QByteArray NewArrivals(const std::vector<std::pair<QString, QString>>& corners) {
+    QJsonArray records;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        records.append(QJsonObject{{u"title"_s, corners[i].first},
+                                   {u"corner_name"_s, corners[i].second},
+                                   {u"series_site_id"_s, u"S%1"_s.arg(i)},
+                                   {u"corner_site_id"_s, u"01"_s}});
+    }
+    return QJsonDocument(QJsonObject{{u"corners"_s, records}}).toJson(QJsonDocument::Compact);
+}
+
+TEST_F(WindowInUse, TheCornerListStandsInTheControlsOrderWithTheLastPlacedOfEqualLinesFirst) {
+    server.setRoute(CatalogueRig::kNewArrivalsPath,
+                    Served(NewArrivals({{u"B"_s, u""_s},
+                                        {u"a"_s, u"x"_s},
+                                        {u"B"_s, u""_s},
+                                        {u"a"_s, u"y"_s},  // relabels S1 "a (x)"
+                                        {u"a (x)"_s, u""_s},
+                                        {u"c (z)"_s, u""_s},
+                                        {u"c"_s, u"z"_s},
+                                        {u"c"_s, u"w"_s},  // relabels S6 "c (z)", after S5 was placed
+                                        {u"\U0001F600"_s, u""_s},
+                                        {u"\uFF21"_s, u""_s}})));
+    form->ComboBox1->setEditText(u"."_s);
+    QTest::mouseClick(form->Filter, Qt::LeftButton);
+
+    QStringList shown;
+    for (int row = 0; row < form->ListBox2->count(); ++row) {
+        shown << form->ListBox2->item(row)->text() + u" S"_s +
+                     State().CornerRefs.at(size_t(form->CornerRefOf(row))).SiteId.mid(1);
+    }
+    // Compared as UTF-16: the emoji's surrogates come before the full-width letter.
+    EXPECT_EQ(shown,
+              (QStringList{u"B S2"_s, u"B S0"_s, u"a (x) S4"_s, u"a (x) S1"_s, u"a (y) S3"_s, u"c (w) S7"_s,
+                           u"c (z) S6"_s, u"c (z) S5"_s, u"\U0001F600 S8"_s, u"\uFF21 S9"_s}));
+    EXPECT_EQ(form->Label8->text(), u"10"_s);
+    EXPECT_TRUE(form->ListBox2->isSortingEnabled());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+TEST_F(WindowInUse, ASearchThatFailsPartWayLeavesWhatItListedSorted) {
+    server.setRoute(CatalogueRig::kNewArrivalsPath,
+                    Served(R"({"corners":[{"title":"c"},{"title":"a"},{"title":"b"},{"title":5}]})"));
+    form->ComboBox1->setEditText(u"."_s);
+    QTest::mouseClick(form->Filter, Qt::LeftButton);
+
+    QStringList shown;
+    for (int row = 0; row < form->ListBox2->count(); ++row) {
+        shown << form->ListBox2->item(row)->text();
+    }
+    EXPECT_EQ(shown, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+    EXPECT_EQ(messages.messages().size(), 1);
+    EXPECT_TRUE(form->ListBox2->isSortingEnabled());
+}
+
 TEST_F(WindowInUse, IndicatorsStayOnUntilTheLastOfTwoRecordingsEndsAndEachEndIsNotified) {
     test::PrivateSessionBus bus(true);
     test::ScopedEnv busAddress("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
@@ -298,18 +364,10 @@ TEST_F(WindowInUse, IndicatorsStayOnUntilTheLastOfTwoRecordingsEndsAndEachEndIsN
     late.stallSeconds = 8;
     streamServer.setRoute(u"/a/index.m3u8"_s, late);
 
-    State().EpisodeTitles = {u"Slow & <b>steady</b>"_s, u"Quick"_s, u"Missing"_s};
-    State().EpisodeStreamURLs = {streamServer.baseUrl() + u"/a/index.m3u8"_s,
-                                 streamServer.baseUrl() + u"/b/index.m3u8"_s,
-                                 streamServer.baseUrl() + u"/nothing/index.m3u8"_s};
-    for (int episode = 0; episode < 3; ++episode) {
-        form->AddEpisode(State().EpisodeTitles[size_t(episode)], episode);
-    }
+    ListEpisodes({u"Slow & <b>steady</b>"_s, u"Quick"_s, u"Missing"_s},
+                 {streamServer.baseUrl() + u"/a/index.m3u8"_s, streamServer.baseUrl() + u"/b/index.m3u8"_s,
+                  streamServer.baseUrl() + u"/nothing/index.m3u8"_s});
     form->RadioButton3->click();
-    auto record = [&](int row) {
-        form->ListBox1->setCurrentRow(row);
-        form->ListBox1DblClick(form->ListBox1);
-    };
     auto summaries = [&] {
         QStringList seen;
         for (const QJsonObject& n : bus.notifications()) {
@@ -317,9 +375,9 @@ TEST_F(WindowInUse, IndicatorsStayOnUntilTheLastOfTwoRecordingsEndsAndEachEndIsN
         }
         return seen;
     };
-    record(0);
-    record(1);
-    record(2);
+    DoubleClickEpisode(0);
+    DoubleClickEpisode(1);
+    DoubleClickEpisode(2);
 
     QTRY_COMPARE_WITH_TIMEOUT(summaries().size(), 2, 20000);
     EXPECT_EQ(form->Label9->text(), u"Start"_s) << "the first recording still runs";
@@ -369,12 +427,9 @@ TEST_P(QuietRecordingEnd, WithoutANotificationServiceARecordingEndsQuietly) {
         [](QtMsgType, const QMessageLogContext&, const QString& text) { printed << text; });
     const std::unique_ptr<QTemporaryDir> streams = test::MakeTwoHlsStreams();
     test::LoopbackServer streamServer(ServingFrom(streams->path()));
-    State().EpisodeTitles = {u"Quick"_s};
-    State().EpisodeStreamURLs = {streamServer.baseUrl() + u"/b/index.m3u8"_s};
-    form->AddEpisode(u"Quick"_s, 0);
+    ListEpisodes({u"Quick"_s}, {streamServer.baseUrl() + u"/b/index.m3u8"_s});
     form->RadioButton3->click();
-    form->ListBox1->setCurrentRow(0);
-    form->ListBox1DblClick(form->ListBox1);
+    DoubleClickEpisode(0);
 
     EXPECT_TRUE(WaitForRecordings(std::chrono::seconds(60)));
     QTest::qWait(500);  // the service's answer, were there one
