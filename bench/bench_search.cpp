@@ -217,14 +217,6 @@ BENCHMARK(BM_SearchSideBySide)->Iterations(7)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsSet("PROFILE_REPEATED")) {
-        KanoriveSearch k;
-        k.First(Body());
-        for (int i = 0; i < 30; ++i) {
-            k.Repeated();
-        }
-        return 0;
-    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
