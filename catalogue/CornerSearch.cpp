@@ -16,7 +16,7 @@ namespace kanorive {
 namespace {
 
 // The members a search reads, as the service names them.
-enum Member { kTitle, kSiteId, kCornerSiteId, kCornerName };
+enum Member { Title, SiteId, CornerSiteId, CornerName };
 constexpr std::array<QStringView, 4> kMemberNames = {u"title", u"series_site_id", u"corner_site_id",
                                                      u"corner_name"};
 
@@ -102,7 +102,7 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
     CornerLines lines;
     const auto readMember = [&](JsonIterator& it, int) {
         switch (it.KeyIndex(kMemberNames)) {
-            case kTitle:
+            case Title:
                 title = it.Here();
                 // A title without escapes is matched as the text holds it; any other is decoded first, or
                 // refused here when it is not text.
@@ -112,13 +112,13 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
                     matched = keyword.Matches(it.AsString(), view.Keyword());
                 }
                 break;
-            case kSiteId:
+            case SiteId:
                 siteId.Read(it, matched);
                 break;
-            case kCornerSiteId:
+            case CornerSiteId:
                 cornerSiteId.Read(it, matched);
                 break;
-            case kCornerName:
+            case CornerName:
                 cornerName = it.Here();
                 break;
             default:

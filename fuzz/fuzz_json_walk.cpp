@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QString>
@@ -19,8 +21,17 @@ namespace {
 
 using kanorive::JsonIterator;
 
+constexpr QStringView kSomeNames[] = {u"title", u"id", u"", u"タイトル"};
+
 void ReadEverything(const JsonIterator& it) {
     (void)it.Key();
+    (void)it.KeyIndex(kSomeNames);
+    if (const std::optional<std::string_view> plain = it.PlainUtf8()) {
+        // Plain text reads as the same characters, decoded or not.
+        if (QString::fromUtf8(plain->data(), qsizetype(plain->size())) != it.AsString()) {
+            std::abort();
+        }
+    }
     (void)it.Type();
     (void)it.IsStarting();
     (void)it.IsFinished();
@@ -58,7 +69,7 @@ std::string FindOutcome(JsonIterator& it, const QString& path) {
 }
 
 // What the corner search's walk delivers, in the reference walk's lines.
-std::vector<std::string> IteratorWalk(const QString& text) {
+std::vector<std::string> IteratorWalk(const kanorive::JsonText& text) {
     std::vector<std::string> lines;
     JsonIterator it(text);
     try {
@@ -89,14 +100,9 @@ std::vector<std::string> IteratorWalk(const QString& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-
-    // The walk against the reference reader.
-    {
-        const kanorive::fuzz::ReferenceOutcome reference = kanorive::fuzz::ReferenceWalk(text);
-        if (reference.decided && IteratorWalk(text) != reference.lines) {
-            std::abort();
-        }
-    }
+    // Iterators over one text share its tokens: this one is read in pieces by the iterators below, then
+    // walked.
+    const kanorive::JsonText shared = kanorive::JsonText::FromString(text);
 
     // The walk as the episode listing runs it.
     {
@@ -121,9 +127,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReadEverything(it);
     }
 
+    // The bytes as they came, not UTF-8 at all perhaps: answers or errors, never a crash.
+    {
+        JsonIterator it(kanorive::JsonText(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))));
+        try {
+            kanorive::WalkRecords(it, QStringLiteral("corners["),
+                                  [](JsonIterator& i, int) { ReadEverything(i); });
+        } catch (const kanorive::Error&) {
+        }
+    }
+
     // Operations in an order the input's last bytes choose.
     {
-        JsonIterator it(text);
+        JsonIterator it(shared);
         int steps = 0;
         for (size_t k = size; k > 0 && steps < 200; --k, ++steps) {
             const uint8_t op = data[k - 1];
@@ -166,17 +182,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (expected.back()[0] != '+')
                 break;
         }
-        JsonIterator walking(text);
+        JsonIterator walking(shared);
         const int n = int(expected.size());
         for (int step = 0; step < 2 * n; ++step) {
             const int i = step < n ? step : 2 * n - 1 - step;
-            if (FindOutcome(walking, QStringLiteral("corners[%1]").arg(i)) != expected[size_t(i)])
+            const QString path = QStringLiteral("corners[%1]").arg(i);
+            if (FindOutcome(walking, path) != expected[size_t(i)])
                 std::abort();
             try {
                 walking.Recurse();
                 walking.Next();  // stray steps inside the record must not change the next answer
             } catch (const kanorive::Error&) {
             }
+        }
+    }
+
+    // The walk over the shared tokens, read in pieces by the iterators above, against the reference reader.
+    {
+        const kanorive::fuzz::ReferenceOutcome reference = kanorive::fuzz::ReferenceWalk(text);
+        if (reference.decided && IteratorWalk(shared) != reference.lines) {
+            std::abort();
         }
     }
     return 0;
