@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QString>
 
@@ -243,6 +245,22 @@ TEST_P(Accessors, ReadTheValueOrRefuseIt) {
     } else {
         EXPECT_THROW(it.AsInteger(), ConversionError);
     }
+    // A string without escapes can be read as the text holds it, and only such a string.
+    const std::optional<std::string_view> plain = it.PlainUtf8();
+    const bool plainString =
+        c.type == TJsonToken::String && std::string_view(c.json).find('\\') == std::string_view::npos;
+    ASSERT_EQ(plain.has_value(), plainString);
+    if (plain) {
+        EXPECT_EQ(QString::fromUtf8(plain->data(), qsizetype(plain->size())), S(*c.text));
+    }
+    // The value read after the iterator has moved on answers as it did in place.
+    const JsonValueRef here = it.Here();
+    it.Next();
+    if (c.text) {
+        EXPECT_EQ(it.AsString(here), S(*c.text));
+    } else {
+        EXPECT_THROW(it.AsString(here), ConversionError);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,19 +314,78 @@ TEST(JsonIterator, EscapedMemberNamesAreDecoded) {
 
 // The names as written and as decoded differ; the test must answer for the decoded name only.
 TEST(JsonIterator, KeyIsComparesTheDecodedName) {
-    JsonIterator it(S(R"({"corners": [{"a\"title": 1, "t\u0069tle": 2, "title": 3, "Title": 4, "": 5}]})"));
+    JsonIterator it(S(R"({"corners": [{"a\"title": 1, "t\u0069tle": 2, "title": 3, "Title": 4, "": 5,)"
+                      R"( "タイトル": 6, "\u30bf\u30a4トル": 7, "tïtle": 8, "t\u00eftle": 9}]})"));
     ASSERT_TRUE(it.Find(S("corners[0]")));
     it.Recurse();
-    const QStringView names[] = {u"title", u"a\"title", u"tle", u"", u"Title"};
+    const QStringView names[] = {u"title", u"a\"title", u"tle", u"", u"Title", u"タイトル", u"tïtle"};
     while (it.Next()) {
-        for (const QStringView name : names) {
-            EXPECT_EQ(it.KeyIs(name), it.Key() == name)
-                << it.Key().toStdString() << " / " << name.toString().toStdString();
+        int firstAccepted = -1;
+        for (size_t i = 0; i < std::size(names); ++i) {
+            EXPECT_EQ(it.KeyIs(names[i]), it.Key() == names[i])
+                << it.Key().toStdString() << " / " << names[i].toString().toStdString();
+            if (firstAccepted < 0 && it.Key() == names[i]) {
+                firstAccepted = int(i);
+            }
         }
+        EXPECT_EQ(it.KeyIndex(names), firstAccepted) << it.Key().toStdString();
     }
     ASSERT_TRUE(it.Find(S("corners[0]")));
     EXPECT_TRUE(it.KeyIs(u""));  // an array element has no name
     EXPECT_FALSE(it.KeyIs(u"corners"));
+}
+
+// Iterators over one text share the tokens read from it: what one has read, or met as a fault, the next one
+// answers alike, wherever the first stopped.
+TEST(JsonIterator, IteratorsOverOneTextAnswerAsOverTheirOwn) {
+    const char* const documents[] = {
+        R"({"corners": [{"title": "a", "x": {"y": [1, 2]}}, {"title": "b"}, 3, {"title": "\u00e9"}]})",
+        R"({"corners": [{"title": "a"}, {"title": "b", "n": 1.}, {"title": "c"}]})",  // a fault in record 1
+    };
+    for (const char* document : documents) {
+        const auto walk = [](JsonIterator& it) {
+            std::string seen;
+            try {
+                for (int i = 0; it.FindElement(u"corners", uint64_t(i)); ++i) {
+                    seen += "|" + Observe(it);
+                    it.Recurse();
+                    while (it.Next()) {
+                        seen += " " + Observe(it);
+                    }
+                }
+            } catch (const JsonReaderError& e) {
+                seen += std::string(" fault ") + e.what();
+            }
+            return seen;
+        };
+        JsonIterator own(S(document));
+        const std::string expected = walk(own);
+
+        const JsonText shared = JsonText::FromString(S(document));
+        for (int stopAfter = 0; stopAfter < 4; ++stopAfter) {
+            const JsonText copy = shared;  // copies share the tokens too
+            JsonIterator first(copy);
+            try {
+                first.FindElement(u"corners", uint64_t(stopAfter));
+            } catch (const JsonReaderError&) {
+            }
+            JsonIterator second(shared);
+            EXPECT_EQ(walk(second), expected) << document << " after " << stopAfter;
+        }
+    }
+}
+
+// Token offsets take 28 bits: a larger text is refused where it starts instead of being misread.
+TEST(JsonIterator, RefusesATextTooLargeForItsTokens) {
+    QByteArray text(0x0FFFFFF1, ' ');
+    text[0] = '{';
+    JsonIterator it{JsonText(std::move(text))};
+    try {
+        it.Next();
+        FAIL() << "no error";
+    } catch (const JsonReaderError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("too large"));
+    }
 }
 
 TEST(JsonIterator, ConversionErrorNamesTheValue) {

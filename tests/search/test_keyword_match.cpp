@@ -2,6 +2,8 @@
 // non-empty match counts.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +31,13 @@ TEST_P(KeywordMatchTable, AnswersWhetherTheTitleMatches) {
     const MatchCase& c = GetParam();
     EXPECT_EQ(KeywordMatches(c.title, c.keyword), c.matches)
         << "title " << c.title.toStdString() << ", keyword " << c.keyword.toStdString();
+    // A title held as UTF-8 is matched as it stands, with the same answer.
+    const QByteArray utf8 = c.title.toUtf8();
+    if (QString::fromUtf8(utf8) == c.title) {  // not for a lone surrogate, which only UTF-16 can hold
+        KeywordMatcher matcher;
+        EXPECT_EQ(matcher.Matches(std::string_view(utf8.constData(), size_t(utf8.size())), c.keyword),
+                  c.matches);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"DotDoesNotMatchLineFeed", u"a\nb"_s, u"a.b"_s, false},
                       MatchCase{"DotDoesNotMatchCarriageReturn", u"a\rb"_s, u"a.b"_s, false},
                       MatchCase{"CrLfIsOneLineEnd", u"news\r\n"_s, u"news$"_s, true},
+                      // One code unit: a whole character of UTF-16, a third of one in UTF-8.
+                      MatchCase{"SingleCodeUnitEscape", u"あ"_s, u"^\\C$"_s, true},
+                      MatchCase{"LookBehindCountsCharacters", u"英会話"_s, u"(?<=英)会"_s, true},
                       MatchCase{"LoneCrIsALineEnd", u"news\r"_s, u"news$"_s, true}),
     test::CaseName{});
 
