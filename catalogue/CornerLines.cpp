@@ -11,15 +11,15 @@ QString LineWithName(const QString& title, const QString& cornerName) {
 
 QString CornerLines::Add(int cornerRef, const QString& title, const QString& cornerName,
                          const Relabel& relabel) {
-    const auto found = listed_.find(title);
-    if (found == listed_.end()) {
-        listed_.insert(title, FirstListed{cornerRef, cornerName, false});
+    FirstListed& first = listed_[title];
+    if (first.cornerRef < 0) {
+        first = FirstListed{cornerRef, cornerName, false};
         return title;
     }
-    if (!found->shared) {
-        found->shared = true;
-        if (!found->cornerName.isEmpty()) {
-            relabel(found->cornerRef, LineWithName(title, found->cornerName));
+    if (!first.shared) {
+        first.shared = true;
+        if (!first.cornerName.isEmpty()) {
+            relabel(first.cornerRef, LineWithName(title, first.cornerName));
         }
     }
     return LineWithName(title, cornerName);

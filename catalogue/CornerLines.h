@@ -21,9 +21,9 @@ public:
 private:
     // Of each title, the first corner listed under it: only its line can change later.
     struct FirstListed {
-        int cornerRef;
+        int cornerRef = -1;  // none: the title is new
         QString cornerName;
-        bool shared;  // another corner with this title has been listed since
+        bool shared = false;  // another corner with this title has been listed since
     };
     QHash<QString, FirstListed> listed_;
 };
