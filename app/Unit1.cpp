@@ -49,6 +49,15 @@ QFont LayoutFont(int heightPixels, bool bold = false) {
     return font;
 }
 
+// The installed theme's icon, as the desktop entry names it; the built-in copy where none is installed.
+QIcon ProgramIcon() {
+    QIcon builtInIcon;
+    for (const int size : {48, 128, 256}) {
+        builtInIcon.addFile(QStringLiteral(":/icons/kanorive-%1.png").arg(size), QSize(size, size));
+    }
+    return QIcon::fromTheme(QStringLiteral("kanorive"), builtInIcon);
+}
+
 constexpr int kListItemHeight = 24;
 
 // Labels size themselves to their text, keeping their top-left corner.
@@ -75,12 +84,10 @@ void ResetState() {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kanorive"));
-    // The installed theme's icon, as the desktop entry names it; the built-in copy where none is installed.
-    QIcon builtInIcon;
-    for (const int size : {48, 128, 256}) {
-        builtInIcon.addFile(QStringLiteral(":/icons/kanorive-%1.png").arg(size), QSize(size, size));
-    }
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("kanorive"), builtInIcon));
+    // Decoding the icon's images and looking up the theme take longer than building the rest of the window:
+    // the icon follows as soon as the event loop runs, once the window is on screen.
+    QMetaObject::invokeMethod(
+        this, [this] { setWindowIcon(ProgramIcon()); }, Qt::QueuedConnection);
     setFont(LayoutFont(14));
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));

@@ -347,9 +347,15 @@ TEST(MainWindowIcon, TheInstalledThemeIconWinsAndTheBuiltInOneStandsInOtherwise)
     const QStringList searchPaths = QIcon::themeSearchPaths();
     const QString themeName = QIcon::themeName();
 
+    // The icon is set once the event loop runs, after the window is on screen.
+    const auto iconOf = [](TForm1& form) {
+        QCoreApplication::sendPostedEvents(&form);
+        return form.windowIcon().pixmap(48, 48).toImage();
+    };
+
     QIcon::setThemeSearchPaths({dir.filePath(u"nothing-installed"_s)});
     auto builtIn = std::make_unique<TForm1>();
-    const QImage builtInImage = builtIn->windowIcon().pixmap(48, 48).toImage();
+    const QImage builtInImage = iconOf(*builtIn);
     EXPECT_FALSE(builtInImage.isNull());
 
     // An installed hicolor theme whose icon is plain red.
@@ -362,7 +368,7 @@ TEST(MainWindowIcon, TheInstalledThemeIconWinsAndTheBuiltInOneStandsInOtherwise)
     QIcon::setThemeSearchPaths({dir.filePath(u"icons"_s)});
     QIcon::setThemeName(u"hicolor"_s);
     auto installed = std::make_unique<TForm1>();
-    const QImage installedImage = installed->windowIcon().pixmap(48, 48).toImage();
+    const QImage installedImage = iconOf(*installed);
     EXPECT_EQ(installedImage.pixelColor(24, 24), QColor(Qt::red));
     EXPECT_NE(builtInImage.pixelColor(24, 24), QColor(Qt::red));
 
