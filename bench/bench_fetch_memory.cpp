@@ -54,7 +54,8 @@ int Probe(const char* host, const char* caFile, const char* keyword) {
     tls.SetCaFile(QString::fromLocal8Bit(caFile));
     kanorive::TrafficLog log;
     kanorive::HttpClient http(&tls, &log);
-    // The HTTP library is loaded by the first request; a refused one loads it outside the measurement.
+    // libcurl and TLS set themselves up at the first request; a refused one does that outside the
+    // measurement.
     kanorive::JsonText unused;
     kanorive::FetchCatalogueText(http, "https://127.0.0.1:1/", unused, [](const QString&) {});
     const long before = StatusKb("VmRSS:");

@@ -1,7 +1,6 @@
 #include "catalogue/CornerSearch.h"
 
 #include <array>
-#include <exception>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -20,43 +19,37 @@ enum Member { Title, SiteId, CornerSiteId, CornerName };
 constexpr std::array<QStringView, 4> kMemberNames = {u"title", u"series_site_id", u"corner_site_id",
                                                      u"corner_name"};
 
-// One id of a corner record. Ids are read only for corners that match; an id met before the title is read at
-// once, but a refusal is held back until the title has decided whether it matters.
+// Whether a record's title matched the keyword; unknown until its title has been tested.
+enum class TitleMatch { Unknown, Yes, No };
+
+// One id of a corner record. Ids are read only for corners that match: an id met after the title is read at
+// once, one met before it is read when the record ends, if the title matched; a refusal comes from that read.
 class PendingId {
 public:
-    void Read(JsonIterator& it, std::optional<bool> matched) {
-        refusal_ = nullptr;
-        if (matched == false) {
-            value_.clear();
-            return;
-        }
-        if (matched == true) {
+    void Read(const JsonIterator& it, TitleMatch matched) {
+        Reset();
+        if (matched == TitleMatch::Yes) {
             value_ = it.AsString();
-            return;
-        }
-        try {
-            value_ = it.AsString();
-        } catch (const ConversionError&) {
-            value_.clear();
-            refusal_ = std::current_exception();
+        } else if (matched == TitleMatch::Unknown) {
+            place_ = it.Here();
         }
     }
 
-    QString Take() {
-        if (refusal_) {
-            std::rethrow_exception(std::exchange(refusal_, nullptr));
+    QString Take(const JsonIterator& it) {
+        if (place_) {
+            value_ = it.AsString(*std::exchange(place_, std::nullopt));
         }
         return std::exchange(value_, QString());
     }
 
     void Reset() {
         value_.clear();
-        refusal_ = nullptr;
+        place_.reset();
     }
 
 private:
     QString value_;
-    std::exception_ptr refusal_;
+    std::optional<JsonValueRef> place_;  // an id met before the title, not read yet
 };
 
 // The corner's name only tells apart corners that share a title: a value of another kind reads as none.
@@ -92,10 +85,10 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
     // Records are read by key, at their own level: today's records carry more members than the old fixed
     // layout had, some of them objects whose members must not count as the record's.
     int matchNumber = 0;
-    JsonValueRef title;           // read only for a corner that is listed
-    JsonValueRef cornerName;      // likewise
-    std::optional<bool> matched;  // unknown until the record's title has been tested
-    KeywordMatcher keyword;       // compiled at the first title, kept while the keyword stays the same
+    JsonValueRef title;       // read only for a corner that is listed
+    JsonValueRef cornerName;  // likewise
+    TitleMatch matched = TitleMatch::Unknown;
+    KeywordMatcher keyword;  // compiled at the first title, kept while the keyword stays the same
     PendingId siteId;
     PendingId cornerSiteId;
 
@@ -107,9 +100,10 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
                 // A title without escapes is matched as the text holds it; any other is decoded first, or
                 // refused here when it is not text.
                 if (const std::optional<std::string_view> plain = it.PlainUtf8()) {
-                    matched = keyword.Matches(*plain, view.Keyword());
+                    matched = keyword.Matches(*plain, view.Keyword()) ? TitleMatch::Yes : TitleMatch::No;
                 } else {
-                    matched = keyword.Matches(it.AsString(), view.Keyword());
+                    matched =
+                        keyword.Matches(it.AsString(), view.Keyword()) ? TitleMatch::Yes : TitleMatch::No;
                 }
                 break;
             case SiteId:
@@ -126,10 +120,10 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
         }
     };
     const auto finishRecord = [&](JsonIterator& it, int) {
-        if (matched == true) {
+        if (matched == TitleMatch::Yes) {
             const QString titleText = it.AsString(title);
-            QString site = siteId.Take();
-            QString corner = cornerSiteId.Take();
+            QString site = siteId.Take(it);
+            QString corner = cornerSiteId.Take(it);
             StoreAt(state.CornerTitles, matchNumber, titleText);
             StoreAt(state.SiteIds, matchNumber, site);
             StoreAt(state.CornerSiteIds, matchNumber, corner);
@@ -142,7 +136,7 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
         }
         title = {};
         cornerName = {};
-        matched.reset();
+        matched = TitleMatch::Unknown;
         siteId.Reset();
         cornerSiteId.Reset();
     };

@@ -1,8 +1,6 @@
 #include "catalogue/TextDecoder.h"
 
 #include <algorithm>
-#include <cstring>
-
 #include <cstdint>
 
 #include <sys/mman.h>
