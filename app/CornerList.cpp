@@ -1,161 +1,168 @@
 #include "app/CornerList.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
-#include <QListWidget>
+#include <QSize>
 
 namespace kanorive {
 
-// A line of the corner list. Its text, corner ref and height are members rather than entries of the item's
-// role table, which saves allocations on long lists and keeps the text where the sort can read it.
-class CornerItem : public QListWidgetItem {
-public:
-    static constexpr int kType = QListWidgetItem::UserType + 1;
+CornerList::CornerList(int lineHeight, QObject* parent)
+    : QAbstractListModel(parent), lineHeight_(lineHeight) {}
 
-    CornerItem(const QString& line, int cornerRef, int height, quint64 placed)
-        : QListWidgetItem(nullptr, kType),
-          line_(line),
-          cornerRef_(cornerRef),
-          height_(height),
-          placed_(placed) {}
-
-    QStringView Line() const { return line_; }
-    quint64 Placed() const { return placed_; }
-    qsizetype heldAt = -1;  // its place among the held lines while it is held back
-
-    void Replace(const QString& line, quint64 placed) {
-        placed_ = placed;
-        setText(line);
+CornerList::Head CornerList::HeadOf(const QString& text) {
+    Head head{};
+    const char16_t* units = QStringView(text).utf16();
+    const size_t count = std::min(size_t(text.size()), head.size() * 4);
+    for (size_t unit = 0; unit < count; ++unit) {
+        head[unit / 4] |= quint64(units[unit]) << (48 - 16 * (unit % 4));
     }
+    return head;
+}
 
-    // The control's order, for lines placed one at a time.
-    bool operator<(const QListWidgetItem& other) const override {
-        if (other.type() != kType) {
-            return QListWidgetItem::operator<(other);
-        }
-        const auto& corner = static_cast<const CornerItem&>(other);
-        return StandsBefore(line_, placed_, corner.line_, corner.placed_);
+bool CornerList::StandsBefore(quint32 line, quint32 other) const {
+    const Line& a = lines_[line];
+    const Line& b = lines_[other];
+    const std::u16string_view textA(QStringView(a.text).utf16(), size_t(a.text.size()));
+    const std::u16string_view textB(QStringView(b.text).utf16(), size_t(b.text.size()));
+    // Inline rather than QString's comparison: the call per comparison cost more than the comparing.
+    const auto [inA, inB] = std::mismatch(textA.begin(), textA.end(), textB.begin(), textB.end());
+    if (inA != textA.end() && inB != textB.end()) {
+        return *inA < *inB;
     }
-
-    // By text, compared as the control compares texts (UTF-16 code units); of equal texts the one placed last
-    // first.
-    static bool StandsBefore(QStringView line, quint64 placed, QStringView otherLine, quint64 otherPlaced) {
-        const std::u16string_view a(line.utf16(), size_t(line.size()));
-        const std::u16string_view b(otherLine.utf16(), size_t(otherLine.size()));
-        // Inline rather than QString's comparison: most lines share a title's first characters, and the
-        // call per comparison cost more than the comparing.
-        const auto [inA, inB] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-        if (inA != a.end() && inB != b.end()) {
-            return *inA < *inB;
-        }
-        if (inA != a.end() || inB != b.end()) {
-            return inA == a.end();
-        }
-        return placed > otherPlaced;
+    if (inA != textA.end() || inB != textB.end()) {
+        return inA == textA.end();
     }
-
-    QVariant data(int role) const override {
-        switch (role) {
-            case Qt::DisplayRole:
-            case Qt::EditRole:
-                return line_;
-            case Qt::UserRole:
-                return cornerRef_;
-            case Qt::SizeHintRole:
-                return QSize(-1, height_);
-            default:
-                return QListWidgetItem::data(role);
-        }
-    }
-    void setData(int role, const QVariant& value) override {
-        if (role == Qt::DisplayRole || role == Qt::EditRole) {
-            line_ = value.toString();
-        } else if (role == Qt::UserRole) {
-            cornerRef_ = value.toInt();
-        } else if (role == Qt::SizeHintRole) {
-            height_ = value.toSize().height();
-        }
-        // The base keeps a copy too, and tells the list that the item changed.
-        QListWidgetItem::setData(role, value);
-    }
-
-private:
-    QString line_;
-    int cornerRef_;
-    int height_;
-    quint64 placed_;
-};
-
-CornerList::CornerList(QListWidget* list, int lineHeight) : list_(list), lineHeight_(lineHeight) {}
-
-CornerList::~CornerList() {
-    for (const HeldLine& held : held_) {
-        delete held.item;
-    }
+    return a.placed > b.placed;
 }
 
 void CornerList::Clear() {
-    list_->clear();
-    for (const HeldLine& held : held_) {
-        delete held.item;
+    if (!rows_.empty()) {
+        beginResetModel();
+        rows_.clear();
+        endResetModel();
     }
+    lines_.clear();
     held_.clear();
-    byRef_.clear();
+    lineOfRef_.clear();
 }
 
 void CornerList::Add(const QString& line, int cornerRef) {
-    auto* item = new CornerItem(line, cornerRef, lineHeight_, placed_++);
-    byRef_.insert(cornerRef, item);
+    const auto added = quint32(lines_.size());
+    lines_.push_back(Line{line, cornerRef, placed_++, kShown});
+    lineOfRef_.insert(cornerRef, added);
     if (batches_ > 0) {
-        item->heldAt = qsizetype(held_.size());
-        held_.push_back({item->Line(), item->Placed(), item});
+        Hold(added);
     } else {
-        list_->addItem(item);
+        Show(added);
     }
 }
 
-void CornerList::Relabel(int cornerRef, const QString& line) {
-    CornerItem* item = byRef_.value(cornerRef);
-    if (item == nullptr) {
+void CornerList::Relabel(int cornerRef, const QString& text) {
+    const auto found = lineOfRef_.constFind(cornerRef);
+    if (found == lineOfRef_.cend()) {
         return;
     }
-    if (item->heldAt >= 0) {
-        item->Replace(line, placed_++);
-        held_[size_t(item->heldAt)] = {item->Line(), item->Placed(), item};
+    const quint32 line = *found;
+    Line& relabelled = lines_[line];
+    relabelled.text = text;
+    relabelled.placed = placed_++;
+    if (relabelled.heldAt != kShown) {
+        held_[size_t(relabelled.heldAt)].head = HeadOf(text);
         return;
     }
-    // Taken out and added again, so that the sorted list places it by its new text.
-    list_->takeItem(list_->row(item));
-    item->Replace(line, placed_++);
-    list_->addItem(item);
+    // Taken out and placed again by its new text.
+    const auto row = int(std::find(rows_.begin(), rows_.end(), line) - rows_.begin());
+    beginRemoveRows(QModelIndex(), row, row);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+    if (batches_ > 0) {
+        Hold(line);
+    } else {
+        Show(line);
+    }
 }
 
 int CornerList::Count() const {
-    return list_->count() + int(held_.size());
+    return int(rows_.size() + held_.size());
 }
 
-void CornerList::PlaceHeldLines() {
-    const bool sorted = list_->isSortingEnabled();
-    const bool listWasEmpty = list_->count() == 0;
-    if (sorted) {
-        std::sort(held_.begin(), held_.end(), [](const HeldLine& a, const HeldLine& b) {
-            return CornerItem::StandsBefore(a.line, a.placed, b.line, b.placed);
-        });
+int CornerList::RefAt(int row) const {
+    if (row < 0 || size_t(row) >= rows_.size()) {
+        return -1;
     }
-    // Appended as they stand, then sorted together with what the list held before the batch, if anything.
-    list_->setSortingEnabled(false);
+    return lines_[rows_[size_t(row)]].cornerRef;
+}
+
+int CornerList::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant CornerList::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || size_t(index.row()) >= rows_.size()) {
+        return {};
+    }
+    const Line& line = lines_[rows_[size_t(index.row())]];
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return line.text;
+        case Qt::UserRole:
+            return line.cornerRef;
+        case Qt::SizeHintRole:
+            return QSize(-1, lineHeight_);
+        default:
+            return {};
+    }
+}
+
+void CornerList::Hold(quint32 line) {
+    lines_[line].heldAt = qint32(held_.size());
+    held_.push_back(HeldLine{HeadOf(lines_[line].text), line});
+}
+
+void CornerList::Show(quint32 line) {
+    const auto at = std::lower_bound(rows_.begin(), rows_.end(), line, [this](quint32 shown, quint32 placed) {
+        return StandsBefore(shown, placed);
+    });
+    const auto row = int(at - rows_.begin());
+    beginInsertRows(QModelIndex(), row, row);
+    rows_.insert(at, line);
+    endInsertRows();
+}
+
+void CornerList::ShowHeldLines() {
+    if (held_.empty()) {
+        return;
+    }
+    std::sort(held_.begin(), held_.end(), [this](const HeldLine& a, const HeldLine& b) {
+        if (a.head != b.head) {
+            return a.head < b.head;
+        }
+        // Alike in their first units, or one of them shorter and padded with zeros: the whole texts decide.
+        return StandsBefore(a.line, b.line);
+    });
+    std::vector<quint32> sorted;
+    sorted.reserve(held_.size());
     for (const HeldLine& held : held_) {
-        held.item->heldAt = -1;
-        list_->addItem(held.item);
+        lines_[held.line].heldAt = kShown;
+        sorted.push_back(held.line);
     }
     held_.clear();
-    if (sorted) {
-        if (!listWasEmpty) {
-            list_->sortItems(Qt::AscendingOrder);
-        }
-        list_->setSortingEnabled(true);
+    if (rows_.empty()) {
+        beginInsertRows(QModelIndex(), 0, int(sorted.size()) - 1);
+        rows_.swap(sorted);
+        endInsertRows();
+        return;
     }
+    std::vector<quint32> merged;
+    merged.reserve(rows_.size() + sorted.size());
+    std::merge(rows_.begin(), rows_.end(), sorted.begin(), sorted.end(), std::back_inserter(merged),
+               [this](quint32 line, quint32 other) { return StandsBefore(line, other); });
+    beginResetModel();
+    rows_.swap(merged);
+    endResetModel();
 }
 
 CornerList::Batch::Batch(CornerList& corners) : corners_(corners) {
@@ -164,7 +171,7 @@ CornerList::Batch::Batch(CornerList& corners) : corners_(corners) {
 
 CornerList::Batch::~Batch() {
     if (--corners_.batches_ == 0) {
-        corners_.PlaceHeldLines();
+        corners_.ShowHeldLines();
     }
 }
 

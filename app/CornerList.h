@@ -1,34 +1,35 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
+#include <QAbstractListModel>
 #include <QHash>
 #include <QString>
-#include <QStringView>
-
-class QListWidget;
 
 namespace kanorive {
 
-class CornerItem;
-
-// The window's corner list: lines sorted by text in the list control's order, each carrying its corner ref.
-// Among lines of equal text the one placed last stands first, as the control's sorted insert has it; a
-// relabelled line counts as placed when it was relabelled.
-class CornerList {
+// The window's corner list: lines sorted by text (UTF-16 code units, as a sorted list control compares
+// them), each carrying its corner ref, shown by a list view. Among lines of equal text the one placed last
+// stands first; a relabelled line counts as placed when it was relabelled.
+//
+// It is a model of its own rather than a list widget's items because a search can list every corner of the
+// catalogue: an item object per line, each placed on its own, cost more than the search.
+class CornerList : public QAbstractListModel {
+    Q_OBJECT
 public:
-    CornerList(QListWidget* list, int lineHeight);
-    ~CornerList();
-    CornerList(const CornerList&) = delete;
-    CornerList& operator=(const CornerList&) = delete;
+    explicit CornerList(int lineHeight, QObject* parent = nullptr);
 
     void Clear();
     void Add(const QString& line, int cornerRef);
     void Relabel(int cornerRef, const QString& line);
+    // Lines listed, held back ones included.
     int Count() const;
+    // The corner ref of a shown line; -1 when there is no such row.
+    int RefAt(int row) const;
 
-    // While a batch lives, lines are held back and placed in one go when it ends, however it ends: a sorted
-    // insert moves every line below it, which for a long search costs far more than the search.
+    // While a batch lives, lines are held back and shown in one go when it ends, however it ends: placing
+    // each line in order as it comes moves every line below it.
     class Batch {
     public:
         explicit Batch(CornerList& corners);
@@ -40,21 +41,38 @@ public:
         CornerList& corners_;
     };
 
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
 private:
-    // A line held back, with what the sort compares beside it so that sorting does not read the items.
-    struct HeldLine {
-        QStringView line;  // the item's own text
+    static constexpr qint32 kShown = -1;
+
+    struct Line {
+        QString text;
+        int cornerRef;
         quint64 placed;
-        CornerItem* item;
+        qint32 heldAt;  // its place among the held lines, or kShown
+    };
+    // A line's first code units packed four to a word, so that comparing the words compares the units: the
+    // sort then reads a line's text only when two lines start alike.
+    using Head = std::array<quint64, 4>;
+    struct HeldLine {
+        Head head;
+        quint32 line;
     };
 
-    void PlaceHeldLines();
+    static Head HeadOf(const QString& text);
+    bool StandsBefore(quint32 line, quint32 other) const;
+    void Hold(quint32 line);
+    void Show(quint32 line);
+    void ShowHeldLines();
 
-    QListWidget* list_;
     int lineHeight_;
     int batches_ = 0;
-    std::vector<HeldLine> held_;     // kept between searches, so that its pages are not faulted in each time
-    QHash<int, CornerItem*> byRef_;  // for relabels, which would otherwise look through every line
+    std::vector<Line> lines_;        // every line listed, in the order they came
+    std::vector<quint32> rows_;      // the shown lines, in order
+    std::vector<HeldLine> held_;     // lines held back while a batch lives
+    QHash<int, quint32> lineOfRef_;  // for relabels
     quint64 placed_ = 0;             // how many lines were placed or relabelled so far
 };
 

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -120,8 +121,7 @@ void TForm1::CreateComponents() {
         button->setDefault(false);
         return button;
     };
-    auto makeList = [this](const char* name, QRect geometry) {
-        auto* list = new QListWidget(this);
+    auto makeList = [](auto* list, const char* name, QRect geometry) {
         list->setObjectName(QLatin1String(name));
         list->setGeometry(geometry);
         list->setFont(LayoutFont(20));
@@ -150,7 +150,7 @@ void TForm1::CreateComponents() {
     Button1 = makeButton("Button1", LayoutRect(895, 56, 94, 32), QStringLiteral("Get Prog"));
     Button1->setVisible(false);
     Filter = makeButton("Filter", LayoutRect(340, 41, 94, 32), QStringLiteral("Search"));
-    ListBox1 = makeList("ListBox1", LayoutRect(60, 439, 781, 185));
+    ListBox1 = makeList(new QListWidget(this), "ListBox1", LayoutRect(60, 439, 781, 185));
 
     RadioGroup1 = new QGroupBox(QStringLiteral("Mode"), this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
@@ -161,8 +161,10 @@ void TForm1::CreateComponents() {
     RadioButton1->setChecked(true);
     RadioButton2 = makeRadio("RadioButton2", LayoutRect(939, 505, 141, 21), QStringLiteral("ffplay"));
     Button2 = makeButton("Button2", LayoutRect(899, 574, 94, 31), QStringLiteral("Stop"));
-    ListBox2 = makeList("ListBox2", LayoutRect(60, 100, 781, 303));
-    cornerList_ = std::make_unique<CornerList>(ListBox2, Px(kListItemHeight));
+    // The corner list keeps its lines sorted itself.
+    ListBox2 = makeList(new QListView(this), "ListBox2", LayoutRect(60, 100, 781, 303));
+    cornerList_ = new CornerList(Px(kListItemHeight), this);
+    ListBox2->setModel(cornerList_);
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -237,7 +239,7 @@ void TForm1::WireHandlers() {
     connect(Filter, &QPushButton::clicked, this, [this] { RunGuarded([this] { FilterClick(Filter); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button1Click(Button1); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { RunGuarded([this] { Button2Click(Button2); }); });
-    connect(ListBox2, &QListWidget::itemDoubleClicked, this,
+    connect(ListBox2, &QListView::doubleClicked, this,
             [this] { RunGuarded([this] { ListBox2DblClick(ListBox2); }); });
     connect(ListBox1, &QListWidget::itemDoubleClicked, this,
             [this] { RunGuarded([this] { ListBox1DblClick(ListBox1); }); });
@@ -266,8 +268,6 @@ void TForm1::ProbeMachine() {
         RadioButton3->setEnabled(false);
         RadioButton2->setEnabled(false);
     }
-
-    ListBox2->setSortingEnabled(true);
 }
 
 void TForm1::Button1Click(QObject* /*Sender*/) {
@@ -280,7 +280,7 @@ void TForm1::FilterClick(QObject* /*Sender*/) {
         SearchCorners(State(), *IdHTTP1, *this);
     }
     // Still not loaded: the request failed and was reported, and the search ended there.
-    if (!State().NewArrivalsLoaded || ListBox2->count() != 1) {
+    if (!State().NewArrivalsLoaded || cornerList_->rowCount() != 1) {
         return;
     }
     SelectCorner(0);
@@ -346,23 +346,21 @@ int TForm1::CornerCount() const {
 }
 
 int TForm1::SelectedCorner() const {
-    const QList<QListWidgetItem*> selected = ListBox2->selectedItems();
-    return selected.isEmpty() ? -1 : ListBox2->row(selected.first());
+    const QModelIndexList selected = ListBox2->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 int TForm1::CornerRefOf(int item) const {
-    const QListWidgetItem* entry = ListBox2->item(item);
-    if (entry == nullptr) {
+    const int cornerRef = cornerList_->RefAt(item);
+    if (cornerRef < 0) {
         throw ListIndexError(QStringLiteral("List index out of bounds (%1)").arg(item));
     }
-    return entry->data(Qt::UserRole).toInt();
+    return cornerRef;
 }
 
 void TForm1::SelectCorner(int item) {
-    ListBox2->setCurrentRow(item);
-    if (QListWidgetItem* entry = ListBox2->item(item)) {
-        entry->setSelected(true);
-    }
+    ListBox2->selectionModel()->setCurrentIndex(cornerList_->index(item),
+                                                QItemSelectionModel::ClearAndSelect);
 }
 
 void TForm1::SetCornerCountText(const QString& text) {

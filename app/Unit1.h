@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QListView;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
@@ -54,7 +55,7 @@ public:
     QRadioButton* RadioButton2 = nullptr;
     QPushButton* Button2 = nullptr;
     QLabel* Label2 = nullptr;
-    QListWidget* ListBox2 = nullptr;
+    QListView* ListBox2 = nullptr;
     QTimer* Timer1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* Label4 = nullptr;
@@ -117,7 +118,7 @@ private:
     void WireHandlers();
     void ProbeMachine();
 
-    std::unique_ptr<CornerList> cornerList_;  // ListBox2's lines
+    CornerList* cornerList_ = nullptr;  // ListBox2's lines
 };
 
 }  // namespace kanorive

@@ -14,7 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -93,7 +93,7 @@ struct Window {
     size_t Search() {
         form->Filter->click();
         QApplication::processEvents();  // the list's layout and paint, before the user sees it
-        return size_t(form->ListBox2->count());
+        return size_t(form->ListBox2->model()->rowCount());
     }
 };
 

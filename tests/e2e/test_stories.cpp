@@ -23,6 +23,7 @@
 #include "support/FakeCatalogueView.h"
 #include "support/Hls.h"
 #include "support/LaunchEnder.h"
+#include "support/ListRows.h"
 #include "support/LoopbackServer.h"
 #include "support/NullAudioHome.h"
 #include "support/ShellFixture.h"
@@ -80,11 +81,11 @@ protected:
     }
 
     // A real double-click on the row: two clicks, the second one a double-click.
-    void DoubleClick(QListWidget* list, int row) {
-        const QPoint cell = list->visualItemRect(list->item(row)).center();
+    void DoubleClick(QAbstractItemView* list, int row) {
+        const QPoint cell = test::RowCenter(*list, row);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell);
-        ASSERT_EQ(list->currentRow(), row);
+        ASSERT_EQ(list->currentIndex().row(), row);
     }
 
     static bool IsStreamOf(const RequestRecord& request, const QString& streamUrl) {
@@ -100,7 +101,7 @@ TEST_F(Story, KeysFileKeywordFindsOneCornerWhichOpensAndPlaysInVlcUntilStop) {
 
     QTest::mouseClick(form->Filter, Qt::LeftButton);
     ASSERT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
-    ASSERT_EQ(form->ListBox2->count(), 1);
+    ASSERT_EQ(test::RowCount(*form->ListBox2), 1);
     EXPECT_EQ(form->Label8->text(), u"1"_s);
     EXPECT_EQ(form->Label1->text(), u"WRJBT4L1MN"_s);
     EXPECT_EQ(form->Label3->text(), u"01"_s);
@@ -134,11 +135,11 @@ TEST_F(Story, SeveralCornersOpenOneAndRecordAnEpisode) {
     StartWindow();
     form->RadioButton3->click();
     Search(u"ラジオ"_s);
-    ASSERT_EQ(form->ListBox2->count(), 2);
+    ASSERT_EQ(test::RowCount(*form->ListBox2), 2);
     EXPECT_EQ(form->ListBox1->count(), 0) << "two corners open nothing by themselves";
-    const QList<QListWidgetItem*> found = form->ListBox2->findItems(u"ラジオ英会話"_s, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1);
-    DoubleClick(form->ListBox2, form->ListBox2->row(found.first()));
+    const QStringList corners = test::RowTexts(*form->ListBox2);
+    ASSERT_EQ(corners.count(u"ラジオ英会話"_s), 1);
+    DoubleClick(form->ListBox2, int(corners.indexOf(u"ラジオ英会話"_s)));
     ASSERT_EQ(form->ListBox1->count(), 5);
 
     DoubleClick(form->ListBox1, 2);
@@ -163,7 +164,7 @@ TEST_F(Story, FFplayPlaysAndTheWindowWaitsUntilItEnds) {
     form->RadioButton2->click();
     form->AutoPlay->setChecked(false);
     Search(u"深夜便"_s);
-    ASSERT_EQ(form->ListBox2->count(), 1);
+    ASSERT_EQ(test::RowCount(*form->ListBox2), 1);
     ASSERT_EQ(form->ListBox1->count(), 2);
     EXPECT_TRUE(State().CurStreamURL.isEmpty()) << "without AutoPlay nothing starts by itself";
 
@@ -188,10 +189,10 @@ TEST_F(Story, EveryCornerOfTheDemoCatalogueOpensAndListsEpisodesWhoseAudioIsServ
     StartWindow();
     form->AutoPlay->setChecked(false);
     Search(u"."_s);
-    ASSERT_EQ(form->ListBox2->count(), 21);
+    ASSERT_EQ(test::RowCount(*form->ListBox2), 21);
     const QString streams = QStringLiteral(KANORIVE_BINARY_DIR "/demo-e2e/streams");
-    for (int row = 0; row < form->ListBox2->count(); ++row) {
-        const QString corner = form->ListBox2->item(row)->text();
+    for (int row = 0; row < test::RowCount(*form->ListBox2); ++row) {
+        const QString corner = test::RowText(*form->ListBox2, row);
         DoubleClick(form->ListBox2, row);
         EXPECT_TRUE(messages.messages().isEmpty())
             << corner.toStdString() << ": " << messages.messages().join(u'\n').toStdString();
@@ -224,12 +225,12 @@ TEST(ServiceStory, A503IsReportedAndTheNextSearchListsTheCorners) {
     QTest::mouseClick(form.Filter, Qt::LeftButton);
     EXPECT_EQ(messages.messages(),
               QStringList{u"HTTP 503\nlocalhost has a problem of its own. Try again later."_s});
-    EXPECT_EQ(form.ListBox2->count(), 0);
+    EXPECT_EQ(test::RowCount(*form.ListBox2), 0);
     EXPECT_TRUE(form.Label8->text().isEmpty());
 
     QTest::mouseClick(form.Filter, Qt::LeftButton);
     EXPECT_EQ(messages.messages().size(), 1);
-    EXPECT_EQ(form.ListBox2->count(), 3);
+    EXPECT_EQ(test::RowCount(*form.ListBox2), 3);
     EXPECT_EQ(form.Label8->text(), u"3"_s);
     EXPECT_EQ(server.requests().size(), 2);
     ResetState();

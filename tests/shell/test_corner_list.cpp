@@ -1,5 +1,5 @@
-// The window's corner list against Qt's own sorted list control filled one line at a time, the way the list
-// has always been filled: the same lines in the same order, each with the same corner ref.
+// The window's corner list against Qt's own sorted list control filled one line at a time: the same lines in
+// the same order, each with the same corner ref.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include <QListView>
 #include <QListWidget>
 
 #include "app/CornerList.h"
@@ -48,10 +49,11 @@ std::vector<Step> Steps(int count) {
 
 using Rows = std::vector<std::pair<QString, int>>;
 
-Rows RowsOf(const QListWidget& list) {
+Rows RowsOf(const QAbstractItemModel& list) {
     Rows rows;
-    for (int row = 0; row < list.count(); ++row) {
-        rows.emplace_back(list.item(row)->text(), list.item(row)->data(Qt::UserRole).toInt());
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const QModelIndex index = list.index(row, 0);
+        rows.emplace_back(index.data().toString(), index.data(Qt::UserRole).toInt());
     }
     return rows;
 }
@@ -77,7 +79,7 @@ Rows PlacedOneByOne(const std::vector<Step>& steps) {
             }
         }
     }
-    return RowsOf(list);
+    return RowsOf(*list.model());
 }
 
 struct FillCase {
@@ -89,9 +91,9 @@ class CornerListFill : public ::testing::TestWithParam<FillCase> {};
 
 TEST_P(CornerListFill, EndsAsTheSortedControlFilledLineByLine) {
     const std::vector<Step> steps = Steps(3000);
-    QListWidget widget;
-    widget.setSortingEnabled(true);
-    CornerList corners(&widget, kLineHeight);
+    CornerList corners(kLineHeight);
+    QListView view;  // shown lines are what a view is told about, not only what the list holds
+    view.setModel(&corners);
     corners.Add(u"left over from the last search"_s, 99999);
     corners.Clear();
 
@@ -112,10 +114,15 @@ TEST_P(CornerListFill, EndsAsTheSortedControlFilledLineByLine) {
     }
     batch.reset();
 
-    EXPECT_EQ(RowsOf(widget), PlacedOneByOne(steps));
-    EXPECT_TRUE(widget.isSortingEnabled());
-    ASSERT_GT(widget.count(), 0);
-    EXPECT_EQ(widget.item(widget.count() - 1)->sizeHint(), QSize(-1, kLineHeight));
+    const Rows expected = PlacedOneByOne(steps);
+    EXPECT_EQ(RowsOf(corners), expected);
+    ASSERT_EQ(view.model()->rowCount(), int(expected.size()));
+    ASSERT_GT(corners.rowCount(), 0);
+    const int last = corners.rowCount() - 1;
+    EXPECT_EQ(corners.index(last).data(Qt::SizeHintRole).toSize(), QSize(-1, kLineHeight));
+    EXPECT_EQ(corners.RefAt(last), expected.back().second);
+    EXPECT_EQ(corners.RefAt(last + 1), -1);
+    EXPECT_EQ(corners.RefAt(-1), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fills, CornerListFill,
@@ -124,18 +131,17 @@ INSTANTIATE_TEST_SUITE_P(Fills, CornerListFill,
                          test::CaseName{});
 
 TEST(CornerList, ALineAddedAfterABatchTakesItsPlaceInTheOrder) {
-    QListWidget widget;
-    widget.setSortingEnabled(true);
-    CornerList corners(&widget, kLineHeight);
+    CornerList corners(kLineHeight);
     {
         const CornerList::Batch batch(corners);
         corners.Add(u"c"_s, 0);
         corners.Add(u"a"_s, 1);
-        EXPECT_EQ(widget.count(), 0) << "a line was placed before the batch ended";
+        EXPECT_EQ(corners.rowCount(), 0) << "a line was shown before the batch ended";
+        EXPECT_EQ(corners.Count(), 2);
     }
     corners.Add(u"b"_s, 2);
     corners.Relabel(1, u"d"_s);
-    EXPECT_EQ(RowsOf(widget), (Rows{{u"b"_s, 2}, {u"c"_s, 0}, {u"d"_s, 1}}));
+    EXPECT_EQ(RowsOf(corners), (Rows{{u"b"_s, 2}, {u"c"_s, 0}, {u"d"_s, 1}}));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "app/ActivityIndicator.h"
 #include "app/Unit1.h"
 #include "catalogue/HttpClient.h"
+#include "support/ListRows.h"
 #include "support/ShellFixture.h"
 
 namespace kanorive {
@@ -142,8 +143,8 @@ TEST_F(MainWindow, InitialTextsAndStates) {
     EXPECT_TRUE(form->ComboBox1->isEditable());
     EXPECT_EQ(form->ComboBox1->count(), 0);
     EXPECT_EQ(form->ListBox1->count(), 0);
-    EXPECT_EQ(form->ListBox2->count(), 0);
-    EXPECT_TRUE(form->ListBox2->isSortingEnabled());
+    EXPECT_EQ(test::RowCount(*form->ListBox2), 0);
+    EXPECT_TRUE(test::PlacesNewCornersInOrder(*form, *form->ListBox2));
     EXPECT_FALSE(form->ListBox1->isSortingEnabled());
     EXPECT_EQ(form->ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(form->ListBox2->selectionMode(), QAbstractItemView::SingleSelection);
@@ -299,7 +300,7 @@ TEST(MainWindowProbes, KeywordsFromKeysFileAndNoFFmpeg) {
     EXPECT_TRUE(form.RadioButton1->isEnabled());
     EXPECT_TRUE(form.RadioButton1->isChecked());
     EXPECT_TRUE(State().FFmpegMissing);
-    EXPECT_TRUE(form.ListBox2->isSortingEnabled());
+    EXPECT_TRUE(test::PlacesNewCornersInOrder(form, *form.ListBox2));
     EXPECT_TRUE(messages.messages().isEmpty());
 }
 
@@ -326,7 +327,7 @@ TEST(MainWindowProbes, VlcMissingShowsMessageAndStillProbes) {
     ASSERT_EQ(messages.messages().size(), 1);
     EXPECT_TRUE(messages.messages().first().startsWith(u"このプログラムはVLCPlayer 64bit版"_s));
     EXPECT_EQ(form.ComboBox1->count(), 1);
-    EXPECT_TRUE(form.ListBox2->isSortingEnabled());
+    EXPECT_TRUE(test::PlacesNewCornersInOrder(form, *form.ListBox2));
     QCoreApplication::removePostedEvents(
         QCoreApplication::instance());  // the quit request is not for this test
 }

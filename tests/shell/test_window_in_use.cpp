@@ -31,6 +31,7 @@
 #include "support/FakeCatalogueView.h"
 #include "support/Hls.h"
 #include "support/LaunchEnder.h"
+#include "support/ListRows.h"
 #include "support/LoopbackServer.h"
 #include "support/NullAudioHome.h"
 #include "support/PrivateSessionBus.h"
@@ -87,16 +88,14 @@ protected:
     }
 
     int RowOfCorner(const QString& cornerSiteId) const {
-        for (int row = 0; row < form->ListBox2->count(); ++row) {
+        for (int row = 0; row < test::RowCount(*form->ListBox2); ++row) {
             if (State().CornerRefs.at(size_t(form->CornerRefOf(row))).CornerSiteId == cornerSiteId) {
                 return row;
             }
         }
         return -1;
     }
-    QPoint CellOf(int row) const {
-        return form->ListBox2->visualItemRect(form->ListBox2->item(row)).center();
-    }
+    QPoint CellOf(int row) const { return test::RowCenter(*form->ListBox2, row); }
     // The episode list as a listing leaves it: each title with its stream address.
     void ListEpisodes(const std::vector<QString>& titles, const std::vector<QString>& streamUrls) {
         State().EpisodeTitles = titles;
@@ -127,7 +126,7 @@ TEST_F(WindowInUse, StalledRequestLeavesTheWindowPaintingAndDropsTheInputMadeMea
                     Served(CatalogueRig::Fixture(u"series_J8792PY43V_13.json"_s)));
     form->ComboBox1->setEditText(u"マイあさ"_s);
     QTest::mouseClick(form->Filter, Qt::LeftButton);
-    ASSERT_EQ(form->ListBox2->count(), 2);
+    ASSERT_EQ(test::RowCount(*form->ListBox2), 2);
     const int stalledRow = RowOfCorner(u"20"_s);
     const int otherRow = RowOfCorner(u"13"_s);
     ASSERT_GE(stalledRow, 0);
@@ -186,7 +185,8 @@ TEST_F(WindowInUse, StalledRequestLeavesTheWindowPaintingAndDropsTheInputMadeMea
     EXPECT_EQ(SeriesRequests(u"20"_s), 1);
     EXPECT_EQ(SeriesRequests(u"13"_s), 0) << "the double-click made during the wait was replayed";
     EXPECT_EQ(form->Label3->text(), u"20"_s);
-    EXPECT_EQ(form->ListBox2->currentRow(), stalledRow) << "the key made during the wait was replayed";
+    EXPECT_EQ(form->ListBox2->currentIndex().row(), stalledRow)
+        << "the key made during the wait was replayed";
     EXPECT_EQ(form->ListBox1->count(), 1);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
@@ -199,7 +199,7 @@ TEST_F(WindowInUse, RecordingThatEndsDuringAStalledRequestShowsItsEndOnlyAfterTh
     server.setRoute(CatalogueRig::SeriesPath(u"J8792PY43V"_s, u"13"_s), stalled);
     form->ComboBox1->setEditText(u"マイあさ"_s);
     QTest::mouseClick(form->Filter, Qt::LeftButton);
-    ASSERT_EQ(form->ListBox2->count(), 2);
+    ASSERT_EQ(test::RowCount(*form->ListBox2), 2);
 
     ListEpisodes({u"Quick"_s}, {streamServer.baseUrl() + u"/b/index.m3u8"_s});
     form->RadioButton3->click();
@@ -276,8 +276,8 @@ TEST_F(WindowInUse, CornersSharingATitleShowTheirCornerNamesAndOpenTheirOwnSerie
     QTest::mouseClick(form->Filter, Qt::LeftButton);
 
     QStringList lines;
-    for (int row = 0; row < form->ListBox2->count(); ++row) {
-        lines << form->ListBox2->item(row)->text();
+    for (int row = 0; row < test::RowCount(*form->ListBox2); ++row) {
+        lines << test::RowText(*form->ListBox2, row);
     }
     EXPECT_EQ(lines, (QStringList{u"まいにちフランス語 (入門編)"_s, u"まいにちフランス語 (応用編)"_s,
                                   u"マイあさ！ (ワールドリポート)"_s, u"マイあさ！ (健康ライフ)"_s,
@@ -323,8 +323,8 @@ TEST_F(WindowInUse, TheCornerListStandsInTheControlsOrderWithTheLastPlacedOfEqua
     QTest::mouseClick(form->Filter, Qt::LeftButton);
 
     QStringList shown;
-    for (int row = 0; row < form->ListBox2->count(); ++row) {
-        shown << form->ListBox2->item(row)->text() + u" S"_s +
+    for (int row = 0; row < test::RowCount(*form->ListBox2); ++row) {
+        shown << test::RowText(*form->ListBox2, row) + u" S"_s +
                      State().CornerRefs.at(size_t(form->CornerRefOf(row))).SiteId.mid(1);
     }
     // Compared as UTF-16: the emoji's surrogates come before the full-width letter.
@@ -332,7 +332,7 @@ TEST_F(WindowInUse, TheCornerListStandsInTheControlsOrderWithTheLastPlacedOfEqua
               (QStringList{u"B S2"_s, u"B S0"_s, u"a (x) S4"_s, u"a (x) S1"_s, u"a (y) S3"_s, u"c (w) S7"_s,
                            u"c (z) S6"_s, u"c (z) S5"_s, u"\U0001F600 S8"_s, u"\uFF21 S9"_s}));
     EXPECT_EQ(form->Label8->text(), u"10"_s);
-    EXPECT_TRUE(form->ListBox2->isSortingEnabled());
+    EXPECT_TRUE(test::PlacesNewCornersInOrder(*form, *form->ListBox2));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
@@ -343,12 +343,12 @@ TEST_F(WindowInUse, ASearchThatFailsPartWayLeavesWhatItListedSorted) {
     QTest::mouseClick(form->Filter, Qt::LeftButton);
 
     QStringList shown;
-    for (int row = 0; row < form->ListBox2->count(); ++row) {
-        shown << form->ListBox2->item(row)->text();
+    for (int row = 0; row < test::RowCount(*form->ListBox2); ++row) {
+        shown << test::RowText(*form->ListBox2, row);
     }
     EXPECT_EQ(shown, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
     EXPECT_EQ(messages.messages().size(), 1);
-    EXPECT_TRUE(form->ListBox2->isSortingEnabled());
+    EXPECT_TRUE(test::PlacesNewCornersInOrder(*form, *form->ListBox2));
 }
 
 TEST_F(WindowInUse, IndicatorsStayOnUntilTheLastOfTwoRecordingsEndsAndEachEndIsNotified) {
