@@ -1,7 +1,18 @@
 #include "catalogue/CornerLines.h"
 
+#include "catalogue/Errors.h"
+
 namespace kanorive {
 namespace {
+
+// The corner's name only tells apart corners that share a title: a value of another kind reads as none.
+QString ReadNameOrEmpty(const JsonIterator& it, JsonValueRef name) {
+    try {
+        return it.AsString(name);
+    } catch (const ConversionError&) {
+        return {};
+    }
+}
 
 QString LineWithName(const QString& title, const QString& cornerName) {
     return cornerName.isEmpty() ? title : title + u" (" + cornerName + u')';
@@ -9,7 +20,11 @@ QString LineWithName(const QString& title, const QString& cornerName) {
 
 }  // namespace
 
-QString CornerLines::Add(int cornerRef, const QString& title, const QString& cornerName,
+CornerLines::CornerLines(qsizetype expectedTitles) {
+    listed_.reserve(expectedTitles);
+}
+
+QString CornerLines::Add(int cornerRef, const QString& title, const JsonIterator& it, JsonValueRef cornerName,
                          const Relabel& relabel) {
     FirstListed& first = listed_[title];
     if (first.cornerRef < 0) {
@@ -18,11 +33,12 @@ QString CornerLines::Add(int cornerRef, const QString& title, const QString& cor
     }
     if (!first.shared) {
         first.shared = true;
-        if (!first.cornerName.isEmpty()) {
-            relabel(first.cornerRef, LineWithName(title, first.cornerName));
+        const QString firstName = ReadNameOrEmpty(it, first.cornerName);
+        if (!firstName.isEmpty()) {
+            relabel(first.cornerRef, LineWithName(title, firstName));
         }
     }
-    return LineWithName(title, cornerName);
+    return LineWithName(title, ReadNameOrEmpty(it, cornerName));
 }
 
 }  // namespace kanorive

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 
+#include "catalogue/JsonIterator.h"
+
 namespace kanorive {
 
 // The corner list's lines during one search. When two or more listed corners share a title, each one's line
@@ -14,15 +16,21 @@ class CornerLines {
 public:
     using Relabel = std::function<void(int cornerRef, const QString& line)>;
 
-    // The line for a corner being listed. `relabel` is told about the earlier corner whose line changes now
-    // that its title is no longer unique.
-    QString Add(int cornerRef, const QString& title, const QString& cornerName, const Relabel& relabel);
+    // `expectedTitles`: how many titles the search will likely list, so that the table is not grown step by
+    // step.
+    explicit CornerLines(qsizetype expectedTitles = 0);
+
+    // The line for a corner being listed, whose name `cornerName` refers to in the text `it` reads; the name
+    // is read only if the title turns out to be shared. `relabel` is told about the earlier corner whose line
+    // changes now that its title is no longer unique.
+    QString Add(int cornerRef, const QString& title, const JsonIterator& it, JsonValueRef cornerName,
+                const Relabel& relabel);
 
 private:
     // Of each title, the first corner listed under it: only its line can change later.
     struct FirstListed {
         int cornerRef = -1;  // none: the title is new
-        QString cornerName;
+        JsonValueRef cornerName;
         bool shared = false;  // another corner with this title has been listed since
     };
     QHash<QString, FirstListed> listed_;

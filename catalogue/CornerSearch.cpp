@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "catalogue/CornerLines.h"
-#include "catalogue/Errors.h"
 #include "catalogue/FailureAdvice.h"
 #include "catalogue/KeywordMatch.h"
 #include "catalogue/RecordWalk.h"
@@ -52,15 +51,6 @@ private:
     std::optional<JsonValueRef> place_;  // an id met before the title, not read yet
 };
 
-// The corner's name only tells apart corners that share a title: a value of another kind reads as none.
-QString ReadNameOrEmpty(const JsonIterator& it, JsonValueRef name) {
-    try {
-        return it.AsString(name);
-    } catch (const ConversionError&) {
-        return {};
-    }
-}
-
 }  // namespace
 
 std::string NewArrivalsUrl(const CatalogueState& state) {
@@ -80,19 +70,20 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
     }
 
     state.JsonIterator = std::make_unique<JsonIterator>(state.NewArrivalsJson);
+    // As many titles as the last search listed, a fair guess at how many this one lists.
+    CornerLines lines(view.CornerCount());
     view.ClearCorners();
 
     // Records are read by key, at their own level: today's records carry more members than the old fixed
     // layout had, some of them objects whose members must not count as the record's.
     int matchNumber = 0;
     JsonValueRef title;       // read only for a corner that is listed
-    JsonValueRef cornerName;  // likewise
+    JsonValueRef cornerName;  // read only for a listed corner whose title another one shares
     TitleMatch matched = TitleMatch::Unknown;
     KeywordMatcher keyword;  // compiled at the first title, kept while the keyword stays the same
     PendingId siteId;
     PendingId cornerSiteId;
 
-    CornerLines lines;
     const auto readMember = [&](JsonIterator& it, int) {
         switch (it.KeyIndex(kMemberNames)) {
             case Title:
@@ -129,7 +120,7 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
             StoreAt(state.CornerSiteIds, matchNumber, corner);
             StoreAt(state.CornerRefs, matchNumber, CornerRef{std::move(site), std::move(corner)});
             const QString line =
-                lines.Add(matchNumber, titleText, ReadNameOrEmpty(it, cornerName),
+                lines.Add(matchNumber, titleText, it, cornerName,
                           [&view](int ref, const QString& text) { view.RelabelCorner(ref, text); });
             view.AddCorner(line, matchNumber);
             ++matchNumber;
