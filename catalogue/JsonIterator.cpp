@@ -61,19 +61,6 @@ bool ParsePath(const QString& path, QString* name, uint64_t* index) {
     return true;
 }
 
-// Whether ASCII text reads as `name`.
-bool AsciiEquals(std::string_view ascii, QStringView name) {
-    if (ascii.size() != size_t(name.size())) {
-        return false;
-    }
-    for (size_t i = 0; i < ascii.size(); ++i) {
-        if (name[qsizetype(i)].unicode() != static_cast<unsigned char>(ascii[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 class JsonIterator::Impl {
@@ -134,16 +121,15 @@ bool JsonIterator::Impl::KeyIs(QStringView name) const {
         return name.isEmpty();
     }
     if (index_->IsPlain(keyToken_)) {
-        return AsciiEquals(index_->RawString(keyToken_), name);
+        return index_->PlainNameIs(keyToken_, name);
     }
     return index_->DecodeString(keyToken_) == name;
 }
 
 int JsonIterator::Impl::KeyIndex(std::span<const QStringView> names) const {
     if (keyToken_ != kNoToken && index_->IsPlain(keyToken_)) {
-        const std::string_view raw = index_->RawString(keyToken_);
         for (size_t i = 0; i < names.size(); ++i) {
-            if (AsciiEquals(raw, names[i])) {
+            if (index_->PlainNameIs(keyToken_, names[i])) {
                 return int(i);
             }
         }

@@ -44,6 +44,27 @@ public:
         return {first,
                 size_t(text_.constData() + tokens_.End(token) - 1 - first)};  // up to the closing quote
     }
+    // Whether a plain member name (ASCII, no escape) is exactly `name`. Read back from its closing quote: the
+    // member name holds no quote, so once `name` is found to hold none either, a quote just before the last
+    // name.size() characters is the opening one.
+    bool PlainNameIs(uint32_t token, QStringView name) const {
+        const uint32_t closing = tokens_.End(token) - 1;
+        const auto length = size_t(name.size());
+        if (length >= closing) {
+            return false;
+        }
+        const char* const first = text_.constData() + closing - length;
+        if (first[-1] != '"') {
+            return false;
+        }
+        for (size_t i = 0; i < length; ++i) {
+            const char16_t unit = name[qsizetype(i)].unicode();
+            if (unit != static_cast<unsigned char>(first[i]) || unit == u'"') {
+                return false;
+            }
+        }
+        return true;
+    }
     QString DecodeString(uint32_t token) const;
     // An integer, cut to its low 32 bits.
     int32_t IntegerValue(uint32_t token) const;

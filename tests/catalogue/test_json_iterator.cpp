@@ -312,13 +312,16 @@ TEST(JsonIterator, EscapedMemberNamesAreDecoded) {
     EXPECT_EQ(it.Key(), S("ti\"tle"));
 }
 
-// The names as written and as decoded differ; the test must answer for the decoded name only.
+// The names as written and as decoded differ; the test must answer for the decoded name only. A name that
+// holds quotes must not match the text around a member name either.
 TEST(JsonIterator, KeyIsComparesTheDecodedName) {
-    JsonIterator it(S(R"({"corners": [{"a\"title": 1, "t\u0069tle": 2, "title": 3, "Title": 4, "": 5,)"
-                      R"( "タイトル": 6, "\u30bf\u30a4トル": 7, "tïtle": 8, "t\u00eftle": 9}]})"));
+    JsonIterator it(
+        S(R"({"corners": [{"a\"title": 1, "t\u0069tle": 2, "title": 3, "Title": 4, "": 5,)"
+          R"( "タイトル": 6, "\u30bf\u30a4トル": 7, "tïtle": 8, "t\u00eftle": 9, "k": "a", "b": 10}]})"));
     ASSERT_TRUE(it.Find(S("corners[0]")));
     it.Recurse();
-    const QStringView names[] = {u"title", u"a\"title", u"tle", u"", u"Title", u"タイトル", u"tïtle"};
+    const QStringView names[] = {u"title", u"a\"title", u"tle",   u"",
+                                 u"Title", u"タイトル", u"tïtle", u"a\", \"b"};
     while (it.Next()) {
         int firstAccepted = -1;
         for (size_t i = 0; i < std::size(names); ++i) {
