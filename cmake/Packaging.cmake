@@ -1,6 +1,4 @@
 # Installing like a desktop program, and the .deb package.
-include(GNUInstallDirs)
-
 install(FILES ${PROJECT_SOURCE_DIR}/data/kanorive.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/kanorive.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
