@@ -53,12 +53,14 @@ OpenedHttpSession OpenHttpSession() {
             void* library = dlopen(loader.file.c_str(), RTLD_NOW | RTLD_LOCAL);
             loader.factory = LibraryFunction<HttpSessionFactory>(library, kHttpSessionFactoryName);
             if (!loader.factory) {
+                // Copied before dlclose, which may reuse the reason's text.
                 const char* reason = dlerror();
+                QString failure = kHttpLibraryNotLoaded + u": " +
+                                  QString::fromLocal8Bit(reason ? reason : "no reason given");
                 if (library) {
                     dlclose(library);
                 }
-                return {nullptr, QStringLiteral("The HTTP library could not be loaded: ") +
-                                     QString::fromLocal8Bit(reason ? reason : "unknown reason")};
+                return {nullptr, std::move(failure)};
             }
         }
         factory = loader.factory;
