@@ -55,35 +55,27 @@ struct HttpClient::Private final : HttpSessionEvents {
         }
     }
     void Sent(const char* data, std::size_t size) noexcept override {
-        try {
-            if (log) {
-                log->LogSent(QByteArrayView(data, qsizetype(size)));
-            }
-        } catch (...) {
-        }
+        ToLog([&](TrafficLog& traffic) { traffic.LogSent(QByteArrayView(data, qsizetype(size))); });
     }
     void Received(const char* data, std::size_t size) noexcept override {
-        try {
-            if (log) {
-                log->LogReceived(QByteArrayView(data, qsizetype(size)));
-            }
-        } catch (...) {
-        }
+        ToLog([&](TrafficLog& traffic) { traffic.LogReceived(QByteArrayView(data, qsizetype(size))); });
     }
     void Connected(const char* peerAddress, int peerPort) noexcept override {
-        try {
-            if (log) {
-                log->LogStatus(QStringLiteral("Connected to %1:%2.")
-                                   .arg(QString::fromLatin1(peerAddress))
-                                   .arg(peerPort));
-            }
-        } catch (...) {
-        }
+        ToLog([&](TrafficLog& traffic) {
+            traffic.LogStatus(
+                QStringLiteral("Connected to %1:%2.").arg(QString::fromLatin1(peerAddress)).arg(peerPort));
+        });
     }
     void Disconnected() noexcept override {
+        ToLog([](TrafficLog& traffic) { traffic.LogStatus(QStringLiteral("Disconnected.")); });
+    }
+
+    // Logging is a side matter: a failure to log must not end the request.
+    template <typename Write>
+    void ToLog(const Write& write) noexcept {
         try {
             if (log) {
-                log->LogStatus(QStringLiteral("Disconnected."));
+                write(*log);
             }
         } catch (...) {
         }

@@ -49,7 +49,7 @@ OpenedHttpSession OpenHttpSession() {
     {
         std::lock_guard lock(loader.mutex);
         if (!loader.factory) {
-            // Never closed: its sessions may live until the process ends.
+            // Kept open once its factory is found: its sessions may live until the process ends.
             void* library = dlopen(loader.file.c_str(), RTLD_NOW | RTLD_LOCAL);
             loader.factory = LibraryFunction<HttpSessionFactory>(library, kHttpSessionFactoryName);
             if (!loader.factory) {
