@@ -225,8 +225,8 @@ void BM_StartupToWindowShown(benchmark::State& state) {
             {"KANORIVE_VLC_DIR", "KANORIVE_API_HOST", "KANORIVE_CA_FILE", "WAYLAND_DISPLAY", "XAUTHORITY"});
         const Program bare{KANORIVE_BARE_WINDOW_EXECUTABLE, environment};
         const Program kanorive{KANORIVE_EXECUTABLE, environment};
-        // What linking libcurl (as Kanorive does) adds to start-up: the bare window with libcurl and its
-        // dependencies loaded before it starts.
+        // What linking libcurl would add to start-up, which is why Kanorive opens it only at the first
+        // request: the bare window with libcurl and its dependencies loaded before it starts.
         std::vector<std::string> withCurlEnvironment = environment;
         withCurlEnvironment.push_back("LD_PRELOAD=libcurl.so.4");
         const Program bareWithCurl{KANORIVE_BARE_WINDOW_EXECUTABLE, withCurlEnvironment};

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "catalogue/HttpLibrary.h"
+
 namespace kanorive {
 
 QString FailureAdvice(const QString& failure, const QString& host) {
@@ -43,6 +45,9 @@ QString FailureAdvice(const QString& failure, const QString& host) {
         return QStringLiteral(
             "The answer was not readable text, so it is not a catalogue page. Try again "
             "later.");
+    }
+    if (failure.startsWith(kHttpLibraryNotLoaded)) {
+        return QStringLiteral("Kanorive is not completely installed. Install it again.");
     }
     if (failure.startsWith(u"HTTP ")) {
         bool isNumber = false;

@@ -16,7 +16,8 @@
 
 namespace kanorive {
 
-// The HTTP client: one libcurl handle kept for the run so that the next request can reuse the connection.
+// The HTTP client: one connection kept for the run so that the next request can reuse it. libcurl does the
+// work, in the HTTP library that the first request opens (catalogue/HttpLibrary.h).
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -47,8 +48,9 @@ public:
 
     // One GET. Answers the empty string on success (a 2xx status), else the failure's one-word name: the
     // libcurl error code's name (e.g. "CURLE_COULDNT_CONNECT"; "CURLE_OPERATION_TIMEDOUT" for every time
-    // limit, "CURLE_FILESIZE_EXCEEDED" for the body limit), or "HTTP <status>". The body of a
-    // non-2xx answer is not passed on.
+    // limit, "CURLE_FILESIZE_EXCEEDED" for the body limit), "HTTP <status>", or, when the HTTP library
+    // cannot be opened, "The HTTP library could not be loaded: " and why. The body of a non-2xx answer is
+    // not passed on.
     QString Get(const std::string& url, const BodyFn& onBody);
 
     // How the caller waits for a request: the window runs it on a worker thread and keeps painting meanwhile.

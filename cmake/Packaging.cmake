@@ -1,6 +1,4 @@
 # Installing like a desktop program, and the .deb package.
-include(GNUInstallDirs)
-
 install(FILES ${PROJECT_SOURCE_DIR}/data/kanorive.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/kanorive.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -38,8 +36,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KANORIVE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The linked libraries (Qt, libcurl, PCRE2, the C++ runtime) come from dpkg-shlibdeps with their versions;
-# libvlc is opened at run time and ffmpeg/ffplay are started as programs, so no tool can see them.
+# The linked libraries (Qt, PCRE2, the C++ runtime, and libcurl, which only the private HTTP library links)
+# come from dpkg-shlibdeps with their versions: CPack hands it every ELF file of the package, that library
+# too. libvlc is opened at run time and ffmpeg/ffplay are started as programs, so no tool can see them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libvlc5, vlc-plugin-base, ffmpeg")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic")

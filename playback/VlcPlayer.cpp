@@ -2,22 +2,16 @@
 
 #include <dlfcn.h>
 
-#include <cstring>
-
+#include "common/LibraryFunction.h"
 #include "playback/VlcInstallDir.h"
 
 namespace kanorive {
 namespace {
 
-// dlsym gives an object pointer; copying its bits is the portable way to turn it into a function pointer.
 template <typename Fn>
 void LookUp(void* library, const char* name, const char* failureText, Fn& entry, const MessageFn& message) {
-    void* address = library != nullptr ? dlsym(library, name) : nullptr;
-    static_assert(sizeof(Fn) == sizeof(void*));
-    entry = nullptr;
-    if (address != nullptr) {
-        std::memcpy(&entry, &address, sizeof entry);
-    } else if (message) {
+    entry = LibraryFunction<Fn>(library, name);
+    if (entry == nullptr && message) {
         message(QString::fromLatin1(failureText));
     }
 }

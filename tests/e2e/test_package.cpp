@@ -144,6 +144,7 @@ TEST_F(PackageTest, InstallsTheProgramItsDesktopEntryAndIconsWhereDesktopsLookFo
     const QStringList expected = {
         QStringLiteral("usr/bin/kanorive"),
         QStringLiteral("usr/bin/kanorive-rec"),
+        QStringLiteral("usr/lib/kanorive/libkanorive-http.so"),
         QStringLiteral("usr/lib/systemd/user/kanorive-rec.service"),
         QStringLiteral("usr/lib/systemd/user/kanorive-rec.timer"),
         QStringLiteral("usr/share/applications/kanorive.desktop"),
@@ -220,6 +221,17 @@ TEST_F(PackageTest, DesktopEntryIsValidAndLaunchesTheInstalledProgramWithItsIcon
         << icon.toStdString();
 }
 
+// The libraries an ELF file names as NEEDED, by soname.
+QStringList NeededLibraries(const QString& file) {
+    const ToolRun dynamic = RunTool(QStringLiteral("readelf"), {QStringLiteral("-d"), file});
+    const QRegularExpression neededLine(QStringLiteral("\\(NEEDED\\)\\s+Shared library: \\[([^\\]]+)\\]"));
+    QStringList needed;
+    for (auto match = neededLine.globalMatch(dynamic.output); match.hasNext();) {
+        needed << match.next().captured(1);
+    }
+    return needed;
+}
+
 // The Debian packages that hold the given library files, looked up by the paths the dynamic linker resolved.
 // With merged /usr, dpkg may know a file under /lib that the linker reached under /usr/lib, or the reverse,
 // and by its real name rather than the soname link: all of these are asked in one dpkg call.
@@ -275,40 +287,72 @@ TEST_F(PackageTest, ControlFieldsDescribeThePackageAndNameEveryRuntimeDependency
             << name << " missing from: " << Field(QStringLiteral("Depends")).toStdString();
     }
 
-    // Every library the packaged program links must come from a package it depends on.
-    const QString program = Installed(QStringLiteral("usr/bin/kanorive"));
-    const ToolRun dynamic = RunTool(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
-    const ToolRun resolved = RunTool(QStringLiteral("ldd"), {program});
-    ASSERT_EQ(dynamic.exitCode, 0) << Describe(QStringLiteral("readelf"), dynamic).toStdString();
-    ASSERT_EQ(resolved.exitCode, 0) << Describe(QStringLiteral("ldd"), resolved).toStdString();
-    std::map<QString, QString> paths;
-    const QRegularExpression lddLine(QStringLiteral("^\\s*(\\S+) => (\\S+)"),
-                                     QRegularExpression::MultilineOption);
-    for (auto match = lddLine.globalMatch(resolved.output); match.hasNext();) {
-        const QRegularExpressionMatch line = match.next();
-        paths[line.captured(1)] = line.captured(2);
+    // Every library the packaged programs link, and the HTTP library's libcurl, must come from a package it
+    // depends on.
+    for (const char* file :
+         {"usr/bin/kanorive", "usr/bin/kanorive-rec", "usr/lib/kanorive/libkanorive-http.so"}) {
+        const QString binary = Installed(QLatin1String(file));
+        const ToolRun resolved = RunTool(QStringLiteral("ldd"), {binary});
+        ASSERT_EQ(resolved.exitCode, 0) << Describe(QStringLiteral("ldd"), resolved).toStdString();
+        std::map<QString, QString> paths;
+        const QRegularExpression lddLine(QStringLiteral("^\\s*(\\S+) => (\\S+)"),
+                                         QRegularExpression::MultilineOption);
+        for (auto match = lddLine.globalMatch(resolved.output); match.hasNext();) {
+            const QRegularExpressionMatch line = match.next();
+            paths[line.captured(1)] = line.captured(2);
+        }
+        const QStringList needed = NeededLibraries(binary);
+        QStringList neededPaths;
+        for (const QString& soname : needed) {
+            // The dynamic linker itself is not listed by ldd with an arrow; it is libc6's, like libc.so.6.
+            if (!soname.startsWith(QStringLiteral("ld-linux"))) {
+                ASSERT_TRUE(paths.contains(soname)) << soname.toStdString() << " not resolved by ldd";
+                neededPaths << paths[soname];
+            }
+        }
+        const std::map<QString, QString> owners = OwningPackages(neededPaths);
+        for (const QString& path : neededPaths) {
+            const auto owner = owners.find(path);
+            ASSERT_NE(owner, owners.end()) << path.toStdString() << " belongs to no package";
+            EXPECT_TRUE(depends.contains(owner->second))
+                << file << ": " << path.toStdString() << " comes from " << owner->second.toStdString()
+                << ", which Depends lacks";
+        }
+        EXPECT_GE(needed.size(), 4) << file;
     }
-    const QRegularExpression neededLine(QStringLiteral("\\(NEEDED\\)\\s+Shared library: \\[([^\\]]+)\\]"));
-    QStringList needed;
-    for (auto match = neededLine.globalMatch(dynamic.output); match.hasNext();) {
-        needed << match.next().captured(1);
-    }
-    QStringList neededPaths;
-    for (const QString& soname : needed) {
-        // The dynamic linker itself is not listed by ldd with an arrow; it is libc6's, like libc.so.6.
-        if (!soname.startsWith(QStringLiteral("ld-linux"))) {
-            ASSERT_TRUE(paths.contains(soname)) << soname.toStdString() << " not resolved by ldd";
-            neededPaths << paths[soname];
+}
+
+// Starting either program loads no libcurl: only the HTTP library links it, and it exports its one factory.
+// The packaged recorder, run where the package was unpacked, finds that library beside it and gets as far as
+// a refused connection.
+TEST_F(PackageTest, OnlyThePrivateHttpLibraryLinksLibcurlAndTheProgramsFindIt) {
+    for (const char* program : {"usr/bin/kanorive", "usr/bin/kanorive-rec"}) {
+        const QStringList needed = NeededLibraries(Installed(QLatin1String(program)));
+        EXPECT_FALSE(needed.isEmpty()) << program;
+        for (const QString& soname : needed) {
+            EXPECT_FALSE(soname.startsWith(QStringLiteral("libcurl"))) << program;
         }
     }
-    const std::map<QString, QString> owners = OwningPackages(neededPaths);
-    for (const QString& path : neededPaths) {
-        const auto owner = owners.find(path);
-        ASSERT_NE(owner, owners.end()) << path.toStdString() << " belongs to no package";
-        EXPECT_TRUE(depends.contains(owner->second))
-            << path.toStdString() << " comes from " << owner->second.toStdString() << ", which Depends lacks";
-    }
-    EXPECT_GE(needed.size(), 5) << dynamic.output.toStdString();
+    const QString library = Installed(QStringLiteral("usr/lib/kanorive/libkanorive-http.so"));
+    EXPECT_TRUE(NeededLibraries(library).contains(QStringLiteral("libcurl.so.4")));
+    const ToolRun exported =
+        RunTool(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
+                                       QStringLiteral("--format=just-symbols"), library});
+    EXPECT_EQ(exported.output.split(u'\n', Qt::SkipEmptyParts),
+              QStringList{QStringLiteral("KanoriveMakeHttpSessionV1")})
+        << Describe(QStringLiteral("nm"), exported).toStdString();
+
+    QProcess recorder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KANORIVE_API_HOST"), QStringLiteral("127.0.0.1:1"));
+    recorder.setProcessEnvironment(environment);
+    recorder.start(
+        Installed(QStringLiteral("usr/bin/kanorive-rec")),
+        {QStringLiteral("search"), QStringLiteral("x"), QStringLiteral("--retries"), QStringLiteral("0")});
+    ASSERT_TRUE(recorder.waitForFinished(60000)) << recorder.errorString().toStdString();
+    const QString errors = QString::fromUtf8(recorder.readAllStandardError());
+    EXPECT_EQ(recorder.exitCode(), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("CURLE_COULDNT_CONNECT"))) << errors.toStdString();
 }
 
 TEST_F(PackageTest, LintianFindsNoErrors) {

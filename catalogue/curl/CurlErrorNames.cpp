@@ -1,12 +1,12 @@
-#include "catalogue/CurlErrorNames.h"
+#include "catalogue/curl/CurlErrorNames.h"
 
 namespace kanorive {
 
 // Written out because libcurl gives only sentences (curl_easy_strerror); the names are what the window shows.
-QString CurlErrorName(CURLcode code) {
+std::string CurlErrorName(CURLcode code) {
 #define KANORIVE_CURL_NAME(name) \
     case name:                   \
-        return QStringLiteral(#name);
+        return #name;
     switch (code) {
         KANORIVE_CURL_NAME(CURLE_ABORTED_BY_CALLBACK)
         KANORIVE_CURL_NAME(CURLE_AGAIN)
@@ -99,7 +99,7 @@ QString CurlErrorName(CURLcode code) {
             break;
     }
 #undef KANORIVE_CURL_NAME
-    return QStringLiteral("CURLE_%1").arg(int(code));
+    return "CURLE_" + std::to_string(int(code));
 }
 
 }  // namespace kanorive
