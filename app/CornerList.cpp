@@ -46,12 +46,13 @@ void CornerList::Clear() {
     lines_.clear();
     held_.clear();
     lineOfRef_.clear();
+    lineOfOtherRef_.clear();
 }
 
 void CornerList::Add(const QString& line, int cornerRef) {
     const auto added = quint32(lines_.size());
     lines_.push_back(Line{line, cornerRef, placed_++, kShown});
-    lineOfRef_.insert(cornerRef, added);
+    RememberLine(cornerRef, added);
     if (batches_ > 0) {
         Hold(added);
     } else {
@@ -60,11 +61,10 @@ void CornerList::Add(const QString& line, int cornerRef) {
 }
 
 void CornerList::Relabel(int cornerRef, const QString& text) {
-    const auto found = lineOfRef_.constFind(cornerRef);
-    if (found == lineOfRef_.cend()) {
+    const quint32 line = LineOf(cornerRef);
+    if (line == kNoLine) {
         return;
     }
-    const quint32 line = *found;
     Line& relabelled = lines_[line];
     relabelled.text = text;
     relabelled.placed = placed_++;
@@ -117,6 +117,26 @@ QVariant CornerList::data(const QModelIndex& index, int role) const {
     }
 }
 
+void CornerList::RememberLine(int cornerRef, quint32 line) {
+    // Bounded by the list's length, so that a large ref cannot make the table large.
+    if (cornerRef >= 0 && size_t(cornerRef) <= 2 * lines_.size() + 1024) {
+        if (size_t(cornerRef) >= lineOfRef_.size()) {
+            lineOfRef_.resize(size_t(cornerRef) + 1, kNoLine);
+        }
+        lineOfRef_[size_t(cornerRef)] = line;
+    } else {
+        lineOfOtherRef_.insert(cornerRef, line);
+    }
+}
+
+quint32 CornerList::LineOf(int cornerRef) const {
+    // A ref that joined the hash while the list was short has its later lines in the table, and only there.
+    if (cornerRef >= 0 && size_t(cornerRef) < lineOfRef_.size() && lineOfRef_[size_t(cornerRef)] != kNoLine) {
+        return lineOfRef_[size_t(cornerRef)];
+    }
+    return lineOfOtherRef_.value(cornerRef, kNoLine);
+}
+
 void CornerList::Hold(quint32 line) {
     lines_[line].heldAt = qint32(held_.size());
     held_.push_back(HeldLine{HeadOf(lines_[line].text), line});
@@ -137,8 +157,10 @@ void CornerList::ShowHeldLines() {
         return;
     }
     std::sort(held_.begin(), held_.end(), [this](const HeldLine& a, const HeldLine& b) {
-        if (a.head != b.head) {
-            return a.head < b.head;
+        for (size_t word = 0; word < a.head.size(); ++word) {
+            if (a.head[word] != b.head[word]) {
+                return a.head[word] < b.head[word];
+            }
         }
         // Alike in their first units, or one of them shorter and padded with zeros: the whole texts decide.
         return StandsBefore(a.line, b.line);

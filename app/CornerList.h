@@ -46,6 +46,7 @@ public:
 
 private:
     static constexpr qint32 kShown = -1;
+    static constexpr quint32 kNoLine = UINT32_MAX;
 
     struct Line {
         QString text;
@@ -62,6 +63,8 @@ private:
     };
 
     static Head HeadOf(const QString& text);
+    void RememberLine(int cornerRef, quint32 line);
+    quint32 LineOf(int cornerRef) const;
     bool StandsBefore(quint32 line, quint32 other) const;
     void Hold(quint32 line);
     void Show(quint32 line);
@@ -69,11 +72,14 @@ private:
 
     int lineHeight_;
     int batches_ = 0;
-    std::vector<Line> lines_;        // every line listed, in the order they came
-    std::vector<quint32> rows_;      // the shown lines, in order
-    std::vector<HeldLine> held_;     // lines held back while a batch lives
-    QHash<int, quint32> lineOfRef_;  // for relabels
-    quint64 placed_ = 0;             // how many lines were placed or relabelled so far
+    std::vector<Line> lines_;     // every line listed, in the order they came
+    std::vector<quint32> rows_;   // the shown lines, in order
+    std::vector<HeldLine> held_;  // lines held back while a batch lives
+    // Where each corner's line is, for relabels. A search numbers its corners 0, 1, 2, ... as it lists them,
+    // so a table indexed by ref, kept about as long as the list, holds nearly all; the hash holds the rest.
+    std::vector<quint32> lineOfRef_;
+    QHash<int, quint32> lineOfOtherRef_;
+    quint64 placed_ = 0;  // how many lines were placed or relabelled so far
 };
 
 }  // namespace kanorive

@@ -58,20 +58,27 @@ Rows RowsOf(const QAbstractItemModel& list) {
     return rows;
 }
 
+// The corner ref of the n-th line added: a search numbers its corners 0, 1, 2, ...; other callers may not.
+struct RefNumbering {
+    int first;
+    int stride;
+    int operator()(int added) const { return first + added * stride; }
+};
+
 // Qt's control, each line placed as it comes; a relabelled line taken out and placed again.
-Rows PlacedOneByOne(const std::vector<Step>& steps) {
+Rows PlacedOneByOne(const std::vector<Step>& steps, RefNumbering refOf) {
     QListWidget list;
     list.setSortingEnabled(true);
     int nextRef = 0;
     for (const Step& step : steps) {
         if (step.relabelRef < 0) {
             auto* item = new QListWidgetItem(step.line);
-            item->setData(Qt::UserRole, nextRef++);
+            item->setData(Qt::UserRole, refOf(nextRef++));
             list.addItem(item);
             continue;
         }
         for (int row = 0; row < list.count(); ++row) {
-            if (list.item(row)->data(Qt::UserRole).toInt() == step.relabelRef) {
+            if (list.item(row)->data(Qt::UserRole).toInt() == refOf(step.relabelRef)) {
                 QListWidgetItem* item = list.takeItem(row);
                 item->setText(step.line);
                 list.addItem(item);
@@ -85,6 +92,7 @@ Rows PlacedOneByOne(const std::vector<Step>& steps) {
 struct FillCase {
     const char* name;
     int stepsBeforeTheBatch;  // placed one at a time before a batch takes the rest; -1: no batch
+    RefNumbering refOf = {0, 1};
 };
 
 class CornerListFill : public ::testing::TestWithParam<FillCase> {};
@@ -106,15 +114,15 @@ TEST_P(CornerListFill, EndsAsTheSortedControlFilledLineByLine) {
             batch.emplace(corners);
         }
         if (steps[i].relabelRef < 0) {
-            corners.Add(steps[i].line, nextRef++);
+            corners.Add(steps[i].line, GetParam().refOf(nextRef++));
         } else {
-            corners.Relabel(steps[i].relabelRef, steps[i].line);
+            corners.Relabel(GetParam().refOf(steps[i].relabelRef), steps[i].line);
         }
         ASSERT_EQ(corners.Count(), nextRef);
     }
     batch.reset();
 
-    const Rows expected = PlacedOneByOne(steps);
+    const Rows expected = PlacedOneByOne(steps, GetParam().refOf);
     EXPECT_EQ(RowsOf(corners), expected);
     ASSERT_EQ(view.model()->rowCount(), int(expected.size()));
     ASSERT_GT(corners.rowCount(), 0);
@@ -127,7 +135,10 @@ TEST_P(CornerListFill, EndsAsTheSortedControlFilledLineByLine) {
 
 INSTANTIATE_TEST_SUITE_P(Fills, CornerListFill,
                          ::testing::Values(FillCase{"OneLineAtATime", -1}, FillCase{"AllInOneBatch", 0},
-                                           FillCase{"ABatchAfterLinesAlreadyListed", 1000}),
+                                           FillCase{"ABatchAfterLinesAlreadyListed", 1000},
+                                           // Far apart, negative ones first: a ref table would be huge.
+                                           FillCase{"RefsFarApart", 0, {-3'000'000, 2'003}},
+                                           FillCase{"RefsCountingDown", 0, {5'000, -1}}),
                          test::CaseName{});
 
 TEST(CornerList, ALineAddedAfterABatchTakesItsPlaceInTheOrder) {
