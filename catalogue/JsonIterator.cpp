@@ -71,7 +71,22 @@ public:
     bool FindElement(QStringView member, uint64_t wantedIndex);
     bool Recurse();
     // Every fault is raised before anything changes, so the iterator stays where it stood.
-    bool Next(const QString& wanted);
+    bool Next(const QString& wanted) {
+        // Most steps go from a plain value to the next member of the same object, both already read: taken
+        // here, without the general step's set-up.
+        if (!finished_ && wanted.isEmpty() && !IsContainer(type_) && index_->Holds(pos_ + 1) &&
+            index_->Kind(pos_) == TJsonToken::PropertyName &&
+            (stack_.empty() || index_->Kind(stack_.back()) != TJsonToken::StartArray)) {
+            starting_ = false;
+            descend_ = false;
+            keyToken_ = pos_;
+            current_ = pos_ + 1;
+            type_ = index_->Kind(current_);
+            pos_ = current_ + 1;
+            return true;
+        }
+        return NextInGeneral(wanted);
+    }
 
     TJsonToken Type() const { return type_; }
     QString Key() const { return keyToken_ == kNoToken ? QString() : index_->DecodeString(keyToken_); }
@@ -87,6 +102,7 @@ public:
     bool IsDescending() const { return descend_; }
 
 private:
+    bool NextInGeneral(const QString& wanted);
     void Rewind();
     QString DescribeValue(JsonValueRef here) const;
 
@@ -121,19 +137,14 @@ bool JsonIterator::Impl::KeyIs(QStringView name) const {
         return name.isEmpty();
     }
     if (index_->IsPlain(keyToken_)) {
-        return index_->PlainNameIs(keyToken_, name);
+        return index_->PlainNameIndex(keyToken_, {&name, 1}) == 0;
     }
     return index_->DecodeString(keyToken_) == name;
 }
 
 int JsonIterator::Impl::KeyIndex(std::span<const QStringView> names) const {
     if (keyToken_ != kNoToken && index_->IsPlain(keyToken_)) {
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (index_->PlainNameIs(keyToken_, names[i])) {
-                return int(i);
-            }
-        }
-        return -1;
+        return index_->PlainNameIndex(keyToken_, names);
     }
     for (size_t i = 0; i < names.size(); ++i) {
         if (KeyIs(names[i])) {
@@ -169,7 +180,7 @@ bool JsonIterator::Impl::Recurse() {
     return true;
 }
 
-bool JsonIterator::Impl::Next(const QString& wanted) {
+bool JsonIterator::Impl::NextInGeneral(const QString& wanted) {
     TokenIndex& index = *index_;
     for (;;) {
         if (finished_) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +27,8 @@ public:
 
     // Reads on until token `index` exists or the text has ended; false if it does not exist.
     bool Ensure(uint32_t index) { return index < tokens_.Size() || ReadOn(index); }
+    // Whether token `index` has been read already, without reading on.
+    bool Holds(uint32_t index) const { return index < tokens_.Size(); }
     TJsonToken Kind(uint32_t token) const { return tokens_.Kind(token); }
     bool IsPlain(uint32_t token) const { return tokens_.IsPlain(token); }
     bool FaultMet() const { return faultIndex_ != kNoToken; }
@@ -44,26 +48,28 @@ public:
         return {first,
                 size_t(text_.constData() + tokens_.End(token) - 1 - first)};  // up to the closing quote
     }
-    // Whether a plain member name (ASCII, no escape) is exactly `name`. Read back from its closing quote: the
-    // member name holds no quote, so once `name` is found to hold none either, a quote just before the last
-    // name.size() characters is the opening one.
-    bool PlainNameIs(uint32_t token, QStringView name) const {
+    // Which of `names` a plain member name (ASCII, no escape) is, the first that it is; -1 for none.
+    int PlainNameIndex(uint32_t token, std::span<const QStringView> names) const {
         const uint32_t closing = tokens_.End(token) - 1;
-        const auto length = size_t(name.size());
-        if (length >= closing) {
-            return false;
-        }
-        const char* const first = text_.constData() + closing - length;
-        if (first[-1] != '"') {
-            return false;
-        }
-        for (size_t i = 0; i < length; ++i) {
-            const char16_t unit = name[qsizetype(i)].unicode();
-            if (unit != static_cast<unsigned char>(first[i]) || unit == u'"') {
-                return false;
+        const char* const closingQuote = text_.constData() + closing;
+        for (size_t i = 0; i < names.size(); ++i) {
+            // The member name holds no quote, so it is as long as a name when a quote stands just before that
+            // many characters and the name holds no quote either.
+            const QStringView name = names[i];
+            const qsizetype length = name.size();
+            if (length >= qsizetype(closing) || closingQuote[-1 - length] != '"') {
+                continue;
+            }
+            const char* const first = closingQuote - length;
+            qsizetype same = 0;
+            while (same < length && name[same].unicode() == static_cast<unsigned char>(first[same])) {
+                ++same;
+            }
+            if (same == length && std::memchr(first, '"', size_t(length)) == nullptr) {
+                return int(i);
             }
         }
-        return true;
+        return -1;
     }
     QString DecodeString(uint32_t token) const;
     // An integer, cut to its low 32 bits.
