@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -53,8 +52,9 @@ public:
         const uint32_t closing = tokens_.End(token) - 1;
         const char* const closingQuote = text_.constData() + closing;
         for (size_t i = 0; i < names.size(); ++i) {
-            // The member name holds no quote, so it is as long as a name when a quote stands just before that
-            // many characters and the name holds no quote either.
+            // A quote just before the last name.size() characters: the member name is that long if the quote
+            // is its opening one, i.e. not before the previous token's end, as only blanks, separators and
+            // brackets lie between.
             const QStringView name = names[i];
             const qsizetype length = name.size();
             if (length >= qsizetype(closing) || closingQuote[-1 - length] != '"') {
@@ -65,7 +65,7 @@ public:
             while (same < length && name[same].unicode() == static_cast<unsigned char>(first[same])) {
                 ++same;
             }
-            if (same == length && std::memchr(first, '"', size_t(length)) == nullptr) {
+            if (same == length && first - 1 >= text_.constData() + tokens_.End(token - 1)) {
                 return int(i);
             }
         }
