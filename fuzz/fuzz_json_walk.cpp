@@ -2,6 +2,7 @@
 // included) must give answers or kanorive errors, never a crash, a hang or a sanitizer report. It also checks
 // that the corner search's walk delivers exactly what a plain reference reader finds, fault included, and
 // that an iterator's resuming Find answers exactly as a fresh iterator's Find.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,11 +22,17 @@ namespace {
 
 using kanorive::JsonIterator;
 
-constexpr QStringView kSomeNames[] = {u"title", u"id", u"", u"タイトル"};
+// Names as the search asks for them, and ones that hold what lies around a member name in the text.
+constexpr QStringView kSomeNames[] = {u"title", u"id", u"", u"タイトル", u"a\",\"b", u"\":\"", u"a\\"};
 
 void ReadEverything(const JsonIterator& it) {
-    (void)it.Key();
-    (void)it.KeyIndex(kSomeNames);
+    // The name is told without decoding it where it can be: the same answer as comparing the decoded one.
+    const QString key = it.Key();
+    const auto* const named = std::find(std::begin(kSomeNames), std::end(kSomeNames), key);
+    const int expected = named == std::end(kSomeNames) ? -1 : int(named - std::begin(kSomeNames));
+    if (it.KeyIndex(kSomeNames) != expected) {
+        std::abort();
+    }
     if (const std::optional<std::string_view> plain = it.PlainUtf8()) {
         // Plain text reads as the same characters, decoded or not.
         if (QString::fromUtf8(plain->data(), qsizetype(plain->size())) != it.AsString()) {
