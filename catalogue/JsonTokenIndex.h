@@ -49,23 +49,18 @@ public:
     }
     // Which of `names` a plain member name (ASCII, no escape) is, the first that it is; -1 for none.
     int PlainNameIndex(uint32_t token, std::span<const QStringView> names) const {
-        const uint32_t closing = tokens_.End(token) - 1;
-        const char* const closingQuote = text_.constData() + closing;
+        const std::string_view raw = RawString(token);
+        const auto length = qsizetype(raw.size());
         for (size_t i = 0; i < names.size(); ++i) {
-            // A quote just before the last name.size() characters: the member name is that long if the quote
-            // is its opening one, i.e. not before the previous token's end, as only blanks, separators and
-            // brackets lie between.
             const QStringView name = names[i];
-            const qsizetype length = name.size();
-            if (length >= qsizetype(closing) || closingQuote[-1 - length] != '"') {
+            if (name.size() != length) {
                 continue;
             }
-            const char* const first = closingQuote - length;
             qsizetype same = 0;
-            while (same < length && name[same].unicode() == static_cast<unsigned char>(first[same])) {
+            while (same < length && name[same].unicode() == static_cast<unsigned char>(raw[size_t(same)])) {
                 ++same;
             }
-            if (same == length && first - 1 >= text_.constData() + tokens_.End(token - 1)) {
+            if (same == length) {
                 return int(i);
             }
         }
