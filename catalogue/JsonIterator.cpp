@@ -61,6 +61,19 @@ bool ParsePath(const QString& path, QString* name, uint64_t* index) {
     return true;
 }
 
+// Whether ASCII text reads as `name`.
+bool AsciiEquals(std::string_view ascii, QStringView name) {
+    if (ascii.size() != size_t(name.size())) {
+        return false;
+    }
+    for (size_t i = 0; i < ascii.size(); ++i) {
+        if (name[qsizetype(i)].unicode() != static_cast<unsigned char>(ascii[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 class JsonIterator::Impl {
@@ -137,14 +150,20 @@ bool JsonIterator::Impl::KeyIs(QStringView name) const {
         return name.isEmpty();
     }
     if (index_->IsPlain(keyToken_)) {
-        return index_->PlainNameIndex(keyToken_, {&name, 1}) == 0;
+        return AsciiEquals(index_->RawString(keyToken_), name);
     }
     return index_->DecodeString(keyToken_) == name;
 }
 
 int JsonIterator::Impl::KeyIndex(std::span<const QStringView> names) const {
     if (keyToken_ != kNoToken && index_->IsPlain(keyToken_)) {
-        return index_->PlainNameIndex(keyToken_, names);
+        const std::string_view raw = index_->RawString(keyToken_);
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (AsciiEquals(raw, names[i])) {
+                return int(i);
+            }
+        }
+        return -1;
     }
     for (size_t i = 0; i < names.size(); ++i) {
         if (KeyIs(names[i])) {

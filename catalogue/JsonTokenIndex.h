@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -46,25 +45,6 @@ public:
         const char* const first = opening + 1;
         return {first,
                 size_t(text_.constData() + tokens_.End(token) - 1 - first)};  // up to the closing quote
-    }
-    // Which of `names` a plain member name (ASCII, no escape) is, the first that it is; -1 for none.
-    int PlainNameIndex(uint32_t token, std::span<const QStringView> names) const {
-        const std::string_view raw = RawString(token);
-        const auto length = qsizetype(raw.size());
-        for (size_t i = 0; i < names.size(); ++i) {
-            const QStringView name = names[i];
-            if (name.size() != length) {
-                continue;
-            }
-            qsizetype same = 0;
-            while (same < length && name[same].unicode() == static_cast<unsigned char>(raw[size_t(same)])) {
-                ++same;
-            }
-            if (same == length) {
-                return int(i);
-            }
-        }
-        return -1;
     }
     QString DecodeString(uint32_t token) const;
     // An integer, cut to its low 32 bits.
