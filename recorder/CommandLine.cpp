@@ -161,6 +161,9 @@ RecorderOptions ParseCommandLine(const QStringList& arguments) {
         } else if (argument == u"--dry-run") {
             in.RefuseValue(argument);
             options.dryRun = true;
+        } else if (argument == u"--no-wait") {
+            in.RefuseValue(argument);
+            options.noWait = true;
         } else if (argument == u"--quiet" || argument == u"-q") {
             in.RefuseValue(argument);
             options.quiet = true;
@@ -171,7 +174,7 @@ RecorderOptions ParseCommandLine(const QStringList& arguments) {
 
     const bool recordOnly = !options.seriesList.empty() || !options.keywordsFile.isEmpty() ||
                             options.outputDir != u"." || !options.archivePath.isEmpty() ||
-                            options.noArchive || options.dryRun ||
+                            options.noArchive || options.dryRun || options.noWait ||
                             options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate);
     switch (options.command) {
         case RecorderCommand::Search:
@@ -219,7 +222,7 @@ QString UsageText() {
         "  kanorive-rec episodes SITE_ID CORNER_ID [--json]\n"
         "  kanorive-rec record [REGEX...] [--series SITE_ID/CORNER_ID]... [--keywords-file FILE]\n"
         "                      [-o|--output-dir DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
-        "                      [-j|--jobs N] [--retries N] [--dry-run] [--quiet]\n"
+        "                      [-j|--jobs N] [--retries N] [--dry-run] [--no-wait] [--quiet]\n"
         "  kanorive-rec --help | --version\n"
         "\n"
         "Finds programme corners in NHK radio's catch-up catalogue and records their episodes into tagged "
@@ -243,11 +246,12 @@ QString UsageText() {
         "  -j, --jobs N            recordings at once (default 2)\n"
         "  --retries N             tries again after a failure (default 3)\n"
         "  --dry-run               print what would be recorded; record nothing\n"
+        "  --no-wait               when another run is recording, exit with 75 instead of waiting\n"
         "  -q, --quiet             print failures only\n"
         "\n"
         "Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM).\n"
         "Exit status: 0 all recorded or skipped, 1 some failed, 2 usage or settings error,\n"
-        "130/143 stopped by SIGINT/SIGTERM.\n");
+        "75 another run is recording (with --no-wait), 130/143 stopped by SIGINT/SIGTERM.\n");
 }
 
 }  // namespace kanorive

@@ -29,6 +29,7 @@ struct RecorderOptions {
     int jobs = 2;
     int retries = 3;
     bool dryRun = false;
+    bool noWait = false;  // another run holds the archive: give up at once instead of waiting
     bool quiet = false;
 };
 
