@@ -99,6 +99,7 @@ RecorderOptions ParseCommandLine(const QStringList& arguments) {
     QStringList positional;
     bool command = false;
     bool onlyPositional = false;
+    int optionsGiven = 0;
     while (!in.AtEnd()) {
         const QString argument = in.Take();
         if (onlyPositional || argument == u"-" || !argument.startsWith(u'-')) {
@@ -110,10 +111,12 @@ RecorderOptions ParseCommandLine(const QStringList& arguments) {
                     options.command = RecorderCommand::Episodes;
                 } else if (argument == u"record") {
                     options.command = RecorderCommand::Record;
+                } else if (argument == u"check") {
+                    options.command = RecorderCommand::Check;
                 } else {
                     throw UsageError(
-                        QStringLiteral("Unknown command \"%1\"; the commands are search, episodes "
-                                       "and record (see --help)")
+                        QStringLiteral("Unknown command \"%1\"; the commands are search, episodes, "
+                                       "record and check (see --help)")
                             .arg(argument));
                 }
             } else {
@@ -123,7 +126,10 @@ RecorderOptions ParseCommandLine(const QStringList& arguments) {
         }
         if (argument == u"--") {
             onlyPositional = true;
-        } else if (argument == u"-h" || argument == u"--help") {
+            continue;
+        }
+        ++optionsGiven;
+        if (argument == u"-h" || argument == u"--help") {
             options.command = RecorderCommand::Help;
             return options;
         } else if (argument == u"--version") {
@@ -206,10 +212,15 @@ RecorderOptions ParseCommandLine(const QStringList& arguments) {
                 options.archivePath = DefaultArchivePath();
             }
             break;
+        case RecorderCommand::Check:
+            if (!positional.isEmpty() || optionsGiven > 0) {
+                throw UsageError(QStringLiteral("Usage: kanorive-rec check (it takes no arguments)"));
+            }
+            break;
         case RecorderCommand::Help:
         case RecorderCommand::Version:
             throw UsageError(
-                QStringLiteral("No command given; the commands are search, episodes and record "
+                QStringLiteral("No command given; the commands are search, episodes, record and check "
                                "(see --help)"));
     }
     return options;
@@ -223,6 +234,7 @@ QString UsageText() {
         "  kanorive-rec record [REGEX...] [--series SITE_ID/CORNER_ID]... [--keywords-file FILE]\n"
         "                      [-o|--output-dir DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
         "                      [-j|--jobs N] [--retries N] [--dry-run] [--no-wait] [--quiet]\n"
+        "  kanorive-rec check\n"
         "  kanorive-rec --help | --version\n"
         "\n"
         "Finds programme corners in NHK radio's catch-up catalogue and records their episodes into tagged "
@@ -234,6 +246,8 @@ QString UsageText() {
         "  episodes    the episodes of one corner: start, length, title, when it leaves the catalogue\n"
         "  record      every episode of every matching corner that the archive does not hold, those leaving\n"
         "              the catalogue soonest first\n"
+        "  check       whether the catalogue still has the shape kanorive-rec reads: one line per check,\n"
+        "              ok or what differs; run it when recordings start failing\n"
         "\n"
         "  --json                  print a JSON array instead of lines\n"
         "  --series SITE/CORNER    a corner by its ids, e.g. J8792PY43V/13\n"
@@ -250,7 +264,7 @@ QString UsageText() {
         "  -q, --quiet             print failures only\n"
         "\n"
         "Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM).\n"
-        "Exit status: 0 all recorded or skipped, 1 some failed, 2 usage or settings error,\n"
+        "Exit status: 0 all recorded or skipped (check: all ok), 1 some failed, 2 usage or settings error,\n"
         "75 another run is recording (with --no-wait), 130/143 stopped by SIGINT/SIGTERM.\n");
 }
 

@@ -12,7 +12,7 @@ namespace kanorive {
 // The most recordings that run side by side.
 inline constexpr int kMaxJobs = 16;
 
-enum class RecorderCommand { Help, Version, Search, Episodes, Record };
+enum class RecorderCommand { Help, Version, Search, Episodes, Record, Check };
 
 struct RecorderOptions {
     RecorderCommand command = RecorderCommand::Help;

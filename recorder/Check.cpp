@@ -1,0 +1,382 @@
+#include "recorder/Check.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <span>
+
+#include <QByteArray>
+#include <QRegularExpression>
+
+#include "catalogue/CatalogueRecords.h"
+#include "catalogue/ContentsId.h"
+#include "catalogue/CornerSearch.h"
+#include "catalogue/EpisodeListing.h"
+#include "catalogue/Errors.h"
+#include "catalogue/JsonIterator.h"
+#include "playback/StreamAddress.h"
+#include "recorder/CommandLine.h"
+#include "recorder/Progress.h"
+
+namespace kanorive {
+
+namespace {
+
+// Enough of a playlist to see its first line; the rest, and every segment, is left unread.
+constexpr qsizetype kPlaylistPeekBytes = 1024;
+constexpr qsizetype kQuotedLength = 80;
+
+// What a member must hold for the recorder to read it as it does.
+enum class Form {
+    Id,           // text or a number; when required, an id such as J8792PY43V
+    Text,         // text; null too when optional
+    Address,      // an http or https address
+    Time,         // an ISO 8601 date and time
+    ClosingTime,  // "2026年12月21日(月)午前6:15配信終了"
+    ContentsId,   // "[radio]vod;<title>;r2,130;<id>;<start>_<end>"
+};
+
+struct MemberRule {
+    QStringView name;
+    Form form;
+    bool required;  // the recorder cannot record without it; an optional one is checked when present
+};
+
+// A corner of the new arrivals: its ids open its series, and its title is what the keywords match.
+constexpr MemberRule kCornerRules[] = {
+    {u"id", Form::Id, false},
+    {u"title", Form::Text, true},
+    {u"corner_name", Form::Text, false},
+    {u"radio_broadcast", Form::Text, false},
+    {u"onair_date", Form::Text, false},
+    {u"thumbnail_url", Form::Address, false},
+    {u"series_site_id", Form::Id, true},
+    {u"corner_site_id", Form::Id, true},
+    {u"started_at", Form::Time, false},
+};
+
+// The head of a series: its title names the folder of a corner named only by --series.
+constexpr MemberRule kSeriesRules[] = {
+    {u"title", Form::Text, true},
+    {u"corner_name", Form::Text, false},
+    {u"radio_broadcast", Form::Text, false},
+    {u"thumbnail_url", Form::Address, false},
+};
+
+// An episode: its content id gives the start and length a recording is checked by and is the archive's key.
+constexpr MemberRule kEpisodeRules[] = {
+    {u"id", Form::Id, false},
+    {u"program_title", Form::Text, true},
+    {u"program_sub_title", Form::Text, false},
+    {u"onair_date", Form::Text, false},
+    {u"closed_at", Form::ClosingTime, false},
+    {u"stream_url", Form::Address, true},
+    {u"aa_contents_id", Form::ContentsId, true},
+};
+
+struct Member {
+    TJsonToken type = TJsonToken::None;
+    QString text;  // a string's text or a number's digits, as the reader takes them
+};
+
+using Members = std::map<QString, Member>;
+
+// Prints one line per check and remembers whether any differed.
+class Report {
+public:
+    void Ok(const QString& subject, const QString& note = QString()) {
+        Print(subject + QStringLiteral(": ok") + (note.isEmpty() ? QString() : QString(u" (" + note + u')')));
+    }
+    void Differs(const QString& subject, const QString& difference) {
+        failed_ = true;
+        Print(subject + QStringLiteral(": ") + difference);
+    }
+    int ExitStatus() const { return failed_ ? 1 : 0; }
+
+private:
+    static void Print(const QString& line) { PrintText(stdout, PrintableText(line) + u'\n'); }
+
+    bool failed_ = false;
+};
+
+QString Quoted(const QString& text) {
+    return u'"' + (text.size() > kQuotedLength ? QString(text.left(kQuotedLength) + u'…') : text) + u'"';
+}
+
+QString KindOf(TJsonToken type) {
+    switch (type) {
+        case TJsonToken::StartObject:
+            return QStringLiteral("an object");
+        case TJsonToken::StartArray:
+            return QStringLiteral("an array");
+        case TJsonToken::Integer:
+            return QStringLiteral("a number");
+        case TJsonToken::Float:
+            return QStringLiteral("a number with a fraction");
+        case TJsonToken::String:
+            return QStringLiteral("text");
+        case TJsonToken::Boolean:
+            return QStringLiteral("true or false");
+        case TJsonToken::Null:
+            return QStringLiteral("null");
+        default:
+            return QStringLiteral("nothing");
+    }
+}
+
+// The members from the iterator's next step to the end of their object; the last of a name wins, as it does
+// for the reader.
+Members ReadMembers(JsonIterator& it) {
+    Members members;
+    while (it.Next()) {
+        Member member{it.Type(), QString()};
+        if (member.type == TJsonToken::String) {
+            member.text = it.AsString();
+        } else if (member.type == TJsonToken::Integer) {
+            member.text = QString::number(it.AsInteger());
+        }
+        members.insert_or_assign(it.Key(), std::move(member));
+    }
+    return members;
+}
+
+QString IdText(const Members& members, const QString& name) {
+    const auto found = members.find(name);
+    return found == members.end() ? QString() : found->second.text;
+}
+
+QString ContentsIdDifference(const QString& id) {
+    // The title may hold ";", so the fields are told apart from both ends.
+    static const QRegularExpression kForm(
+        QStringLiteral("^\\[radio\\][a-z]+;.+;[^;,]+,[0-9]+;[^;]+;[^;_]+_[^;_]+$"));
+    if (!kForm.match(id).hasMatch()) {
+        return QStringLiteral("not of the form [radio]vod;<title>;<station>,<number>;<id>;<start>_<end>: ") +
+               Quoted(id);
+    }
+    try {
+        StartFromContentsId(id);
+        if (DurationFromContentsId(id) <= 0) {
+            return QStringLiteral("its start and end give no programme length: ") + Quoted(id);
+        }
+    } catch (const DateTimeError& e) {
+        return QStringLiteral("its times do not read: ") + e.Message();
+    }
+    return QString();
+}
+
+// What differs between a member and its rule; empty when nothing does.
+QString Difference(const MemberRule& rule, const Member& member) {
+    const bool nullAllowed = member.type == TJsonToken::Null && !rule.required;
+    if (rule.form == Form::Id) {
+        if (member.type != TJsonToken::String && member.type != TJsonToken::Integer && !nullAllowed) {
+            return KindOf(member.type) + QStringLiteral(", not text or a number");
+        }
+        if (rule.required && !IsCatalogueId(member.text)) {
+            return QStringLiteral("not an id of letters, digits, \"-\" and \"_\": ") + Quoted(member.text);
+        }
+        return QString();
+    }
+    if (member.type != TJsonToken::String && !nullAllowed) {
+        return KindOf(member.type) + QStringLiteral(", not text");
+    }
+    const QString& text = member.text;
+    if (text.isEmpty()) {
+        return rule.required ? QStringLiteral("empty") : QString();
+    }
+    switch (rule.form) {
+        case Form::Address:
+            return IsPlayableStreamAddress(text)
+                       ? QString()
+                       : QStringLiteral("not an http or https address: ") + Quoted(text);
+        case Form::Time:
+            try {
+                IsoInstantMilliseconds(text);
+            } catch (const DateTimeError&) {
+                return QStringLiteral("not an ISO 8601 date and time: ") + Quoted(text);
+            }
+            return QString();
+        case Form::ClosingTime:
+            return ReadClosedAt(text)
+                       ? QString()
+                       : QStringLiteral("not a closing time such as 2026年12月21日(月)午前6:15配信終了: ") +
+                             Quoted(text);
+        case Form::ContentsId:
+            return ContentsIdDifference(text);
+        case Form::Id:
+        case Form::Text:
+            return QString();
+    }
+    return QString();
+}
+
+// Each rule's line; a member is named `prefix` and its name.
+void CheckMembers(Report& report, const QString& prefix, std::span<const MemberRule> rules,
+                  const Members& members) {
+    for (const MemberRule& rule : rules) {
+        const QString name = rule.name.toString();
+        const QString subject = prefix + name;
+        const auto found = members.find(name);
+        if (found == members.end()) {
+            if (rule.required) {
+                report.Differs(subject, QStringLiteral("missing"));
+            } else {
+                report.Ok(subject, QStringLiteral("absent, which is allowed"));
+            }
+            continue;
+        }
+        const QString difference = Difference(rule, found->second);
+        if (difference.isEmpty()) {
+            report.Ok(subject);
+        } else {
+            report.Differs(subject, difference);
+        }
+    }
+}
+
+// Whether the top-level member `name` is an array whose first element is an object; if so the iterator
+// stands on that element.
+bool CheckFirstElement(Report& report, JsonIterator& it, const Members& top, const QString& name) {
+    const auto found = top.find(name);
+    if (found == top.end()) {
+        report.Differs(name, QStringLiteral("missing"));
+        return false;
+    }
+    if (found->second.type != TJsonToken::StartArray) {
+        report.Differs(name, KindOf(found->second.type) + QStringLiteral(", not an array"));
+        return false;
+    }
+    if (!it.FindElement(name, 0)) {
+        report.Differs(name, QStringLiteral("empty"));
+        return false;
+    }
+    report.Ok(name);
+    if (it.Type() != TJsonToken::StartObject) {
+        report.Differs(name + QStringLiteral("[0]"), KindOf(it.Type()) + QStringLiteral(", not an object"));
+        return false;
+    }
+    return true;
+}
+
+// The document at `url`, or none once a line says why it could not be fetched.
+std::optional<JsonText> Fetch(Report& report, HttpClient& http, const QString& subject,
+                              const std::string& url) {
+    JsonText text;
+    QString failure;
+    try {
+        if (FetchCatalogueText(http, url, text, [&](const QString& why) { failure = why; })) {
+            report.Ok(subject);
+            return text;
+        }
+    } catch (const EncodingError& e) {
+        failure = e.Message();
+    }
+    report.Differs(subject,
+                   QStringLiteral("cannot be fetched from %1: %2").arg(QString::fromStdString(url), failure));
+    return std::nullopt;
+}
+
+// Checks the new arrivals' first corner; answers the first corner whose ids can open its series.
+std::optional<CornerRef> CheckNewArrivals(Report& report, HttpClient& http, const CatalogueState& urls) {
+    const QString subject = QStringLiteral("new arrivals");
+    const std::optional<JsonText> text = Fetch(report, http, subject, NewArrivalsUrl(urls));
+    if (!text) {
+        return std::nullopt;
+    }
+    try {
+        JsonIterator it(*text);
+        const Members top = ReadMembers(it);
+        const QString corners = QStringLiteral("corners");
+        if (CheckFirstElement(report, it, top, corners)) {
+            it.Recurse();
+            CheckMembers(report, QStringLiteral("corners[0]."), kCornerRules, ReadMembers(it));
+        } else if (!it.FindElement(corners, 0)) {
+            return std::nullopt;  // missing, not an array or empty: its line says so
+        }
+        for (uint64_t i = 0; it.FindElement(corners, i); ++i) {
+            if (!it.Recurse()) {
+                continue;
+            }
+            const Members corner = ReadMembers(it);
+            const CornerRef ref{IdText(corner, QStringLiteral("series_site_id")),
+                                IdText(corner, QStringLiteral("corner_site_id"))};
+            if (IsCatalogueId(ref.SiteId) && IsCatalogueId(ref.CornerSiteId)) {
+                return ref;
+            }
+        }
+        report.Differs(QStringLiteral("series"),
+                       QStringLiteral("no corner has a series_site_id and corner_site_id to open it by"));
+    } catch (const Error& e) {
+        report.Differs(subject, QStringLiteral("not readable: ") + e.Message());
+    }
+    return std::nullopt;
+}
+
+// Checks the series' head and first episode; answers that episode's stream address when it may be fetched.
+std::optional<QString> CheckSeries(Report& report, HttpClient& http, const CatalogueState& urls,
+                                   const CornerRef& ref) {
+    const QString subject = QStringLiteral("series %1/%2").arg(ref.SiteId, ref.CornerSiteId);
+    const std::optional<JsonText> text = Fetch(report, http, subject, SeriesUrl(urls, ref));
+    if (!text) {
+        return std::nullopt;
+    }
+    try {
+        JsonIterator it(*text);
+        const Members top = ReadMembers(it);
+        CheckMembers(report, QStringLiteral("series "), kSeriesRules, top);
+        if (!CheckFirstElement(report, it, top, QStringLiteral("episodes"))) {
+            return std::nullopt;
+        }
+        it.Recurse();
+        const Members episode = ReadMembers(it);
+        CheckMembers(report, QStringLiteral("episodes[0]."), kEpisodeRules, episode);
+        const auto stream = episode.find(QStringLiteral("stream_url"));
+        if (stream != episode.end() && stream->second.type == TJsonToken::String &&
+            IsPlayableStreamAddress(stream->second.text)) {
+            return stream->second.text;
+        }
+    } catch (const Error& e) {
+        report.Differs(subject, QStringLiteral("not readable: ") + e.Message());
+    }
+    return std::nullopt;
+}
+
+// The playlist's first bytes only: a success that starts as an HLS playlist does.
+void CheckPlaylist(Report& report, HttpClient& http, const QString& url) {
+    struct EnoughRead {};
+    QByteArray head;
+    QString failure;
+    try {
+        failure = http.Get(url.toStdString(), [&](QByteArrayView chunk, qint64) {
+            head.append(chunk.first(std::min(chunk.size(), kPlaylistPeekBytes - head.size())));
+            if (head.size() >= kPlaylistPeekBytes) {
+                throw EnoughRead();
+            }
+        });
+    } catch (const EnoughRead&) {
+        // Only a success's body is passed on, so the answer was one.
+    }
+    const QString subject = QStringLiteral("stream playlist");
+    if (!failure.isEmpty()) {
+        report.Differs(subject, failure);
+    } else if (!head.startsWith("#EXTM3U")) {
+        report.Differs(subject, head.isEmpty() ? QStringLiteral("an empty body, not a playlist")
+                                               : QStringLiteral("not a playlist: the body starts with ") +
+                                                     Quoted(QString::fromUtf8(head.left(kQuotedLength))));
+    } else {
+        report.Ok(subject);
+    }
+}
+
+}  // namespace
+
+int CheckCommand(HttpClient& http, const CatalogueState& urls) {
+    Report report;
+    if (const std::optional<CornerRef> series = CheckNewArrivals(report, http, urls)) {
+        if (const std::optional<QString> stream = CheckSeries(report, http, urls, *series)) {
+            CheckPlaylist(report, http, *stream);
+        }
+    }
+    return report.ExitStatus();
+}
+
+}  // namespace kanorive

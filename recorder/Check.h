@@ -1,0 +1,14 @@
+#pragma once
+
+#include "catalogue/CatalogueState.h"
+#include "catalogue/HttpClient.h"
+
+namespace kanorive {
+
+// `kanorive-rec check`: whether the catalogue still has the shape the recorder reads. Fetches the new
+// arrivals, the series of the first corner whose ids are usable and the first bytes of its first episode's
+// playlist (never a segment), and prints one line per check: "<member>: ok" or what differs. Answers the exit
+// status: 0 when every check holds, 1 otherwise.
+int CheckCommand(HttpClient& http, const CatalogueState& urls);
+
+}  // namespace kanorive

@@ -1,0 +1,267 @@
+// kanorive-rec check as a user runs it: the real program against the loopback HTTPS catalogue and a real HLS
+// stream, with the catalogue's documents changed one way at a time.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "support/CaseName.h"
+#include "support/Hls.h"
+#include "support/LoopbackServer.h"
+#include "support/TestCa.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kanorive {
+namespace {
+
+using test::PrintTo;
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+constexpr int kRunTimeoutMs = 60000;
+
+const QString kNewArrivalsPath = u"/radio-api/app/v1/web/ondemand/corners/new_arrivals"_s;
+const QString kPlaylistPath = u"/a/index.m3u8"_s;
+
+QString SeriesPath(const QString& cornerId) {
+    return u"/radio-api/app/v1/web/ondemand/series?site_id=PMMJ59J6N2&corner_site_id="_s + cornerId;
+}
+
+// The documents served and the answers that replace what they would give.
+struct Catalogue {
+    QJsonObject newArrivals;
+    QJsonObject series;
+    QMap<QString, test::Answer> answers;
+};
+
+// Changes the first element of the array `list` of a document.
+void EditFirst(QJsonObject& document, const QString& list, const std::function<void(QJsonObject&)>& edit) {
+    QJsonArray array = document[list].toArray();
+    QJsonObject first = array[0].toObject();
+    edit(first);
+    array[0] = first;
+    document[list] = array;
+}
+
+struct RunOutput {
+    int exitCode = -1;
+    QStringList lines;
+    QString err;
+};
+
+// The lines that say something differs: all but "<what>: ok" and "<what>: ok (<note>)".
+QStringList Differences(const QStringList& lines) {
+    QStringList differences;
+    for (const QString& line : lines) {
+        if (!line.endsWith(u": ok"_s) && !line.contains(u": ok ("_s)) {
+            differences << line;
+        }
+    }
+    return differences;
+}
+
+std::vector<std::string> Std(const QStringList& lines) {
+    std::vector<std::string> out;
+    for (const QString& line : lines) {
+        out.push_back(line.toStdString());
+    }
+    return out;
+}
+
+class CatalogueCheck : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = new QTemporaryDir;
+        test::MakeHlsAudio(QDir(root_->path()).filePath(u"a"_s), 3, 1.0);
+    }
+    static void TearDownTestSuite() {
+        delete root_;
+        root_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(work.isValid());
+        test::ServerOptions options;
+        options.rootDir = root_->path();
+        server = std::make_unique<test::LoopbackServer>(options);
+        const QString base = server->baseUrl();
+        const QJsonObject corner{{u"id"_s, 7},
+                                 {u"title"_s, u"まいにちフランス語"_s},
+                                 {u"radio_broadcast"_s, u"R2"_s},
+                                 {u"corner_name"_s, u"入門編"_s},
+                                 {u"onair_date"_s, u"2026年12月14日(月)放送"_s},
+                                 {u"thumbnail_url"_s, QString(base + u"/thumb.jpg"_s)},
+                                 {u"series_site_id"_s, u"PMMJ59J6N2"_s},
+                                 {u"corner_site_id"_s, u"01"_s},
+                                 {u"started_at"_s, u"2026-12-14T06:00:00+09:00"_s}};
+        QJsonObject second = corner;
+        second[u"corner_site_id"_s] = u"02"_s;
+        second[u"corner_name"_s] = u"応用編"_s;
+        catalogue.newArrivals = {{u"corners"_s, QJsonArray{corner, second}}};
+        const QJsonObject episode{{u"id"_s, 101},
+                                  {u"program_title"_s, u"まいにちフランス語 入門編 第1回"_s},
+                                  {u"program_sub_title"_s, u"講師 田中"_s},
+                                  {u"onair_date"_s, u"12月14日(月)放送"_s},
+                                  {u"closed_at"_s, u"2026年12月21日(月)午前6:15配信終了"_s},
+                                  {u"stream_url"_s, QString(base + kPlaylistPath)},
+                                  {u"aa_contents_id"_s,
+                                   u"[radio]vod;まいにちフランス語 入門編 第1回;r2,130;101;"
+                                   "2026-12-14T06:00:00+09:00_2026-12-14T06:15:00+09:00"_s}};
+        catalogue.series = {{u"id"_s, 7},
+                            {u"title"_s, u"まいにちフランス語"_s},
+                            {u"radio_broadcast"_s, u"R2"_s},
+                            {u"corner_name"_s, u"入門編"_s},
+                            {u"thumbnail_url"_s, QString(base + u"/thumb.jpg"_s)},
+                            {u"episodes"_s, QJsonArray{episode}}};
+    }
+
+    void Serve() {
+        server->setRoute(kNewArrivalsPath, test::Served(QJsonDocument(catalogue.newArrivals).toJson()));
+        for (const QString& cornerId : {u"01"_s, u"02"_s}) {
+            server->setRoute(SeriesPath(cornerId), test::Served(QJsonDocument(catalogue.series).toJson()));
+        }
+        for (auto answer = catalogue.answers.cbegin(); answer != catalogue.answers.cend(); ++answer) {
+            server->setRoute(answer.key(), answer.value());
+        }
+    }
+
+    RunOutput RunRec(const QStringList& arguments) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"KANORIVE_API_HOST"_s, server->hostAndPort());
+        env.insert(u"KANORIVE_CA_FILE"_s, test::TestCertificates().caFile);
+        env.insert(u"XDG_STATE_HOME"_s, work.filePath(u"state"_s));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(work.path());
+        process.start(QStringLiteral(KANORIVE_REC_EXECUTABLE), arguments);
+        EXPECT_TRUE(process.waitForFinished(kRunTimeoutMs)) << arguments.join(u' ').toStdString();
+        RunOutput run;
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    static inline QTemporaryDir* root_ = nullptr;
+    QTemporaryDir work;
+    std::unique_ptr<test::LoopbackServer> server;
+    Catalogue catalogue;
+};
+
+TEST_F(CatalogueCheck, AHealthyCatalogueGivesOnlyOkLinesAndNoSegmentIsFetched) {
+    Serve();
+    const RunOutput run = RunRec({u"check"_s});
+    EXPECT_EQ(run.exitCode, 0) << run.lines.join(u'\n').toStdString() << run.err.toStdString();
+    EXPECT_THAT(Std(Differences(run.lines)), IsEmpty());
+    const std::vector<std::string> lines = Std(run.lines);
+    for (const char* line : {"new arrivals: ok", "corners[0].series_site_id: ok", "series PMMJ59J6N2/01: ok",
+                             "series title: ok", "episodes[0].aa_contents_id: ok", "stream playlist: ok"}) {
+        EXPECT_THAT(lines, Contains(line));
+    }
+    int playlists = 0;
+    for (const test::RequestRecord& request : server->requests()) {
+        EXPECT_FALSE(request.path.endsWith(u".ts"_s)) << request.path.toStdString();
+        playlists += request.path == kPlaylistPath ? 1 : 0;
+    }
+    EXPECT_EQ(playlists, 1);
+}
+
+TEST_F(CatalogueCheck, APlaylistThatNeverEndsIsReadOnlyAsFarAsItsStart) {
+    test::Answer endless = test::Served("#EXTM3U\n#EXT-X-TARGETDURATION:1\n");
+    endless.endless = true;
+    catalogue.answers[kPlaylistPath] = endless;
+    Serve();
+    QElapsedTimer timer;
+    timer.start();
+    const RunOutput run = RunRec({u"check"_s});
+    EXPECT_EQ(run.exitCode, 0) << run.lines.join(u'\n').toStdString();
+    EXPECT_THAT(Std(run.lines), Contains("stream playlist: ok"));
+    EXPECT_LT(timer.elapsed(), 20000);
+}
+
+TEST_F(CatalogueCheck, TakesNoArguments) {
+    Serve();
+    for (const QStringList& arguments :
+         {QStringList{u"check"_s, u"PMMJ59J6N2"_s}, QStringList{u"check"_s, u"--json"_s}}) {
+        const RunOutput run = RunRec(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments.join(u' ').toStdString();
+        EXPECT_THAT(run.err.toStdString(), StartsWith("kanorive-rec: Usage: kanorive-rec check"));
+    }
+    EXPECT_THAT(server->requests(), IsEmpty());
+}
+
+struct ShapeCase {
+    const char* name;
+    void (*change)(Catalogue& catalogue);
+    const char* lineStart;  // of the one line that differs
+    const char* lineEnd = "";
+};
+
+class CatalogueCheckOfAChangedShape : public CatalogueCheck,
+                                      public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(CatalogueCheckOfAChangedShape, GivesItsOneLineOfDifferenceAndExitsWithOne) {
+    const ShapeCase& c = GetParam();
+    c.change(catalogue);
+    Serve();
+    const RunOutput run = RunRec({u"check"_s});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_THAT(Std(Differences(run.lines)), ElementsAre(AllOf(StartsWith(c.lineStart), EndsWith(c.lineEnd))))
+        << run.lines.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CatalogueCheckOfAChangedShape,
+    ::testing::Values(
+        ShapeCase{"ACornerWithoutItsSeriesId",
+                  [](Catalogue& c) {
+                      EditFirst(c.newArrivals, u"corners"_s,
+                                [](QJsonObject& corner) { corner.remove(u"series_site_id"_s); });
+                  },
+                  "corners[0].series_site_id: missing"},
+        ShapeCase{"AContentIdHeldAsANumber",
+                  [](Catalogue& c) {
+                      EditFirst(c.series, u"episodes"_s,
+                                [](QJsonObject& episode) { episode[u"aa_contents_id"_s] = 20261214; });
+                  },
+                  "episodes[0].aa_contents_id: a number, not text"},
+        ShapeCase{"AContentIdOfAnotherForm",
+                  [](Catalogue& c) {
+                      EditFirst(c.series, u"episodes"_s, [](QJsonObject& episode) {
+                          episode[u"aa_contents_id"_s] = u"radio:vod:PMMJ59J6N2:01:101"_s;
+                      });
+                  },
+                  "episodes[0].aa_contents_id: not of the form "},
+        ShapeCase{"APlaylistAnsweringNotFound",
+                  [](Catalogue& c) { c.answers[kPlaylistPath] = test::Served("not here", 404); },
+                  "stream playlist: HTTP 404"},
+        ShapeCase{"APlaylistThatIsAWebPage",
+                  [](Catalogue& c) {
+                      c.answers[kPlaylistPath] = test::Served("<!DOCTYPE html><html>maintenance</html>");
+                  },
+                  "stream playlist: not a playlist"},
+        ShapeCase{"CornersThatAreNotAList",
+                  [](Catalogue& c) {
+                      c.newArrivals[u"corners"_s] = c.newArrivals[u"corners"_s].toArray()[0].toObject();
+                  },
+                  "corners: an object, not an array"},
+        ShapeCase{"NewArrivalsThatCannotBeFetched",
+                  [](Catalogue& c) { c.answers[kNewArrivalsPath] = test::Served("down", 503); },
+                  "new arrivals: cannot be fetched from https://", "HTTP 503"}),
+    test::CaseName());
+
+}  // namespace
+}  // namespace kanorive
