@@ -2,9 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -13,6 +16,7 @@ using namespace Qt::StringLiterals;
 namespace kanorive {
 namespace {
 
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 
 QString ReadText(const QString& path) {
@@ -27,48 +31,95 @@ void WriteText(const QString& path, const QString& text) {
     file.write(text.toUtf8());
 }
 
-TEST(SystemdUnits, PassSystemdsOwnCheckAndRunTheDailyRecording) {
-    const QString analyze = QStandardPaths::findExecutable(u"systemd-analyze"_s);
-    if (analyze.isEmpty()) {
-        GTEST_SKIP() << "systemd-analyze is not installed";
-    }
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    // The service as installed, pointing at this build's program: systemd looks a bare name up in /usr/bin
-    // and /usr/local/bin, where the program is not installed yet.
-    QString service = ReadText(QStringLiteral(KANORIVE_SOURCE_DIR "/recorder/kanorive-rec.service"));
-    const QString command =
-        u"ExecStart=kanorive-rec record --keywords-file %h/.config/kanorive/keywords.txt --output-dir "
-        u"%h/Music/Kanorive\n"_s;
-    ASSERT_TRUE(service.contains(command)) << service.toStdString();
-    service.replace(u"ExecStart=kanorive-rec "_s,
-                    u"ExecStart="_s + QStringLiteral(KANORIVE_REC_EXECUTABLE) + u' ');
-    WriteText(dir.filePath(u"kanorive-rec.service"_s), service);
-    const QString timer = ReadText(QStringLiteral(KANORIVE_SOURCE_DIR "/recorder/kanorive-rec.timer"));
-    WriteText(dir.filePath(u"kanorive-rec.timer"_s), timer);
-    // Their Documentation= names the man page, which systemd looks up.
-    ASSERT_TRUE(QDir(dir.path()).mkpath(u"man/man1"_s));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KANORIVE_SOURCE_DIR "/recorder/kanorive-rec.1"),
-                            dir.filePath(u"man/man1/kanorive-rec.1"_s)));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(u"runtime"_s));
-    QFile::setPermissions(dir.filePath(u"runtime"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+struct Analysis {
+    int exitCode = -1;
+    QString output;
+};
 
-    QProcess verify;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"MANPATH"_s, dir.filePath(u"man"_s));
-    env.insert(u"XDG_RUNTIME_DIR"_s, dir.filePath(u"runtime"_s));
-    verify.setProcessEnvironment(env);
-    verify.setProcessChannelMode(QProcess::MergedChannels);
-    verify.start(analyze, {u"--user"_s, u"verify"_s, dir.filePath(u"kanorive-rec.service"_s),
-                           dir.filePath(u"kanorive-rec.timer"_s)});
-    ASSERT_TRUE(verify.waitForFinished(60000));
-    EXPECT_EQ(verify.exitCode(), 0) << verify.readAll().toStdString();
+// The units as a package installs them, in a folder of their own, for systemd-analyze to read.
+class SystemdUnits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        analyze_ = QStandardPaths::findExecutable(u"systemd-analyze"_s);
+        if (analyze_.isEmpty()) {
+            GTEST_SKIP() << "systemd-analyze is not installed";
+        }
+        ASSERT_TRUE(dir_.isValid());
+        // The service as installed, pointing at this build's program: systemd looks a bare name up in
+        // /usr/bin and /usr/local/bin, where the program is not installed yet.
+        service = ReadText(QStringLiteral(KANORIVE_SOURCE_DIR "/recorder/kanorive-rec.service"));
+        const QString command =
+            u"ExecStart=kanorive-rec record --keywords-file %h/.config/kanorive/keywords.txt --output-dir "
+            u"%h/Music/Kanorive\n"_s;
+        ASSERT_TRUE(service.contains(command)) << service.toStdString();
+        service.replace(u"ExecStart=kanorive-rec "_s,
+                        u"ExecStart="_s + QStringLiteral(KANORIVE_REC_EXECUTABLE) + u' ');
+        WriteText(ServicePath(), service);
+        timer = ReadText(QStringLiteral(KANORIVE_SOURCE_DIR "/recorder/kanorive-rec.timer"));
+        WriteText(TimerPath(), timer);
+        // Their Documentation= names the man page, which systemd looks up.
+        ASSERT_TRUE(QDir(dir_.path()).mkpath(u"man/man1"_s));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KANORIVE_SOURCE_DIR "/recorder/kanorive-rec.1"),
+                                dir_.filePath(u"man/man1/kanorive-rec.1"_s)));
+        ASSERT_TRUE(QDir(dir_.path()).mkdir(u"runtime"_s));
+        QFile::setPermissions(dir_.filePath(u"runtime"_s),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QString ServicePath() const { return dir_.filePath(u"kanorive-rec.service"_s); }
+    QString TimerPath() const { return dir_.filePath(u"kanorive-rec.timer"_s); }
+
+    Analysis Analyze(const QStringList& arguments) const {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"MANPATH"_s, dir_.filePath(u"man"_s));
+        env.insert(u"XDG_RUNTIME_DIR"_s, dir_.filePath(u"runtime"_s));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(analyze_, QStringList{u"--user"_s} + arguments);
+        EXPECT_TRUE(process.waitForFinished(60000)) << arguments.join(u' ').toStdString();
+        return {process.exitCode(), QString::fromUtf8(process.readAll())};
+    }
+
+    QString service;
+    QString timer;
+
+private:
+    QString analyze_;
+    QTemporaryDir dir_;
+};
+
+TEST_F(SystemdUnits, PassSystemdsOwnCheckAndRunTheDailyRecording) {
+    const Analysis verify = Analyze({u"verify"_s, ServicePath(), TimerPath()});
+    EXPECT_EQ(verify.exitCode, 0) << verify.output.toStdString();
 
     // Daily, catching up after the machine was off, at a random time; only the timer is enabled by the user.
     EXPECT_THAT(timer.toStdString(), HasSubstr("OnCalendar=daily\n"));
     EXPECT_THAT(timer.toStdString(), HasSubstr("Persistent=true\n"));
     EXPECT_THAT(timer.toStdString(), HasSubstr("RandomizedDelaySec="));
     EXPECT_THAT(service.toStdString(), ::testing::Not(HasSubstr("[Install]")));
+}
+
+TEST_F(SystemdUnits, ConfineTheServiceToItsRecordingsAndArchiveAtAnExposureOfAtMostFour) {
+    const Analysis security = Analyze({u"security"_s, u"--offline=true"_s, ServicePath()});
+    ASSERT_EQ(security.exitCode, 0) << security.output.toStdString();
+    const QRegularExpressionMatch level =
+        QRegularExpression(u"Overall exposure level for kanorive-rec\\.service: ([0-9.]+)[^\\n]*"_s)
+            .match(security.output);
+    ASSERT_TRUE(level.hasMatch()) << security.output.toStdString();
+    std::cout << level.captured(0).toStdString() << '\n';
+    RecordProperty("exposure", level.captured(1).toStdString());
+    EXPECT_LE(level.captured(1).toDouble(), 4.0) << security.output.toStdString();
+
+    // Home is read-only to it but for the output folder and the archive's ($XDG_STATE_HOME/kanorive by
+    // default, which systemd 252 cannot name: its %S is ~/.config), made before the sandbox is set up.
+    for (const char* folder : {"%h/Music/Kanorive", "%h/.local/state/kanorive"}) {
+        EXPECT_THAT(service.toStdString(), ContainsRegex(std::string("\nReadWritePaths=[^\n]*") + folder))
+            << folder;
+        EXPECT_THAT(service.toStdString(),
+                    ContainsRegex(std::string("\nExecStartPre=\\+mkdir -p [^\n]*") + folder))
+            << folder;
+    }
 }
 
 TEST(ManPage, RendersWithoutWarnings) {
