@@ -36,6 +36,7 @@ struct HttpClient::Private final : HttpSessionEvents {
     long stallSeconds = HttpClient::kDefaultStallLimitSeconds;
     long wholeSeconds = HttpClient::kDefaultWholeLimitSeconds;
     qint64 bodyLimit = HttpClient::kDefaultBodyLimitBytes;
+    const std::atomic<int>* stop = nullptr;
 
     // One request.
     const BodyFn* onBody = nullptr;
@@ -108,6 +109,10 @@ void HttpClient::SetBodyLimit(qint64 bytes) {
     d_->bodyLimit = std::max<qint64>(0, bytes);
 }
 
+void HttpClient::SetStopFlag(const std::atomic<int>* stop) {
+    d_->stop = stop;
+}
+
 void HttpClient::SetWaiter(Waiter waiter) {
     waiter_ = std::move(waiter);
 }
@@ -137,6 +142,7 @@ QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
     request.bodyLimit = d_->bodyLimit;
     request.maxHeadLineLength = std::size_t(kMaxHeadLineLength);
     request.logTraffic = d_->log && HttpTrafficCategory().isDebugEnabled();
+    request.stop = d_->stop;
 
     d_->onBody = &onBody;
     d_->bodyError = nullptr;

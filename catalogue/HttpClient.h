@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,10 @@ public:
     // Body bytes as they arrive, with the announced length (-1 when unknown) so the receiver can allocate
     // once.
     using BodyFn = std::function<void(QByteArrayView chunk, qint64 announcedLength)>;
+
+    // A flag that ends a request within a second once it is non-zero (a stop signal); the request then fails
+    // with "CURLE_ABORTED_BY_CALLBACK". The flag must outlive the client.
+    void SetStopFlag(const std::atomic<int>* stop);
 
     // One GET. Answers the empty string on success (a 2xx status), else the failure's one-word name: the
     // libcurl error code's name (e.g. "CURLE_COULDNT_CONNECT"; "CURLE_OPERATION_TIMEDOUT" for every time

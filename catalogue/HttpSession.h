@@ -4,6 +4,7 @@
 // first request so that starting the program does not load libcurl and the libraries it brings. Both sides
 // are built from this tree; no libcurl or Qt type crosses, and no exception does.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,7 +34,8 @@ struct HttpRequest {
     long wholeSeconds = 0;
     std::int64_t bodyLimit = 0;
     std::size_t maxHeadLineLength = 0;
-    bool logTraffic = false;  // report Sent and Received
+    bool logTraffic = false;                 // report Sent and Received
+    const std::atomic<int>* stop = nullptr;  // when set and non-zero, the transfer ends within a second
 };
 
 struct HttpOutcome {
@@ -61,11 +63,11 @@ public:
 
 // The library's one exported symbol: a new session, or nothing when memory ran out. The version in its name
 // changes with any change above, so that a stale library fails to load instead of misbehaving.
-extern "C" kanorive::HttpSession* KanoriveMakeHttpSessionV1();
+extern "C" kanorive::HttpSession* KanoriveMakeHttpSessionV2();
 
 namespace kanorive {
 
-inline constexpr char kHttpSessionFactoryName[] = "KanoriveMakeHttpSessionV1";
-using HttpSessionFactory = decltype(&KanoriveMakeHttpSessionV1);
+inline constexpr char kHttpSessionFactoryName[] = "KanoriveMakeHttpSessionV2";
+using HttpSessionFactory = decltype(&KanoriveMakeHttpSessionV2);
 
 }  // namespace kanorive

@@ -147,6 +147,9 @@ int CurlSession::Traffic(CURL*, curl_infotype type, char* data, size_t size, voi
 // pausing for long, and never one sending two a second for ever (the whole-request bound ends that one).
 int CurlSession::CheckStall(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* self = static_cast<CurlSession*>(user);
+    if (self->request_->stop != nullptr && self->request_->stop->load() != 0) {
+        return 1;  // CURLE_ABORTED_BY_CALLBACK
+    }
     if (std::chrono::steady_clock::now() - self->lastArrival_ >=
         std::chrono::seconds(self->request_->stallSeconds)) {
         self->stalled_ = true;
@@ -315,6 +318,6 @@ HttpOutcome CurlSession::Get(const HttpRequest& request, HttpSessionEvents& even
 }  // namespace
 }  // namespace kanorive
 
-extern "C" __attribute__((visibility("default"))) kanorive::HttpSession* KanoriveMakeHttpSessionV1() {
+extern "C" __attribute__((visibility("default"))) kanorive::HttpSession* KanoriveMakeHttpSessionV2() {
     return new (std::nothrow) kanorive::CurlSession;
 }

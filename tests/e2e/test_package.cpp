@@ -339,7 +339,7 @@ TEST_F(PackageTest, OnlyThePrivateHttpLibraryLinksLibcurlAndTheProgramsFindIt) {
         RunTool(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
                                        QStringLiteral("--format=just-symbols"), library});
     EXPECT_EQ(exported.output.split(u'\n', Qt::SkipEmptyParts),
-              QStringList{QStringLiteral("KanoriveMakeHttpSessionV1")})
+              QStringList{QStringLiteral("KanoriveMakeHttpSessionV2")})
         << Describe(QStringLiteral("nm"), exported).toStdString();
 
     QProcess recorder;
