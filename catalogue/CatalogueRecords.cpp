@@ -77,17 +77,34 @@ void ReadEpisodeMember(const JsonIterator& it, EpisodeRecord& episode) {
     }
 }
 
-// Runs `read` on every member of record i of the array `name`, passing over nested containers whole.
+// Runs `read` on every member of record i of the array `name`, passing over nested containers whole. A
+// ConversionError ends the record; with `onSkipped` it is told there and the record is dropped (`kept`
+// false), else it is thrown on.
 template <typename Read>
-bool ReadRecord(JsonIterator& it, const QString& name, int i, Read read) {
-    if (!it.Find(name + u'[' + QString::number(i) + u']')) {
+bool ReadRecord(JsonIterator& it, const QString& name, int i, const SkippedRecordFn& onSkipped,
+                const QString* title, bool& kept, Read read) {
+    kept = true;
+    if (!it.FindElement(name, uint64_t(i))) {
         return false;
     }
     if (!it.Recurse()) {
         return true;  // not an object: nothing to read
     }
+    // The rest of the record is still read after a fault, so that the warning can give its title.
+    QString fault;
     while (it.Next()) {
-        read(it);
+        try {
+            read(it);
+        } catch (const ConversionError& e) {
+            if (!onSkipped) {
+                throw;
+            }
+            fault = fault.isEmpty() ? e.Message() : fault;
+        }
+    }
+    if (!fault.isEmpty()) {
+        kept = false;
+        onSkipped(name + u'[' + QString::number(i) + u']', *title, fault);
     }
     return true;
 }
@@ -111,36 +128,47 @@ QString LocalTime::DateHourMinute() const {
 }
 
 QString LocalTime::Iso() const {
-    const int32_t magnitude = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
-    return WallClock(*this).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
-           (offsetSeconds < 0 ? u'-' : u'+') +
-           QStringLiteral("%1:%2")
-               .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
-               .arg(magnitude / 60 % 60, 2, 10, QLatin1Char('0'));
+    return WallClock(*this).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + Offset();
 }
 
-std::vector<CornerRecord> ReadCornerRecords(JsonIterator& it) {
+QString LocalTime::Offset() const {
+    const int32_t magnitude = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
+    return (offsetSeconds < 0 ? u'-' : u'+') + QStringLiteral("%1:%2")
+                                                   .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
+                                                   .arg(magnitude / 60 % 60, 2, 10, QLatin1Char('0'));
+}
+
+std::vector<CornerRecord> ReadCornerRecords(JsonIterator& it, const SkippedRecordFn& onSkipped) {
+    const QString list = QStringLiteral("corners");
     std::vector<CornerRecord> corners;
     for (int i = 0;; ++i) {
         CornerRecord corner;
-        if (!ReadRecord(it, QStringLiteral("corners"), i,
+        bool kept = true;
+        if (!ReadRecord(it, list, i, onSkipped, &corner.title, kept,
                         [&](JsonIterator& at) { ReadCornerMember(at, corner); })) {
             return corners;
         }
-        corners.push_back(std::move(corner));
+        if (kept) {
+            corners.push_back(std::move(corner));
+        }
     }
 }
 
-SeriesRecord ReadSeriesRecord(JsonIterator& it) {
+SeriesRecord ReadSeriesRecord(JsonIterator& it, const SkippedRecordFn& onSkipped) {
+    const QString list = QStringLiteral("episodes");
     SeriesRecord series;
     while (it.Next()) {
         ReadCornerMember(it, series.corner);
     }
     for (int i = 0;; ++i) {
         EpisodeRecord episode;
-        if (!ReadRecord(it, QStringLiteral("episodes"), i,
+        bool kept = true;
+        if (!ReadRecord(it, list, i, onSkipped, &episode.programTitle, kept,
                         [&](JsonIterator& at) { ReadEpisodeMember(at, episode); })) {
             break;
+        }
+        if (!kept) {
+            continue;
         }
         episode.closedAt = ReadClosedAt(episode.closedAtText);
         try {
@@ -153,6 +181,21 @@ SeriesRecord ReadSeriesRecord(JsonIterator& it) {
         series.episodes.push_back(std::move(episode));
     }
     return series;
+}
+
+bool HoldsList(const JsonText& text, const QString& name) {
+    JsonIterator it(text);
+    if (it.FindElement(name, 0)) {
+        return true;
+    }
+    // No first element: an empty array, or no array at all. The top level's members tell which.
+    JsonIterator top(text);
+    while (top.Next()) {
+        if (top.Key().compare(name, Qt::CaseInsensitive) == 0) {
+            return top.Type() == TJsonToken::StartArray;
+        }
+    }
+    return false;
 }
 
 std::optional<LocalTime> ReadClosedAt(const QString& text) {

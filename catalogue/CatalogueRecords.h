@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct LocalTime {
     QString HourMinute() const;      // HHMM
     QString DateHourMinute() const;  // YYYY-MM-DD HH:MM
     QString Iso() const;             // YYYY-MM-DDTHH:MM:SS+HH:MM
+    QString Offset() const;          // +HH:MM
 };
 
 struct EpisodeRecord {
@@ -52,15 +54,24 @@ struct SeriesRecord {
     std::vector<EpisodeRecord> episodes;
 };
 
+// Told of a record that was passed over: where it stands ("corners[3]"), its title when that was read before
+// the fault, and why.
+using SkippedRecordFn = std::function<void(const QString& place, const QString& title, const QString& why)>;
+
 // The corner records of a new-arrivals document, in document order. Members are read by key, so records of
-// any length or order read alike. Throws JsonReaderError for a broken text and ConversionError for a text
-// member holding a number, a Boolean or a container.
-std::vector<CornerRecord> ReadCornerRecords(JsonIterator& it);
+// any length or order read alike. Throws JsonReaderError for a broken text. A text member holding a number,
+// a Boolean or a container throws ConversionError, or, with `onSkipped`, passes that one record over and
+// tells `onSkipped`.
+std::vector<CornerRecord> ReadCornerRecords(JsonIterator& it, const SkippedRecordFn& onSkipped = {});
 
 // A series document: its head as a corner and its episode records, in document order. A content id without
 // readable times leaves start empty and the duration 0; closed_at that is not a date leaves closedAt empty.
-// Errors as ReadCornerRecords.
-SeriesRecord ReadSeriesRecord(JsonIterator& it);
+// Errors as ReadCornerRecords; a fault in the head always throws.
+SeriesRecord ReadSeriesRecord(JsonIterator& it, const SkippedRecordFn& onSkipped = {});
+
+// Whether the document's top-level member `name` (compared as Find compares it) holds an array, an empty one
+// included.
+bool HoldsList(const JsonText& text, const QString& name);
 
 // "2026年12月21日(月)午前6:55配信終了": the catalogue's closing time, in Japan's time (+09:00). The weekday
 // and the trailing words are not checked. Empty when the text holds no such date.
