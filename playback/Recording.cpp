@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include "playback/Commands.h"
 #include "playback/StreamAddress.h"
@@ -17,10 +19,31 @@
 namespace kanorive {
 namespace {
 
+// Below this much free space, a recording that failed is taken to have filled the disk.
+constexpr quint64 kLowSpaceBytes = 1024 * 1024;
+
+const QRegularExpression& TemporaryNamePattern() {
+    static const QRegularExpression pattern(QStringLiteral("^\\.kanorive-[0-9a-f]{16}\\.m4a$"));
+    return pattern;
+}
+
 // An argument is a C string: a U+0000 would end the tag there. The replacement character keeps the rest and
-// shows that something was there.
-QString WithoutNul(QString text) {
+// shows that something was there. A value too long for one argument is cut, never inside a character.
+QString TagArgument(QString text) {
+    if (text.size() > kMaxTagLength) {
+        qsizetype length = kMaxTagLength;
+        if (text.at(length - 1).isHighSurrogate()) {
+            --length;
+        }
+        text.truncate(length);
+    }
     return text.replace(QChar(u'\0'), QChar(0xfffd));
+}
+
+bool LowOnSpace(const QString& folder) {
+    struct statvfs space {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &space) == 0 &&
+           quint64(space.f_bavail) * space.f_frsize < kLowSpaceBytes;
 }
 
 // A new file of our own beside the target, so that two recordings of one title never share one; ffmpeg then
@@ -68,6 +91,16 @@ QString DescribeFailure(const LaunchResult& launch) {
 }
 
 }  // namespace
+
+void RemoveStaleRecordings(const QString& folder, const QDateTime& before) {
+    const QDir dir(folder);
+    for (const QFileInfo& file : dir.entryInfoList({QStringLiteral(".kanorive-*.m4a")},
+                                                   QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (TemporaryNamePattern().match(file.fileName()).hasMatch() && file.lastModified() < before) {
+            QFile::remove(file.absoluteFilePath());
+        }
+    }
+}
 
 QString IncompleteMp4Failure(const QString& path) {
     QFile file(path);
@@ -124,7 +157,7 @@ QStringList RecordingArguments(const RecordingRequest& request, const QString& o
     arguments << QStringLiteral("-bsf:a") << QStringLiteral("aac_adtstoasc") << QStringLiteral("-acodec")
               << QStringLiteral("copy");
     for (const QString& pair : request.metadata) {
-        arguments << QStringLiteral("-metadata") << WithoutNul(pair);
+        arguments << QStringLiteral("-metadata") << TagArgument(pair);
     }
     arguments << request.extraArguments;
     // An absolute path is never read as an option or a protocol.
@@ -151,12 +184,19 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
 
     outcome.launch =
         RunHiddenAndWait(request.ffmpegPath, RecordingArguments(request, temporaryPath), request.hooks);
-    if (!outcome.launch.succeeded) {
+    if (outcome.launch.succeeded) {
+        outcome.failure = IncompleteMp4Failure(temporaryPath);
+    } else {
         outcome.failure = DescribeFailure(outcome.launch);
-        return outcome;
     }
-    outcome.failure = IncompleteMp4Failure(temporaryPath);
     if (!outcome.failure.isEmpty()) {
+        // ffmpeg's output cut short on a full disk looks like any other failure; the free space tells, while
+        // the unfinished file still takes its room.
+        if (outcome.launch.started && LowOnSpace(target.absolutePath())) {
+            outcome.failure = QStringLiteral("no space left on %1").arg(target.absolutePath());
+        } else {
+            outcome.worthRetrying = outcome.launch.started;
+        }
         return outcome;
     }
     if (request.verify) {

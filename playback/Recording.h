@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -27,9 +28,17 @@ struct RecordingOutcome {
     LaunchResult launch;
     bool refused = false;  // ffmpeg was not even tried: an unplayable address or no temporary file
     bool kept = false;
+    // The failure may pass: ffmpeg failed (the network, the server) or left a broken file on a disk with
+    // room. Not for a full disk, a file that ffmpeg finished but `verify` refused, or a name the file system
+    // refuses.
+    bool worthRetrying = false;
     QString failure;  // empty when kept
     QString path;     // the final path when kept
 };
+
+// The longest tag value passed to ffmpeg, in UTF-16 code units: a longer one is cut, so that the command
+// line always fits the system's limit for one argument.
+inline constexpr qsizetype kMaxTagLength = 4096;
 
 // ffmpeg's arguments for `request`, writing to `outputPath`.
 QStringList RecordingArguments(const RecordingRequest& request, const QString& outputPath);
@@ -37,6 +46,10 @@ QStringList RecordingArguments(const RecordingRequest& request, const QString& o
 // Empty when `path` is a whole MP4 file: its top-level boxes fill it exactly and one of them is the index
 // ("moov"); else what is wrong. ffmpeg 5.1 exits with 0 when the index could not be written (a full disk).
 QString IncompleteMp4Failure(const QString& path);
+
+// Removes the temporary files of recordings in `folder` that were last written before `before`: those a
+// killed run left behind. Only names of the exact form this program gives them are touched.
+void RemoveStaleRecordings(const QString& folder, const QDateTime& before);
 
 // Records the stream with ffmpeg into a new temporary file beside the target and waits for ffmpeg. Only a
 // run that succeeded, left a whole MP4 file and passed `verify` replaces the target, by a rename
