@@ -1,6 +1,7 @@
 #include "recorder/Archive.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,8 +28,25 @@ QString OneField(const QString& text) {
     return field;
 }
 
-QString SystemError(const QString& what, const QString& path) {
-    return QStringLiteral("%1 \"%2\": %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+QString SystemError(const QString& what, const QString& path, int error) {
+    return QStringLiteral("%1 \"%2\": %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Writes all of `data` at the end of the file, going on after a short write so that the real reason of a
+// failure (a full disk) is the one reported. Answers 0 or the errno.
+int WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        data += written;
+        size -= size_t(written);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -43,18 +61,57 @@ QString DefaultArchivePath() {
 
 Archive::Archive(QString path) : path_(std::move(path)) {}
 
-void Archive::Load() {
+Archive::~Archive() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void Archive::OpenFile(bool forWriting) {
+    const QByteArray name = QFile::encodeName(path_);
+    if (forWriting) {
+        const QString folder = QFileInfo(path_).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            throw Error(QStringLiteral("Cannot make the archive's folder \"%1\"").arg(folder));
+        }
+    }
+    // Non-blocking, so that a FIFO in its place answers at once instead of waiting for a writer.
+    const int flags = (forWriting ? O_RDWR | O_APPEND | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
+    const int fd = ::open(name.constData(), flags, 0644);
+    if (fd < 0) {
+        if (!forWriting && errno == ENOENT) {
+            return;  // nothing recorded yet
+        }
+        throw Error(SystemError(QStringLiteral("Cannot open the archive"), path_, errno));
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw Error(QStringLiteral("The archive \"%1\" is not a regular file").arg(path_));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fd_ = fd;
+    writable_ = forWriting;
+}
+
+void Archive::Open(bool forWriting) {
     if (path_.isEmpty()) {
         return;
     }
-    QFile file(path_);
-    if (!file.exists()) {
+    std::lock_guard lock(mutex_);
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    OpenFile(forWriting);
+    if (fd_ < 0) {
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!file.open(::dup(fd_), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         throw Error(QStringLiteral("Cannot read the archive \"%1\": %2").arg(path_, file.errorString()));
     }
-    std::lock_guard lock(mutex_);
+    file.seek(0);
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
         const QString id = line.section(u'\t', 0, 0);
@@ -73,24 +130,38 @@ void Archive::Append(const QString& contentsId, const QString& recordedDate, con
     if (path_.isEmpty()) {
         return;
     }
-    const QByteArray line =
+    QByteArray line =
         (OneField(contentsId).trimmed() + u'\t' + OneField(recordedDate) + u'\t' + OneField(filePath) + u'\n')
             .toUtf8();
     std::lock_guard lock(mutex_);
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    const int fd =
-        ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        throw Error(SystemError(QStringLiteral("Cannot open the archive"), path_));
+    if (fd_ < 0 || !writable_) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        OpenFile(true);
     }
-    // One write, so that runs sharing the archive never interleave within a line.
-    const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
-    const bool ok = written == line.size() && ::fsync(fd) == 0;
-    const QString failure =
-        ok ? QString() : SystemError(QStringLiteral("Cannot write to the archive"), path_);
-    ::close(fd);
-    if (!ok) {
-        throw Error(failure);
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) {
+        throw Error(SystemError(QStringLiteral("Cannot read the archive"), path_, errno));
+    }
+    const off_t oldLength = status.st_size;
+    // A last line left without its end (an editor, a run cut off) would be glued to this one.
+    char last = '\n';
+    if (oldLength > 0 && ::pread(fd_, &last, 1, oldLength - 1) == 1 && last != '\n') {
+        line.prepend('\n');
+    }
+    // One write where it fits, so that readers never see a line in pieces; a failure takes the part that was
+    // written back out, so the file never ends in half a line.
+    int error = WriteAll(fd_, line.constData(), size_t(line.size()));
+    if (error == 0 && ::fsync(fd_) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        if (::ftruncate(fd_, oldLength) == 0) {
+            ::fsync(fd_);
+        }
+        throw Error(SystemError(QStringLiteral("Cannot write to the archive"), path_, error));
     }
     ids_.insert(OneField(contentsId).trimmed());
 }

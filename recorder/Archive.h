@@ -16,19 +16,30 @@ class Archive {
 public:
     // An empty path is no archive: it holds nothing and keeps nothing.
     explicit Archive(QString path);
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
 
-    // Reads the file; a missing file is an empty archive. Throws Error when it exists and cannot be read.
-    void Load();
+    // Opens the file for the run and reads it; a missing file is an empty archive. For writing, its folder is
+    // made and the file created, so that a run finds out before it records anything. Throws Error naming
+    // the path and the reason when it is not a regular file (a FIFO is never waited on), cannot be read, or
+    // cannot be written.
+    void Open(bool forWriting);
 
     bool Contains(const QString& contentsId) const;
 
-    // Appends one line and flushes it to disk before answering. Throws Error when that fails.
+    // Appends one line and flushes it to disk before answering; opens the file for writing first if Open has
+    // not. Throws Error when that fails, with the file as long as it was before.
     void Append(const QString& contentsId, const QString& recordedDate, const QString& filePath);
 
     const QString& Path() const { return path_; }
 
 private:
+    void OpenFile(bool forWriting);
+
     QString path_;
+    int fd_ = -1;
+    bool writable_ = false;
     mutable std::mutex mutex_;
     QSet<QString> ids_;
 };

@@ -96,7 +96,7 @@ void CheckNameTemplate(const QString& nameTemplate) {
     }
 }
 
-QString ExpandNameTemplate(const QString& nameTemplate, const NameFields& fields) {
+QString ExpandNameTemplate(const QString& nameTemplate, const NameFields& fields, const QString& suffix) {
     const QStringList parts = nameTemplate.split(u'/');
     QStringList path;
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -107,7 +107,9 @@ QString ExpandNameTemplate(const QString& nameTemplate, const NameFields& fields
         }
         const QString base =
             filled.endsWith(kExtension, Qt::CaseInsensitive) ? filled.chopped(kExtension.size()) : filled;
-        path << SafeFileName(base, kExtension);
+        // A suffix on its own never begins with "-" or ".", so the rules leave it as long as it was.
+        const QString tail = suffix.isEmpty() ? kExtension : SafeFileName(suffix, kExtension);
+        path << SafeFileName(base, tail);
     }
     return path.join(u'/');
 }

@@ -24,7 +24,9 @@ void CheckNameTemplate(const QString& nameTemplate);
 
 // The recording's path relative to the output folder: every field made file-name safe (so no value can add a
 // folder or climb out), "/" of the template making folders, every part cut to fit 255 bytes, ".m4a" added
-// when the template does not end with it. The template must have passed CheckNameTemplate.
-QString ExpandNameTemplate(const QString& nameTemplate, const NameFields& fields);
+// when the template does not end with it. `suffix` (" (<episode id>)" for names that clash) goes before the
+// extension under the same rules and is kept whole: the name before it is cut instead. The template must have
+// passed CheckNameTemplate.
+QString ExpandNameTemplate(const QString& nameTemplate, const NameFields& fields, const QString& suffix = {});
 
 }  // namespace kanorive

@@ -1,13 +1,19 @@
 #include "recorder/Recorder.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -36,9 +42,11 @@
 #include "playback/Recording.h"
 #include "playback/StreamAddress.h"
 #include "recorder/Archive.h"
+#include "recorder/Check.h"
 #include "recorder/CommandLine.h"
 #include "recorder/NameTemplate.h"
 #include "recorder/Progress.h"
+#include "recorder/RunLock.h"
 #include "recorder/UsageError.h"
 
 #ifndef KANORIVE_VERSION
@@ -52,6 +60,12 @@ namespace {
 constexpr double kCompleteShare = 0.9;
 constexpr qint64 kMaxCoverBytes = 8 * 1024 * 1024;
 constexpr int kMaxRetryWaitSeconds = 60;
+// BSD's EX_TEMPFAIL: another run holds the archive, try again later.
+constexpr int kExitAnotherRun = 75;
+// An episode id is added to a name that clashes; this much of it tells episodes apart.
+constexpr qsizetype kMaxIdInName = 64;
+
+using WarnFn = std::function<void(const QString&)>;
 
 // ---- Stopping on SIGINT and SIGTERM: every running ffmpeg gets exactly one SIGTERM, from whoever takes its
 // process id out of its slot first (the handler, or the job that starts after the signal).
@@ -117,6 +131,7 @@ struct Catalogue {
 
     explicit Catalogue(MachineSettings machine) : settings(std::move(machine)) {
         tls.SetCaFile(settings.caFile);
+        http.SetStopFlag(&stopSignal);
     }
 
     CatalogueState UrlState() const {
@@ -147,20 +162,38 @@ JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QStri
                     .arg(what, failure.isEmpty() ? QStringLiteral("stopped") : failure));
 }
 
-std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries) {
-    JsonIterator it(FetchDocument(catalogue, NewArrivalsUrl(catalogue.UrlState()),
-                                  QStringLiteral("the new arrivals"), retries));
-    return ReadCornerRecords(it);
+// Tells `warn` of a record passed over, naming it by its place, its title and the document (`where`).
+SkippedRecordFn WarnOfSkipped(const WarnFn& warn, const QString& where) {
+    return [warn, where](const QString& place, const QString& title, const QString& why) {
+        warn(QStringLiteral("%1%2 of %3 is passed over: %4")
+                 .arg(place,
+                      title.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(PrintableText(title)),
+                      where, PrintableText(why)));
+    };
 }
 
-SeriesRecord Series(Catalogue& catalogue, const CornerRef& ref, int retries) {
+// The corners of the new arrivals, without those that cannot be read. Throws Error when there is no list.
+std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries, const WarnFn& warn) {
+    const JsonText text = FetchDocument(catalogue, NewArrivalsUrl(catalogue.UrlState()),
+                                        QStringLiteral("the new arrivals"), retries);
+    if (!HoldsList(text, QStringLiteral("corners"))) {
+        throw Error(QStringLiteral("the catalogue has no corner list"));
+    }
+    JsonIterator it(text);
+    return ReadCornerRecords(it, WarnOfSkipped(warn, QStringLiteral("the catalogue")));
+}
+
+SeriesRecord Series(Catalogue& catalogue, const CornerRef& ref, int retries, const WarnFn& warn) {
     // The ids go into the query: anything but a plain id is percent-encoded so that it stays one value.
     const CornerRef encoded{QString::fromLatin1(QUrl::toPercentEncoding(ref.SiteId)),
                             QString::fromLatin1(QUrl::toPercentEncoding(ref.CornerSiteId))};
-    JsonIterator it(FetchDocument(catalogue, SeriesUrl(catalogue.UrlState(), encoded),
-                                  QStringLiteral("the series %1/%2").arg(ref.SiteId, ref.CornerSiteId),
-                                  retries));
-    SeriesRecord series = ReadSeriesRecord(it);
+    const QString name = QStringLiteral("the series %1/%2").arg(ref.SiteId, ref.CornerSiteId);
+    const JsonText text = FetchDocument(catalogue, SeriesUrl(catalogue.UrlState(), encoded), name, retries);
+    if (!HoldsList(text, QStringLiteral("episodes"))) {
+        throw Error(QStringLiteral("%1 has no episode list").arg(name));
+    }
+    JsonIterator it(text);
+    SeriesRecord series = ReadSeriesRecord(it, WarnOfSkipped(warn, name));
     series.corner.siteId = ref.SiteId;
     series.corner.cornerSiteId = ref.CornerSiteId;
     return series;
@@ -200,8 +233,17 @@ QString Clock(int seconds) {
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// A time as printed: with its offset, so that it reads the same in any time zone.
+QString PrintedTime(const LocalTime& time) {
+    return time.DateHourMinute() + time.Offset();
+}
+
 QString ClosingText(const EpisodeRecord& episode) {
-    return episode.closedAt ? episode.closedAt->DateHourMinute() : episode.closedAtText;
+    return episode.closedAt ? PrintedTime(*episode.closedAt) : episode.closedAtText;
+}
+
+void WarnOnStderr(const QString& text) {
+    PrintText(stderr, QStringLiteral("kanorive-rec: ") + text + u'\n');
 }
 
 void PrintJson(const QJsonArray& array) {
@@ -220,7 +262,7 @@ int SearchCommand(const RecorderOptions& options, Catalogue& catalogue) {
     CheckPattern(options.pattern);
     QJsonArray array;
     KeywordMatcher matcher;
-    for (const CornerRecord& corner : NewArrivals(catalogue, options.retries)) {
+    for (const CornerRecord& corner : NewArrivals(catalogue, options.retries, WarnOnStderr)) {
         if (!CornerMatches(corner, matcher, options.pattern)) {
             continue;
         }
@@ -244,10 +286,10 @@ int SearchCommand(const RecorderOptions& options, Catalogue& catalogue) {
 }
 
 int EpisodesCommand(const RecorderOptions& options, Catalogue& catalogue) {
-    const SeriesRecord series = Series(catalogue, options.series, options.retries);
+    const SeriesRecord series = Series(catalogue, options.series, options.retries, WarnOnStderr);
     QJsonArray array;
     for (const EpisodeRecord& episode : series.episodes) {
-        const QString start = episode.start ? episode.start->DateHourMinute() : QString();
+        const QString start = episode.start ? PrintedTime(*episode.start) : QString();
         if (options.json) {
             array.append(QJsonObject{
                 {QStringLiteral("id"), episode.id},
@@ -302,32 +344,117 @@ QStringList Tags(const Job& job) {
 
 // Why ffmpeg could not fetch the stream, asked of the stream server through the catalogue's own client after
 // a failed run: its status reads better than ffmpeg's exit status. Empty when it answers.
-QString StreamRefusal(HttpClient& http, const QString& url) {
+struct StreamAnswer {
+    QString refusal;
+    bool passing = true;  // a retry may go better: no answer, or a server error
+};
+
+StreamAnswer AskStreamServer(HttpClient& http, const QString& url) {
     const QString failure = http.Get(url.toStdString(), [](QByteArrayView, qint64) {});
-    if (failure == u"HTTP 403") {
-        return QStringLiteral(
-            "HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan");
+    if (failure.isEmpty()) {
+        return {};
     }
-    return failure.isEmpty() ? QString() : QStringLiteral("stream: ") + failure;
+    // "HTTP 404": the server answered, and a 4xx answer stays the same; transport failures and 5xx pass.
+    const bool clientError = failure.startsWith(u"HTTP 4");
+    if (failure == u"HTTP 403") {
+        return {QStringLiteral(
+                    "HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan"),
+                false};
+    }
+    return {QStringLiteral("stream: ") + failure, !clientError};
 }
 
+// The folders recordings go to: each checked to lie under the output folder, links followed, before ffmpeg
+// writes there; the stale temporary files of killed runs removed once; and those the run made removed again
+// at its end when nothing was kept in them. Safe to use from several threads.
+class OutputFolders {
+public:
+    OutputFolders(const QString& outputDir, QDateTime runStart)
+        : root_(QDir::cleanPath(QFileInfo(outputDir).absoluteFilePath())),
+          canonicalRoot_(QFileInfo(outputDir).canonicalFilePath()),
+          runStart_(std::move(runStart)) {}
+
+    // Whether `path`, made absolute and clean, lies under the output folder as written.
+    bool Holds(const QString& path) const { return Under(path, root_); }
+
+    // Makes the folder of `path` (absolute and clean); answers why it cannot be used, or empty.
+    QString Prepare(const QString& path) {
+        const QString folder = QFileInfo(path).absolutePath();
+        std::lock_guard lock(mutex_);
+        if (!Under(folder, root_)) {
+            return QStringLiteral("\"%1\" lies outside the output folder").arg(folder);
+        }
+        // The deepest folder that exists decides where the rest would be made.
+        QString existing = folder;
+        QStringList missing;
+        while (!QFileInfo::exists(existing) && existing != root_) {
+            missing.prepend(existing);
+            existing = QFileInfo(existing).absolutePath();
+        }
+        if (!Under(QFileInfo(existing).canonicalFilePath(), canonicalRoot_)) {
+            return QStringLiteral("\"%1\" leads outside the output folder").arg(existing);
+        }
+        if (!QDir().mkpath(folder)) {
+            return QStringLiteral("cannot make the folder \"%1\"").arg(folder);
+        }
+        for (const QString& made : missing) {
+            made_.insert(made);
+        }
+        if (!Under(QFileInfo(folder).canonicalFilePath(), canonicalRoot_)) {
+            return QStringLiteral("\"%1\" leads outside the output folder").arg(folder);
+        }
+        if (cleaned_.insert(folder).second) {
+            RemoveStaleRecordings(folder, runStart_);
+        }
+        return QString();
+    }
+
+    // Removes the folders the run made that are empty, the deepest first.
+    void RemoveEmptyMade() {
+        std::lock_guard lock(mutex_);
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+            ::rmdir(QFile::encodeName(*it).constData());
+        }
+    }
+
+private:
+    static bool Under(const QString& path, const QString& root) {
+        if (path.isEmpty() || root.isEmpty()) {
+            return false;
+        }
+        return path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
+    }
+
+    const QString root_;
+    const QString canonicalRoot_;
+    const QDateTime runStart_;
+    std::mutex mutex_;
+    std::set<QString> made_;  // in order, so a folder comes before those inside it
+    std::set<QString> cleaned_;
+};
+
+enum class JobEnd { Recorded, Failed, NotStarted };
+
 struct JobResult {
-    bool recorded = false;
+    JobEnd end = JobEnd::Failed;
     QString reason;
 };
 
 JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpClient& http,
-                    ProgressBoard& board, Archive& archive) {
+                    ProgressBoard& board, Archive& archive, OutputFolders& folders) {
     const int seconds = job.episode.durationSec;
     if (seconds <= 0) {
-        return {false, QStringLiteral("its content id gives no programme length to check the recording by")};
+        return {JobEnd::Failed,
+                QStringLiteral("its content id gives no programme length to check the recording by")};
     }
     if (!IsPlayableStreamAddress(job.episode.streamUrl)) {
-        return {false, NoPlayableStreamMessage(job.episode.programTitle)};
+        return {JobEnd::Failed, NoPlayableStreamMessage(job.episode.programTitle)};
     }
-    if (!QDir().mkpath(QFileInfo(job.path).absolutePath())) {
-        return {false,
-                QStringLiteral("cannot make the folder \"%1\"").arg(QFileInfo(job.path).absolutePath())};
+    if (Stopping()) {
+        return {JobEnd::NotStarted, QString()};
+    }
+    if (const QString unusable = folders.Prepare(job.path); !unusable.isEmpty()) {
+        return {JobEnd::Failed, unusable};
     }
     QString reason;
     for (int attempt = 0; attempt <= setup.retries; ++attempt) {
@@ -335,7 +462,7 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
             WaitUnlessStopped(RetryWaitSeconds(attempt - 1));
         }
         if (Stopping()) {
-            return {false, QStringLiteral("stopped")};
+            return {JobEnd::Failed, QStringLiteral("stopped")};
         }
         RecordingRequest request;
         request.ffmpegPath = setup.ffmpegPath;
@@ -384,30 +511,30 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
                 archive.Append(job.episode.contentsId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
                                outcome.path);
             } catch (const Error& e) {
-                return {false, QStringLiteral("recorded, but not kept in the archive: ") + e.Message()};
+                return {JobEnd::Failed,
+                        QStringLiteral("recorded, but not kept in the archive: ") + e.Message()};
             }
-            return {true, QString()};
+            return {JobEnd::Recorded, QString()};
         }
         if (Stopping()) {
-            return {false, QStringLiteral("stopped")};
+            return {JobEnd::Failed, QStringLiteral("stopped")};
         }
-        reason = outcome.launch.started && !outcome.launch.succeeded
-                     ? StreamRefusal(http, job.episode.streamUrl)
-                     : QString();
-        if (reason.isEmpty()) {
-            reason = outcome.failure;
+        reason = outcome.failure;
+        bool retry = outcome.worthRetrying;
+        if (retry && !outcome.launch.succeeded) {
+            const StreamAnswer answer = AskStreamServer(http, job.episode.streamUrl);
+            if (!answer.refusal.isEmpty()) {
+                reason = answer.refusal;
+                retry = answer.passing;
+            }
         }
-        if (reason.isEmpty() || !outcome.launch.started) {
-            reason = !outcome.launch.started ? QStringLiteral("ffmpeg could not be started")
-                     : outcome.launch.signal != 0
-                         ? QStringLiteral("ffmpeg was ended by signal %1").arg(outcome.launch.signal)
-                         : QStringLiteral("ffmpeg ended with exit status %1").arg(outcome.launch.exitStatus);
-        }
-        if (outcome.refused) {
+        // A stream shorter than the programme, a full disk or a refusal stays so: only passing causes are
+        // tried again.
+        if (!retry) {
             break;
         }
     }
-    return {false, reason};
+    return {JobEnd::Failed, reason};
 }
 
 // The thumbnail as a file in `dir`, or empty with a warning.
@@ -481,7 +608,82 @@ NameFields FieldsOf(const Job& job) {
     return fields;
 }
 
+// The output folder, made when missing and checked writable before anything is fetched. Answers whether
+// this run made it. Throws UsageError.
+bool PrepareOutputFolder(const QString& path) {
+    const QFileInfo info(path);
+    const bool existed = info.exists();
+    if (existed && !info.isDir()) {
+        throw UsageError(QStringLiteral("The output folder \"%1\" is not a folder").arg(path));
+    }
+    if (!QDir().mkpath(path)) {
+        throw UsageError(QStringLiteral("Cannot make the output folder \"%1\"").arg(path));
+    }
+    if (::access(QFile::encodeName(path).constData(), W_OK | X_OK) != 0) {
+        throw UsageError(QStringLiteral("Cannot write to the output folder \"%1\": %2")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    return !existed;
+}
+
+// The archive opened and checked, and the run's lock beside it taken, before anything is fetched. A dry run
+// only reads. Answers an exit status when the run must end here.
+std::optional<int> OpenArchive(const RecorderOptions& options, Archive& archive, RunLock& lock) {
+    const bool recording = !options.dryRun;
+    try {
+        archive.Open(recording);
+    } catch (const Error& e) {
+        throw UsageError(e.Message());
+    }
+    if (!recording || options.noArchive) {
+        return std::nullopt;
+    }
+    RunLock::Result taken = RunLock::Result::Taken;
+    try {
+        taken = lock.Take(
+            !options.noWait,
+            [&] {
+                WarnOnStderr(QStringLiteral("another kanorive-rec run is recording into the archive \"%1\"; "
+                                            "waiting for it to end")
+                                 .arg(archive.Path()));
+            },
+            Stopping);
+    } catch (const Error& e) {
+        throw UsageError(e.Message());
+    }
+    if (taken == RunLock::Result::Held) {
+        WarnOnStderr(QStringLiteral("another kanorive-rec run is recording into the archive \"%1\"; not "
+                                    "waiting (--no-wait)")
+                         .arg(archive.Path()));
+        return kExitAnotherRun;
+    }
+    if (taken == RunLock::Result::Stopped) {
+        return 128 + stopSignal.load();
+    }
+    // What the other run recorded meanwhile.
+    try {
+        archive.Open(true);
+    } catch (const Error& e) {
+        throw UsageError(e.Message());
+    }
+    return std::nullopt;
+}
+
+// The file name for a job, " (<episode id>)" added when another job of the run has the same one.
+QString UniqueName(const RecorderOptions& options, const Job& job, std::set<QString>& taken) {
+    const NameFields fields = FieldsOf(job);
+    QString relative = ExpandNameTemplate(options.nameTemplate, fields);
+    const QString id = job.episode.id.left(kMaxIdInName);
+    for (int n = 1; !taken.insert(relative).second; ++n) {
+        relative = ExpandNameTemplate(
+            options.nameTemplate, fields,
+            n == 1 ? QStringLiteral(" (%1)").arg(id) : QStringLiteral(" (%1 %2)").arg(id).arg(n));
+    }
+    return relative;
+}
+
 int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
+    const QDateTime runStart = QDateTime::currentDateTimeUtc();
     QStringList patterns = options.patterns;
     if (!options.keywordsFile.isEmpty()) {
         try {
@@ -497,25 +699,24 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     for (const QString& pattern : patterns) {
         CheckPattern(pattern);
     }
-    Archive archive(options.noArchive ? QString() : options.archivePath);
-    try {
-        archive.Load();
-    } catch (const Error& e) {
-        throw UsageError(e.Message());
-    }
+    CatchStopSignals();
     RecordSetup setup;
     setup.caFile = catalogue.settings.caFile;
     setup.retries = options.retries;
+    bool madeOutputFolder = false;
     if (!options.dryRun) {
         setup.ffmpegPath = FindTool(QStringLiteral("ffmpeg"));
-        if (!QDir().mkpath(options.outputDir)) {
-            throw UsageError(QStringLiteral("Cannot make the output folder \"%1\"").arg(options.outputDir));
-        }
+        madeOutputFolder = PrepareOutputFolder(options.outputDir);
+    }
+    Archive archive(options.noArchive ? QString() : options.archivePath);
+    RunLock runLock(options.archivePath + QStringLiteral(".lock"));
+    if (const std::optional<int> status = OpenArchive(options, archive, runLock)) {
+        return *status;
     }
 
-    CatchStopSignals();
     const bool live = !options.dryRun && ::isatty(STDOUT_FILENO) && qEnvironmentVariable("TERM") != u"dumb";
     ProgressBoard board(live, options.quiet);
+    const WarnFn warn = [&board](const QString& text) { board.Warn(text); };
     bool anyFailed = false;
     auto fail = [&](const QString& what, const QString& reason) {
         anyFailed = true;
@@ -534,7 +735,7 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     if (!patterns.isEmpty()) {
         std::vector<KeywordMatcher> matchers(size_t(patterns.size()));  // one a pattern
         try {
-            for (const CornerRecord& corner : NewArrivals(catalogue, options.retries)) {
+            for (const CornerRecord& corner : NewArrivals(catalogue, options.retries, warn)) {
                 bool matches = false;
                 for (qsizetype i = 0; i < patterns.size() && !matches; ++i) {
                     matches = CornerMatches(corner, matchers[size_t(i)], patterns[i]);
@@ -550,7 +751,9 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
                 }
             }
         } catch (const Error& e) {
-            fail(QStringLiteral("catalogue"), e.Message());
+            if (!Stopping()) {  // a fetch a signal ended failed for no fault of its own
+                fail(QStringLiteral("catalogue"), e.Message());
+            }
         }
     }
     for (const CornerRef& ref : options.seriesList) {
@@ -560,20 +763,26 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
         addCorner(corner);
     }
 
-    // Their episodes, less those in the archive, those leaving the catalogue soonest first.
+    // Their episodes still in the catalogue, less those in the archive, those leaving the catalogue soonest
+    // first.
     std::vector<Job> jobs;
     std::set<QString> seenEpisodes;
-    std::set<QString> takenPaths;
+    std::set<QString> takenNames;
     const QDir outputDir(options.outputDir);
+    OutputFolders folders(options.outputDir, runStart);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const CornerRecord& known : corners) {
         if (Stopping()) {
             break;
         }
         SeriesRecord series;
         try {
-            series = Series(catalogue, CornerRef{known.siteId, known.cornerSiteId}, options.retries);
+            series = Series(catalogue, CornerRef{known.siteId, known.cornerSiteId}, options.retries, warn);
         } catch (const Error& e) {
-            fail(known.title.isEmpty() ? known.siteId + u'/' + known.cornerSiteId : known.title, e.Message());
+            if (!Stopping()) {
+                fail(known.title.isEmpty() ? known.siteId + u'/' + known.cornerSiteId : known.title,
+                     e.Message());
+            }
             continue;
         }
         CornerRecord corner = series.corner;
@@ -594,14 +803,21 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
                     false);
                 continue;
             }
-            Job job{std::move(episode), corner, {}, {}, {}};
-            QString relative = ExpandNameTemplate(options.nameTemplate, FieldsOf(job));
-            if (!takenPaths.insert(relative).second) {
-                relative.insert(relative.size() - 4, u" (" + job.episode.id + u')');
-                takenPaths.insert(relative);
+            if (episode.closedAt && episode.closedAt->instantMs <= now) {
+                board.Result(QStringLiteral("skipped   %1 (left the catalogue %2)")
+                                 .arg(PrintableText(episode.programTitle), ClosingText(episode)),
+                             false);
+                continue;
             }
-            job.shownPath = outputDir.filePath(relative);
-            job.path = QFileInfo(job.shownPath).absoluteFilePath();
+            Job job{std::move(episode), corner, {}, {}, {}};
+            job.shownPath = outputDir.filePath(UniqueName(options, job, takenNames));
+            job.path = QDir::cleanPath(QFileInfo(job.shownPath).absoluteFilePath());
+            if (!folders.Holds(job.path)) {
+                fail(
+                    job.episode.programTitle,
+                    QStringLiteral("its file \"%1\" would lie outside the output folder").arg(job.shownPath));
+                continue;
+            }
             jobs.push_back(std::move(job));
         }
     }
@@ -612,10 +828,6 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
         return a.episode.closedAt->instantMs < b.episode.closedAt->instantMs;
     });
 
-    if (const int signalNumber = stopSignal.load()) {
-        board.Close();
-        return 128 + signalNumber;
-    }
     if (options.dryRun) {
         for (const Job& job : jobs) {
             const QString closing = ClosingText(job.episode);
@@ -627,23 +839,23 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
                              : QStringLiteral("  (leaves the catalogue %1)").arg(PrintableText(closing))),
                 false);
         }
-        board.Close();
-        return anyFailed ? 1 : 0;
     }
 
     // Cover art, fetched once per corner by this thread's client before the recordings start.
     QTemporaryDir coverDir;
     std::map<std::pair<QString, QString>, QString> covers;
-    for (Job& job : jobs) {
-        const std::pair<QString, QString> key{job.corner.siteId, job.corner.cornerSiteId};
-        auto found = covers.find(key);
-        if (found == covers.end() && !Stopping()) {
-            found = covers
-                        .emplace(key, FetchCover(catalogue, job.corner, coverDir.path(), int(covers.size()),
-                                                 board))
-                        .first;
+    if (!options.dryRun) {
+        for (Job& job : jobs) {
+            const std::pair<QString, QString> key{job.corner.siteId, job.corner.cornerSiteId};
+            auto found = covers.find(key);
+            if (found == covers.end() && !Stopping()) {
+                found = covers
+                            .emplace(key, FetchCover(catalogue, job.corner, coverDir.path(),
+                                                     int(covers.size()), board))
+                            .first;
+            }
+            job.coverPath = found == covers.end() ? QString() : found->second;
         }
-        job.coverPath = found == covers.end() ? QString() : found->second;
     }
 
     std::atomic<size_t> next{0};
@@ -653,20 +865,28 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
         tls.SetCaFile(setup.caFile);
         TrafficLog log;
         HttpClient http(&tls, &log);
+        http.SetStopFlag(&stopSignal);
         for (size_t i = next++; i < jobs.size(); i = next++) {
             const Job& job = jobs[i];
-            const JobResult result = Stopping() ? JobResult{false, QStringLiteral("stopped")}
-                                                : RecordJob(job, setup, slot, http, board, archive);
+            const JobResult result = Stopping() ? JobResult{JobEnd::NotStarted, QString()}
+                                                : RecordJob(job, setup, slot, http, board, archive, folders);
             std::lock_guard lock(resultMutex);
-            if (result.recorded) {
-                board.Result(QStringLiteral("recorded  %1").arg(PrintableText(job.shownPath)), false);
-            } else {
-                fail(job.episode.programTitle, result.reason);  // "stopped" for those a signal ended
+            switch (result.end) {
+                case JobEnd::Recorded:
+                    board.Result(QStringLiteral("recorded  %1").arg(PrintableText(job.shownPath)), false);
+                    break;
+                case JobEnd::NotStarted:
+                    board.Result(
+                        QStringLiteral("not started  %1").arg(PrintableText(job.episode.programTitle)), true);
+                    break;
+                case JobEnd::Failed:
+                    fail(job.episode.programTitle, result.reason);  // "stopped" for those a signal ended
+                    break;
             }
         }
     };
     std::vector<std::thread> workers;
-    const size_t count = std::min(jobs.size(), size_t(options.jobs));
+    const size_t count = options.dryRun ? 0 : std::min(jobs.size(), size_t(options.jobs));
     for (size_t slot = 0; slot < count; ++slot) {
         workers.emplace_back(worker, slot);
     }
@@ -674,6 +894,10 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
         thread.join();
     }
     board.Close();
+    folders.RemoveEmptyMade();
+    if (madeOutputFolder) {
+        ::rmdir(QFile::encodeName(options.outputDir).constData());  // only when nothing was kept in it
+    }
     if (const int signalNumber = stopSignal.load()) {
         return 128 + signalNumber;
     }
@@ -714,6 +938,8 @@ int RunRecorder(const QStringList& arguments) {
                 return SearchCommand(options, catalogue);
             case RecorderCommand::Episodes:
                 return EpisodesCommand(options, catalogue);
+            case RecorderCommand::Check:
+                return CheckCommand(catalogue.http, catalogue.UrlState());
             default:
                 return RecordCommand(options, catalogue);
         }

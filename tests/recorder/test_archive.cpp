@@ -20,7 +20,7 @@ TEST(Archive, KeepsEveryRecordingOnOneLineAndKnowsItInTheNextRun) {
     const QString odd = u"[radio]vod;A\tB\nC;2026-12-14T06:00:00+09:00_2026-12-14T06:15:00+09:00"_s;
     {
         Archive archive(path);
-        archive.Load();  // no file yet: an empty archive
+        archive.Open(true);  // no file yet: an empty archive
         EXPECT_FALSE(archive.Contains(odd));
         archive.Append(u"plain"_s, u"2026-12-14T13:00:00Z"_s, dir.filePath(u"a.m4a"_s));
         archive.Append(odd, u"2026-12-14T13:01:00Z"_s, dir.filePath(u"b\nc.m4a"_s));
@@ -34,7 +34,7 @@ TEST(Archive, KeepsEveryRecordingOnOneLineAndKnowsItInTheNextRun) {
     EXPECT_EQ(lines[1].split('\t').size(), 3);
 
     Archive later(path);
-    later.Load();
+    later.Open(false);
     EXPECT_TRUE(later.Contains(u"plain"_s));
     EXPECT_TRUE(later.Contains(odd));
     EXPECT_FALSE(later.Contains(u"other"_s));
@@ -42,7 +42,7 @@ TEST(Archive, KeepsEveryRecordingOnOneLineAndKnowsItInTheNextRun) {
 
 TEST(Archive, WithoutAPathHoldsAndWritesNothing) {
     Archive none{QString()};
-    none.Load();
+    none.Open(true);
     none.Append(u"id"_s, u"2026-12-14T13:00:00Z"_s, u"/x.m4a"_s);
     EXPECT_FALSE(none.Contains(u"id"_s));
 }

@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <iostream>
+
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +21,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "support/CaseName.h"
 #include "support/Hls.h"
@@ -36,7 +43,8 @@ constexpr int kStreamSeconds = 4;
 
 const QString kSeriesTitle = u"まいにちフランス語"_s;
 const QString kSeriesPath = u"/radio-api/app/v1/web/ondemand/series?site_id=PMMJ59J6N2&corner_site_id=01"_s;
-const QString kNewArrivalsPath = u"/radio-api/app/v1/web/ondemand/corners/new_arrivals"_s;
+constexpr const char* kNewArrivalsPathText = "/radio-api/app/v1/web/ondemand/corners/new_arrivals";
+const QString kNewArrivalsPath = QString::fromUtf8(kNewArrivalsPathText);
 
 struct RunOutput {
     int exitCode = -1;
@@ -47,11 +55,21 @@ struct RunOutput {
 struct ServedEpisode {
     QString id;
     QString title;
-    QString stream;  // path on the server
-    int day;         // of December 2026, the broadcast
-    int closesDay;
+    QString stream;                // path on the server
+    int day;                       // of December 2026, the broadcast
+    int closesInDays;              // from today in Japan; negative: it has left the catalogue
     int seconds = kStreamSeconds;  // the programme's length as its content id gives it
 };
+
+// The day it leaves the catalogue, at 06:15 in Japan.
+QDate ClosingDate(const ServedEpisode& e) {
+    return QDateTime::currentDateTimeUtc().addSecs(9 * 3600).date().addDays(e.closesInDays);
+}
+
+// As the recorder prints it.
+QString PrintedClosing(const ServedEpisode& e) {
+    return ClosingDate(e).toString(u"yyyy-MM-dd"_s) + u" 06:15+09:00"_s;
+}
 
 QString ContentsId(const ServedEpisode& e) {
     const int end = 6 * 3600 + e.seconds;
@@ -79,6 +97,8 @@ QProcessEnvironment RecorderEnvironment(const test::LoopbackServer& server, cons
     return env;
 }
 
+using Spoiler = std::function<void(QJsonObject& newArrivals, QJsonObject& series)>;
+
 class RecorderRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -103,32 +123,36 @@ protected:
         test::ServerOptions options;
         options.rootDir = root_->path();
         server = std::make_unique<test::LoopbackServer>(options);
-        episodes = {{u"101"_s, u"まいにちフランス語 入門編 第1回"_s, u"/a/index.m3u8"_s, 14, 21},
-                    {u"102"_s, u"まいにちフランス語 入門編 第2回"_s, u"/b/index.m3u8"_s, 15, 22},
-                    {u"103"_s, u"まいにちフランス語 入門編 第3回"_s, u"/c/index.m3u8"_s, 16, 20}};
+        episodes = {{u"101"_s, u"まいにちフランス語 入門編 第1回"_s, u"/a/index.m3u8"_s, 14, 7},
+                    {u"102"_s, u"まいにちフランス語 入門編 第2回"_s, u"/b/index.m3u8"_s, 15, 8},
+                    {u"103"_s, u"まいにちフランス語 入門編 第3回"_s, u"/c/index.m3u8"_s, 16, 6}};
         ServeCatalogue();
     }
 
-    void ServeCatalogue() {
+    // `spoil`, when given, changes the documents before they are served.
+    void ServeCatalogue(const Spoiler& spoil = {}) {
         QJsonArray list;
         for (const ServedEpisode& e : episodes) {
+            bool numeric = false;
+            const int number = e.id.toInt(&numeric);
             list.append(QJsonObject{
-                {u"id"_s, e.id.toInt()},
+                {u"id"_s, numeric ? QJsonValue(number) : QJsonValue(e.id)},
                 {u"program_title"_s, e.title},
                 {u"onair_date"_s, u"12月%1日放送"_s.arg(e.day)},
-                {u"closed_at"_s, u"2026年12月%1日(月)午前6:15配信終了"_s.arg(e.closesDay)},
+                {u"closed_at"_s, u"%1年%2月%3日(月)午前6:15配信終了"_s.arg(ClosingDate(e).year())
+                                     .arg(ClosingDate(e).month())
+                                     .arg(ClosingDate(e).day())},
                 {u"stream_url"_s, QString(server->baseUrl() + e.stream)},
                 {u"aa_contents_id"_s, ContentsId(e)},
                 {u"program_sub_title"_s, u"講師 田中"_s},
             });
         }
-        const QJsonObject series{{u"id"_s, 7},
-                                 {u"title"_s, kSeriesTitle},
-                                 {u"radio_broadcast"_s, u"R2"_s},
-                                 {u"corner_name"_s, u"入門編"_s},
-                                 {u"thumbnail_url"_s, QString(server->baseUrl() + u"/thumb.jpg"_s)},
-                                 {u"episodes"_s, list}};
-        server->setRoute(kSeriesPath, test::Served(QJsonDocument(series).toJson()));
+        QJsonObject series{{u"id"_s, 7},
+                           {u"title"_s, kSeriesTitle},
+                           {u"radio_broadcast"_s, u"R2"_s},
+                           {u"corner_name"_s, u"入門編"_s},
+                           {u"thumbnail_url"_s, QString(server->baseUrl() + u"/thumb.jpg"_s)},
+                           {u"episodes"_s, list}};
         const QJsonObject corner{{u"id"_s, 7},
                                  {u"title"_s, kSeriesTitle},
                                  {u"radio_broadcast"_s, u"R2"_s},
@@ -142,9 +166,21 @@ protected:
                                 {u"corner_name"_s, QString()},
                                 {u"series_site_id"_s, u"X"_s},
                                 {u"corner_site_id"_s, u"01"_s}};
-        server->setRoute(
-            kNewArrivalsPath,
-            test::Served(QJsonDocument(QJsonObject{{u"corners"_s, QJsonArray{other, corner}}}).toJson()));
+        QJsonObject newArrivals{{u"corners"_s, QJsonArray{other, corner}}};
+        if (spoil) {
+            spoil(newArrivals, series);
+        }
+        server->setRoute(kSeriesPath, test::Served(QJsonDocument(series).toJson()));
+        server->setRoute(kNewArrivalsPath, test::Served(QJsonDocument(newArrivals).toJson()));
+    }
+
+    // The segment at `path` (under the generated streams) served `seconds` late.
+    void DelaySegment(const QString& path, double seconds) const {
+        QFile segment(root_->path() + path);
+        ASSERT_TRUE(segment.open(QIODevice::ReadOnly)) << path.toStdString();
+        test::Answer late = test::Served(segment.readAll(), 200, {{u"Content-Type"_s, u"video/mp2t"_s}});
+        late.stallSeconds = seconds;
+        server->setRoute(path, late);
     }
 
     QProcessEnvironment Environment() const { return RecorderEnvironment(*server, StateDir()); }
@@ -194,6 +230,15 @@ protected:
         }
         files.sort();
         return files;
+    }
+
+    // Requests of `path` that ffmpeg made (the recorder's own client asks too, after a failure).
+    int FfmpegRequests(const QString& path) const {
+        int count = 0;
+        for (const test::RequestRecord& request : server->requests()) {
+            count += request.path == path && request.headers.value(u"user-agent"_s).startsWith(u"Lavf"_s);
+        }
+        return count;
     }
 
     int StreamRequests(const QString& path) const {
@@ -263,22 +308,27 @@ TEST_F(RecorderRun, RecordsAWholeSeriesWithTagsAndCoverArtAndOnlyOnce) {
     EXPECT_EQ(ArchiveLines(), archive);
 }
 
-TEST_F(RecorderRun, AnEpisodeWhosePlaylistIsMissingFailsAfterItsRetriesWhileTheOthersComplete) {
+// A failed stream is tried again only when the cause may pass; the other episodes complete meanwhile.
+struct RetryCase {
+    const char* name;
+    int status;          // the playlist's answer
+    int ffmpegRequests;  // with one retry allowed
+    const char* reason;
+};
+
+class FailedStream : public RecorderRun, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(FailedStream, IsTriedAgainOnlyWhenTheCauseMayPass) {
+    const RetryCase& c = GetParam();
     episodes[1].stream = u"/gone/index.m3u8"_s;
     ServeCatalogue();
-    server->setRoute(u"/gone/index.m3u8"_s, test::Served("not here", 404));
+    server->setRoute(u"/gone/index.m3u8"_s, test::Served("not here", c.status));
 
     const RunOutput run = RunRec(RecordSeries({u"--retries"_s, u"1"_s}));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.out.toStdString(),
-                HasSubstr("failed    まいにちフランス語 入門編 第2回: stream: HTTP 404"));
-    // One try and one more: ffmpeg asked for the playlist twice.
-    int ffmpegAsked = 0;
-    for (const test::RequestRecord& request : server->requests()) {
-        ffmpegAsked += request.path == u"/gone/index.m3u8"_s &&
-                       request.headers.value(u"user-agent"_s).startsWith(u"Lavf"_s);
-    }
-    EXPECT_EQ(ffmpegAsked, 2);
+                HasSubstr(std::string("failed    まいにちフランス語 入門編 第2回: ") + c.reason));
+    EXPECT_EQ(FfmpegRequests(u"/gone/index.m3u8"_s), c.ffmpegRequests);
     EXPECT_TRUE(QFile::exists(Target(episodes[0])));
     EXPECT_TRUE(QFile::exists(Target(episodes[2])));
     EXPECT_EQ(FilesLeft().size(), 2) << FilesLeft().join(u' ').toStdString();
@@ -286,6 +336,16 @@ TEST_F(RecorderRun, AnEpisodeWhosePlaylistIsMissingFailsAfterItsRetriesWhileTheO
     EXPECT_EQ(archive.size(), 2);
     EXPECT_THAT(archive.join(u'\n').toStdString(), Not(HasSubstr("第2回")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedStream,
+    ::testing::Values(RetryCase{"AServerErrorIsTriedAgain", 503, 2, "stream: HTTP 503"},
+                      RetryCase{"AMissingPlaylistIsNot", 404, 1, "stream: HTTP 404"},
+                      RetryCase{
+                          "ARefusalOutsideJapanIsNot", 403, 1,
+                          "HTTP 403 from the stream server: NHK serves its streams only to addresses in "
+                          "Japan"}),
+    test::CaseName());
 
 // A nine-second stream against programmes on either side of the 90% line.
 struct LengthCase {
@@ -307,7 +367,9 @@ TEST_P(CompleteRecording, LastsAtLeastNinetyPercentOfTheProgramme) {
     episodes[0].seconds = c.programmeSeconds;
     ServeCatalogue();
 
-    const RunOutput run = RunRec(RecordSeries({u"--retries"_s, u"0"_s}));
+    const RunOutput run = RunRec(RecordSeries({u"--retries"_s, u"1"_s}));
+    // A stream shorter than the programme stays so: it is not tried again.
+    EXPECT_EQ(FfmpegRequests(u"/nine/index.m3u8"_s), 1);
     if (c.complete) {
         EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
         EXPECT_TRUE(QFile::exists(Target(episodes[0])));
@@ -325,19 +387,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompleteRecording,
                          ::testing::Values(LengthCase{"NineOfTenSecondsIsComplete", 10, true},
                                            LengthCase{"NineOfElevenSecondsIsTruncated", 11, false}),
                          test::CaseName());
-
-TEST_F(RecorderRun, AStreamServerRefusalSaysStreamsAreServedOnlyInJapan) {
-    episodes.resize(1);
-    ServeCatalogue();
-    server->setRoute(u"/a/index.m3u8"_s, test::Served("Forbidden", 403));
-
-    const RunOutput run = RunRec(RecordSeries({u"--retries"_s, u"0"_s}));
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_THAT(run.out.toStdString(),
-                HasSubstr("HTTP 403 from the stream server: NHK serves its streams only to "
-                          "addresses in Japan"));
-    EXPECT_EQ(FilesLeft().join(u' ').toStdString(), "");
-}
 
 TEST_F(RecorderRun, AThumbnailThatCannotBeFetchedLeavesARecordingWithoutArtAndAWarning) {
     episodes.resize(1);
@@ -369,11 +418,7 @@ TEST_F(RecorderRun, SigtermDuringARecordingLeavesNoTemporaryFileAndNoArchiveLine
     ServeCatalogue();
     // ffmpeg notices the signal at its next packet, so the segment it waits for comes a little late rather
     // than never.
-    QFile segment(QDir(root_->path()).filePath(u"slow/segment002.ts"_s));
-    ASSERT_TRUE(segment.open(QIODevice::ReadOnly));
-    test::Answer stalled = test::Served(segment.readAll(), 200, {{u"Content-Type"_s, u"video/mp2t"_s}});
-    stalled.stallSeconds = 5;
-    server->setRoute(u"/slow/segment002.ts"_s, stalled);
+    DelaySegment(u"/slow/segment002.ts"_s, 5);
 
     QProcess process;
     Start(process, RecordSeries());
@@ -418,6 +463,9 @@ TEST_F(RecorderRun, OnATerminalShowsALiveLinePerRecordingThenOneLinePerEpisode) 
 
 TEST_F(RecorderRun, DryRunListsWhatWouldBeRecordedSoonestLeavingFirstAndRecordsNothing) {
     // Found through the keywords file: its last line matches the corner name; empty lines are passed over.
+    // One that left the catalogue yesterday is not offered.
+    episodes.push_back({u"104"_s, u"まいにちフランス語 入門編 第4回"_s, u"/a/index.m3u8"_s, 13, -1});
+    ServeCatalogue();
     QFile keywords(work.filePath(u"keywords.txt"_s));
     ASSERT_TRUE(keywords.open(QIODevice::WriteOnly));
     keywords.write(u"^nothing$\n\n入門\n"_s.toUtf8());
@@ -425,11 +473,13 @@ TEST_F(RecorderRun, DryRunListsWhatWouldBeRecordedSoonestLeavingFirstAndRecordsN
     const RunOutput run = RunRec({u"record"_s, u"--keywords-file"_s, u"keywords.txt"_s, u"-o"_s, u"out"_s,
                                   u"--dry-run"_s, u"--name"_s, u"{corner}/{date} {time} {id}"_s});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(
-        run.out,
-        u"would record  out/入門編/2026-12-16 0600 103.m4a  (leaves the catalogue 2026-12-20 06:15)\n"
-        u"would record  out/入門編/2026-12-14 0600 101.m4a  (leaves the catalogue 2026-12-21 06:15)\n"
-        u"would record  out/入門編/2026-12-15 0600 102.m4a  (leaves the catalogue 2026-12-22 06:15)\n"_s);
+    EXPECT_EQ(run.out,
+              u"skipped   %1 (left the catalogue %2)\n"
+              u"would record  out/入門編/2026-12-16 0600 103.m4a  (leaves the catalogue %3)\n"
+              u"would record  out/入門編/2026-12-14 0600 101.m4a  (leaves the catalogue %4)\n"
+              u"would record  out/入門編/2026-12-15 0600 102.m4a  (leaves the catalogue %5)\n"_s.arg(
+                  episodes[3].title, PrintedClosing(episodes[3]), PrintedClosing(episodes[2]),
+                  PrintedClosing(episodes[0]), PrintedClosing(episodes[1])));
     EXPECT_FALSE(QDir(work.filePath(u"out"_s)).exists());
     EXPECT_EQ(StreamRequests(u"/a/index.m3u8"_s), 0);
     EXPECT_FALSE(QFile::exists(ArchivePath()));
@@ -464,14 +514,335 @@ TEST_F(RecorderRun, SearchAndEpisodesPrintJsonArraysWithStableKeys) {
     EXPECT_EQ(first[u"sub_title"_s].toString(), u"講師 田中"_s);
     EXPECT_EQ(first[u"start"_s].toString(), u"2026-12-14T06:00:00+09:00"_s);
     EXPECT_EQ(first[u"duration_seconds"_s].toInt(), kStreamSeconds);
-    EXPECT_EQ(first[u"closed_at"_s].toString(), u"2026-12-21T06:15:00+09:00"_s);
+    EXPECT_EQ(first[u"closed_at"_s].toString(),
+              ClosingDate(episodes[0]).toString(u"yyyy-MM-dd"_s) + u"T06:15:00+09:00"_s);
     EXPECT_EQ(first[u"stream_url"_s].toString(), server->baseUrl() + u"/a/index.m3u8"_s);
     EXPECT_EQ(first[u"contents_id"_s].toString(), ContentsId(episodes[0]));
 
     const RunOutput plain = RunRec({u"episodes"_s, u"PMMJ59J6N2"_s, u"01"_s});
     EXPECT_THAT(plain.out.toStdString(),
-                HasSubstr("2026-12-14 06:00\t0:00:04\tまいにちフランス語 入門編 第1回\t2026-12-21 06:15\n"));
+                HasSubstr(u"2026-12-14 06:00+09:00\t0:00:04\tまいにちフランス語 入門編 第1回\t%1\n"_s
+                              .arg(PrintedClosing(episodes[0]))
+                              .toStdString()));
 }
+
+TEST_F(RecorderRun, NamesThatClashOrRunLongStayInsideTheOutputFolderAndFitTheFileSystem) {
+    const QString longTitle = u"長"_s.repeated(100);      // 300 bytes of UTF-8: cut to fit
+    const QString hugeTitle = u"あ"_s.repeated(3500000);  // 10 MB: too long for one argument, as a tag too
+    episodes[0].title = longTitle;
+    // Its name clashes with the first's, and its id would climb out of the output folder.
+    episodes[1].id = u"/../../../../../../elsewhere/pwn"_s;
+    episodes[1].title = longTitle;
+    episodes[1].day = episodes[0].day;
+    episodes[2].title = hugeTitle;
+    ServeCatalogue();
+
+    const RunOutput run = RunRec(RecordSeries());
+    ASSERT_EQ(run.exitCode, 0) << run.out.left(2000).toStdString() << run.err.left(2000).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(u"/elsewhere"_s));
+    const QString series = u"out/"_s + kSeriesTitle + u'/';
+    const QStringList files = FilesLeft();
+    ASSERT_EQ(files.size(), 3) << files.join(u' ').toStdString();
+    for (const QString& file : files) {
+        ASSERT_TRUE(file.startsWith(series)) << file.toStdString();
+        EXPECT_LE(file.mid(series.size()).toUtf8().size(), 255) << file.toStdString();
+    }
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const QString& file) {
+        return file.endsWith(u" (_.._.._.._.._.._.._elsewhere_pwn).m4a"_s);
+    })) << files.join(u'\n').toStdString();
+    for (const QString& line : ArchiveLines()) {
+        EXPECT_TRUE(line.section(u'\t', 2).startsWith(work.filePath(series))) << line.left(300).toStdString();
+    }
+    const QString huge = *std::find_if(files.begin(), files.end(),
+                                       [](const QString& file) { return file.contains(u"2026-12-16 あ"_s); });
+    const QString tag = ProbeJson(work.filePath(huge))[u"format"_s][u"tags"_s][u"title"_s].toString();
+    EXPECT_GE(tag.size(), 1000);
+    EXPECT_LT(tag.size(), 100000);
+    EXPECT_TRUE(hugeTitle.startsWith(tag));
+}
+
+TEST_F(RecorderRun, TwoRunsAtOnceRecordEachEpisodeOnceAndOneThatMayNotWaitGivesUp) {
+    // A late segment keeps the run that holds the archive recording while the others start.
+    DelaySegment(u"/a/segment001.ts"_s, 3);
+    QProcess first;
+    QProcess second;
+    Start(first, RecordSeries());
+    Start(second, RecordSeries());
+    ASSERT_TRUE(server->waitForRequest(
+        [](const test::RequestRecord& r) { return r.path == u"/a/segment001.ts"_s; }, 60000));
+
+    const RunOutput impatient = RunRec(RecordSeries({u"--no-wait"_s}));
+    EXPECT_EQ(impatient.exitCode, 75);
+    EXPECT_THAT(impatient.err.toStdString(), HasSubstr("another kanorive-rec run is recording"));
+    EXPECT_EQ(impatient.out, QString());
+    // A run that keeps no archive takes no lock.
+    const RunOutput unarchived =
+        RunRec({u"record"_s, u"--series"_s, u"PMMJ59J6N2/01"_s, u"-o"_s, u"elsewhere"_s, u"--no-archive"_s});
+    EXPECT_EQ(unarchived.exitCode, 0) << unarchived.out.toStdString();
+    EXPECT_EQ(unarchived.out.count(u"recorded  "_s), 3);
+
+    ASSERT_TRUE(first.waitForFinished(kRunTimeoutMs));
+    ASSERT_TRUE(second.waitForFinished(kRunTimeoutMs));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 0);
+    const QString out = QString::fromUtf8(first.readAllStandardOutput() + second.readAllStandardOutput());
+    const QString err = QString::fromUtf8(first.readAllStandardError() + second.readAllStandardError());
+    EXPECT_EQ(out.count(u"recorded  "_s), 3) << out.toStdString();
+    EXPECT_EQ(out.count(u"(in the archive)"_s), 3) << out.toStdString();
+    EXPECT_THAT(err.toStdString(), HasSubstr("waiting for it to end"));
+    QStringList ids;
+    for (const QString& line : ArchiveLines()) {
+        ids << line.section(u'\t', 0, 0);
+    }
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{ContentsId(episodes[0]), ContentsId(episodes[1]), ContentsId(episodes[2])}));
+}
+
+TEST_F(RecorderRun, AnArchiveWhoseLastLineHasNoEndKeepsThatLineWhole) {
+    episodes.resize(1);
+    ServeCatalogue();
+    const QString older =
+        u"[radio]vod;older;r2,130;1;2026-12-01T06:00:00+09:00_2026-12-01T06:15:00+09:00\t"
+        u"2026-12-01T00:00:00Z\t/music/older.m4a"_s;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ArchivePath()).absolutePath()));
+    QFile archive(ArchivePath());
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.write(older.toUtf8());  // no line end
+    archive.close();
+
+    EXPECT_EQ(RunRec(RecordSeries()).exitCode, 0);
+    const QStringList lines = ArchiveLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], older);
+    EXPECT_TRUE(lines[1].startsWith(ContentsId(episodes[0]) + u'\t'));
+    EXPECT_THAT(RunRec(RecordSeries()).out.toStdString(), HasSubstr("(in the archive)"));
+}
+
+TEST_F(RecorderRun, AKilledRunTakesItsFfmpegAlongAndTheNextRunRemovesWhatItLeft) {
+    episodes[0].stream = u"/slow/index.m3u8"_s;
+    episodes.resize(1);
+    ServeCatalogue();
+    DelaySegment(u"/slow/segment002.ts"_s, 30);
+    QProcess killed;
+    Start(killed, RecordSeries());
+    ASSERT_TRUE(server->waitForRequest(
+        [](const test::RequestRecord& r) { return r.path == u"/slow/segment002.ts"_s; }, 60000));
+    const QStringList during = FilesLeft();
+    ASSERT_EQ(during.size(), 1);
+    ASSERT_THAT(during[0].toStdString(), HasSubstr("/.kanorive-"));
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(10000));
+
+    QElapsedTimer waited;
+    waited.start();
+    while (AnyProcessMentions(work.filePath(u"out"_s)) && waited.elapsed() < 5000) {
+        QThread::msleep(50);
+    }
+    EXPECT_FALSE(AnyProcessMentions(work.filePath(u"out"_s))) << "an ffmpeg outlived the killed recorder";
+
+    // A file that only looks like a leftover is not the program's to remove.
+    const QString lookalike = work.filePath(u"out/"_s + kSeriesTitle + u"/.kanorive-notours.m4a"_s);
+    QFile lookalikeFile(lookalike);
+    ASSERT_TRUE(lookalikeFile.open(QIODevice::WriteOnly));
+    lookalikeFile.close();
+    DelaySegment(u"/slow/segment002.ts"_s, 0);
+    const RunOutput next = RunRec(RecordSeries());
+    EXPECT_EQ(next.exitCode, 0) << next.out.toStdString();
+    EXPECT_FALSE(QFile::exists(work.filePath(during[0])));
+    EXPECT_TRUE(QFile::exists(lookalike));
+    EXPECT_TRUE(QFile::exists(Target(episodes[0])));
+}
+
+// A signal while a document or the cover art is being fetched ends the run at once, not when the transfer
+// gives up.
+struct FetchCase {
+    const char* name;
+    const char* stalledPath;
+    bool episodesListed;  // the episodes were known when the signal came
+};
+
+class SignalDuringAFetch : public RecorderRun, public ::testing::WithParamInterface<FetchCase> {};
+
+TEST_P(SignalDuringAFetch, EndsTheRunWithinASecondAndLeavesNoFolderBehind) {
+    const FetchCase& c = GetParam();
+    const QString path = QString::fromUtf8(c.stalledPath);
+    test::Answer stalled = test::Served("{}");
+    stalled.stallSeconds = 60;
+    server->setRoute(path, stalled);
+    QProcess process;
+    Start(process, {u"record"_s, u"入門"_s, u"-o"_s, u"out"_s});
+    ASSERT_TRUE(server->waitForRequest([&](const test::RequestRecord& r) { return r.path == path; }, 60000));
+    QThread::msleep(300);  // well into the transfer
+
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const qint64 elapsed = ending.elapsed();
+    std::cout << "ended " << elapsed << " ms after SIGTERM\n";
+    EXPECT_LT(elapsed, 1500);
+    EXPECT_EQ(process.exitCode(), 143);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_FALSE(out.contains(u"failed "_s)) << out.toStdString();
+    EXPECT_EQ(out.count(u"not started  "_s), c.episodesListed ? 3 : 0) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work.filePath(u"out"_s)));
+    EXPECT_THAT(ArchiveLines(), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SignalDuringAFetch,
+                         ::testing::Values(FetchCase{"OfTheCatalogue", kNewArrivalsPathText, false},
+                                           FetchCase{"OfTheCoverArt", "/thumb.jpg", true}),
+                         test::CaseName());
+
+// One record the catalogue spoils is passed over with a warning that names it; a list that is not a list
+// is a failure.
+struct SpoiltCase {
+    const char* name;
+    Spoiler spoil;
+    QStringList arguments;
+    int exitCode;
+    const char* out;  // expected in the standard output
+    const char* err;  // expected in the error output
+};
+
+class SpoiltCatalogue : public RecorderRun, public ::testing::WithParamInterface<SpoiltCase> {};
+
+TEST_P(SpoiltCatalogue, LosesOnlyTheRecordItSpoils) {
+    const SpoiltCase& c = GetParam();
+    ServeCatalogue(c.spoil);
+    const RunOutput run = RunRec(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_THAT(run.out.toStdString(), HasSubstr(c.out));
+    EXPECT_THAT(run.err.toStdString(), HasSubstr(c.err));
+}
+
+// Replaces member `key` of element `index` of the array `list` in `document`.
+void SetElementMember(QJsonObject& document, const QString& list, int index, const QString& key,
+                      const QJsonValue& value) {
+    QJsonArray array = document[list].toArray();
+    QJsonObject element = array[index].toObject();
+    element[key] = value;
+    array[index] = element;
+    document[list] = array;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpoiltCatalogue,
+    ::testing::Values(
+        SpoiltCase{
+            "ACornerTitleThatIsAnArray",
+            [](QJsonObject& newArrivals, QJsonObject&) {
+                SetElementMember(newArrivals, u"corners"_s, 0, u"title"_s, QJsonArray{1, 2});
+            },
+            {u"search"_s, u"."_s},
+            0,
+            "まいにちフランス語\t入門編\tPMMJ59J6N2\t01",
+            "corners[0] of the catalogue is passed over: \"title\" holds an object or array, not text"},
+        SpoiltCase{
+            "AnEpisodeClosingTimeThatIsAnObject",
+            [](QJsonObject&, QJsonObject& series) {
+                SetElementMember(series, u"episodes"_s, 1, u"closed_at"_s, QJsonObject{});
+            },
+            {u"record"_s, u"入門"_s, u"-o"_s, u"out"_s, u"--dry-run"_s},
+            0,
+            "would record  out/まいにちフランス語/2026-12-16 まいにちフランス語 入門編 第3回.m4a",
+            "episodes[1] \"まいにちフランス語 入門編 第2回\" of the series PMMJ59J6N2/01 is passed over"},
+        SpoiltCase{"CornersThatAreNoList",
+                   [](QJsonObject& newArrivals, QJsonObject&) { newArrivals[u"corners"_s] = QJsonObject{}; },
+                   {u"record"_s, u"入門"_s, u"-o"_s, u"out"_s, u"--dry-run"_s},
+                   1,
+                   "failed    catalogue: the catalogue has no corner list",
+                   ""},
+        SpoiltCase{"EpisodesThatAreNoList",
+                   [](QJsonObject&, QJsonObject& series) { series[u"episodes"_s] = u"none"_s; },
+                   {u"record"_s, u"--series"_s, u"PMMJ59J6N2/01"_s, u"-o"_s, u"out"_s},
+                   1,
+                   "the series PMMJ59J6N2/01 has no episode list",
+                   ""}),
+    test::CaseName());
+
+// What a full or read-only disk does, on a small file system of its own in a private mount namespace.
+struct DiskCase {
+    const char* name;
+    const char* mountOn;  // under the work folder
+    const char* size;     // of the tmpfs
+    const char* prepare;  // shell commands run in that folder once it is mounted
+    int exitCode;
+    const char* message;  // in the output, "%1" for the work folder
+    bool recordingKept;   // the recording is in place afterwards
+    int ffmpegRequests;   // of the playlist, with two retries allowed
+};
+
+class SmallDisk : public RecorderRun, public ::testing::WithParamInterface<DiskCase> {};
+
+TEST_P(SmallDisk, EndsAsTheDiskAllowsWithTheRealReason) {
+    const DiskCase& c = GetParam();
+    const QString unshare = QStandardPaths::findExecutable(u"unshare"_s);
+    QStringList namespaceArguments{u"--mount"_s, u"--propagation"_s, u"private"_s};
+    if (::geteuid() != 0) {
+        namespaceArguments.prepend(u"--map-root-user"_s);
+    }
+    if (unshare.isEmpty() || QProcess::execute(unshare, namespaceArguments + QStringList{u"true"_s}) != 0) {
+        GTEST_SKIP() << "no private mount namespace can be made here";
+    }
+    episodes.resize(1);
+    ServeCatalogue();
+    const QString mounted = work.filePath(QString::fromUtf8(c.mountOn));
+    const QString snapshot = work.filePath(u"snapshot"_s);
+    ASSERT_TRUE(QDir().mkpath(mounted));
+    ASSERT_TRUE(QDir().mkpath(snapshot));
+    // After the run, what the small disk holds is copied out, since it goes with the namespace.
+    const QString script =
+        u"set -e; mount -t tmpfs -o size=%1 kanorive-test \"$MOUNTED\"; (cd \"$MOUNTED\"; %2); "
+        u"set +e; \"$@\"; status=$?; cp -a \"$MOUNTED/.\" \"$SNAPSHOT/\"; exit $status"_s.arg(
+            QString::fromUtf8(c.size), QString::fromUtf8(c.prepare));
+    QProcess process;
+    QProcessEnvironment env = Environment();
+    env.insert(u"MOUNTED"_s, mounted);
+    env.insert(u"SNAPSHOT"_s, snapshot);
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(work.path());
+    process.start(
+        unshare, namespaceArguments +
+                     QStringList{u"sh"_s, u"-c"_s, script, u"sh"_s, QStringLiteral(KANORIVE_REC_EXECUTABLE)} +
+                     RecordSeries({u"--retries"_s, u"2"_s}));
+    ASSERT_TRUE(process.waitForFinished(kRunTimeoutMs));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), c.exitCode) << out.toStdString();
+    EXPECT_THAT(out.toStdString(), HasSubstr(QString::fromUtf8(c.message).arg(work.path()).toStdString()));
+    EXPECT_EQ(QFile::exists(Target(episodes[0])), c.recordingKept);
+    EXPECT_EQ(FfmpegRequests(u"/a/index.m3u8"_s), c.ffmpegRequests);
+    // Nothing unfinished is left on the small disk.
+    QDirIterator left(snapshot, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (left.hasNext()) {
+        EXPECT_FALSE(left.next().contains(u".kanorive-"_s));
+    }
+    // The archive is as long as before the run: no half line.
+    if (QFile::exists(snapshot + u"/recorded.tsv"_s)) {
+        QFile archive(snapshot + u"/recorded.tsv"_s);
+        ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+        EXPECT_EQ(archive.readAll(), QByteArray(4076, 'x') + '\n');
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SmallDisk,
+    ::testing::Values(
+        DiskCase{"FullDuringARecording", "out", "16k", "true", 1,
+                 "failed    まいにちフランス語 入門編 第1回: no space left on %1/out/まいにちフランス語",
+                 false, 1},
+        // The archive's one page has room for the first bytes of the line only.
+        DiskCase{"FullWhenTheArchiveLineIsWritten", "state/kanorive", "8k",
+                 "printf '%04076d\\n' 0 | tr 0 x > recorded.tsv; "
+                 "cat /dev/zero > filler 2>/dev/null || true",
+                 1, "recorded, but not kept in the archive: Cannot write to the archive", true, 1},
+        DiskCase{"ReadOnlyArchive", "state/kanorive", "64k",
+                 "printf '%04076d\\n' 0 | tr 0 x > recorded.tsv; "
+                 "mount -o remount,ro \"$MOUNTED\"",
+                 2, "Read-only file system", false, 0},
+        DiskCase{"ReadOnlyOutputFolder", "out", "64k", "mount -o remount,ro \"$MOUNTED\"", 2,
+                 "Cannot write to the output folder", false, 0}),
+    test::CaseName());
 
 struct UsageCase {
     const char* name;
