@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -561,6 +562,22 @@ TEST_F(RecorderRun, NamesThatClashOrRunLongStayInsideTheOutputFolderAndFitTheFil
     EXPECT_TRUE(hugeTitle.startsWith(tag));
 }
 
+TEST_F(RecorderRun, AFolderLinkedOutOfTheOutputFolderIsNotWrittenThrough) {
+    episodes.resize(1);
+    ServeCatalogue();
+    ASSERT_TRUE(QDir().mkpath(work.filePath(u"out"_s)));
+    ASSERT_TRUE(QDir().mkpath(work.filePath(u"elsewhere"_s)));
+    ASSERT_TRUE(QFile::link(work.filePath(u"elsewhere"_s), work.filePath(u"out/"_s + kSeriesTitle)));
+
+    const RunOutput run = RunRec(RecordSeries());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("leads outside the output folder"));
+    EXPECT_THAT(
+        QDir(work.filePath(u"elsewhere"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+        ::testing::IsEmpty());
+    EXPECT_THAT(ArchiveLines(), ::testing::IsEmpty());
+}
+
 TEST_F(RecorderRun, TwoRunsAtOnceRecordEachEpisodeOnceAndOneThatMayNotWaitGivesUp) {
     // A late segment keeps the run that holds the archive recording while the others start.
     DelaySegment(u"/a/segment001.ts"_s, 3);
@@ -849,7 +866,13 @@ struct UsageCase {
     QStringList arguments;
     QString apiHost;  // empty: the loopback server
     const char* message;
+    void (*prepare)(const QString& work) = nullptr;  // puts things in the work folder first
 };
+
+// A recording run's archive and output folder of the wrong kinds, run against "record x -o out".
+QStringList RecordInto(const QString& archive) {
+    return {u"record"_s, u"x"_s, u"-o"_s, u"out"_s, u"--archive"_s, archive};
+}
 
 class UsageErrors : public ::testing::TestWithParam<UsageCase> {
 protected:
@@ -866,6 +889,9 @@ TEST_P(UsageErrors, ExitWithTwoAndOneClearLine) {
     }
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(work.path());
+    if (c.prepare) {
+        c.prepare(work.path());
+    }
     process.start(QStringLiteral(KANORIVE_REC_EXECUTABLE), c.arguments);
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 2);
@@ -879,6 +905,33 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrors,
     ::testing::Values(
         UsageCase{"NoCommand", {}, {}, "No command"},
+        // Never waited on: a FIFO would hold the run until something wrote to it.
+        UsageCase{"ArchiveThatIsAFifo",
+                  RecordInto(u"fifo.tsv"_s),
+                  {},
+                  "fifo.tsv\" is not a regular file",
+                  [](const QString& work) {
+                      ASSERT_EQ(::mkfifo(QFile::encodeName(work + u"/fifo.tsv"_s).constData(), 0600), 0);
+                  }},
+        UsageCase{
+            "ArchiveThatIsADevice", RecordInto(u"/dev/null"_s), {}, "\"/dev/null\" is not a regular file"},
+        UsageCase{"ArchiveThatIsAFolder",
+                  RecordInto(u"folder.tsv"_s),
+                  {},
+                  "folder.tsv\": Is a directory",
+                  [](const QString& work) { ASSERT_TRUE(QDir(work).mkdir(u"folder.tsv"_s)); }},
+        UsageCase{
+            "ArchiveWhoseFolderCannotBeMade",
+            RecordInto(u"file/recorded.tsv"_s),
+            {},
+            "Cannot make the archive's folder",
+            [](const QString& work) { ASSERT_TRUE(QFile(work + u"/file"_s).open(QIODevice::WriteOnly)); }},
+        UsageCase{
+            "OutputFolderThatIsAFile",
+            RecordInto(u"recorded.tsv"_s),
+            {},
+            "\"out\" is not a folder",
+            [](const QString& work) { ASSERT_TRUE(QFile(work + u"/out"_s).open(QIODevice::WriteOnly)); }},
         UsageCase{"UnknownOption", {u"record"_s, u"x"_s, u"--fast"_s}, {}, "Unknown option \"--fast\""},
         UsageCase{"BadRegex", {u"record"_s, u"("_s}, {}, "not a usable regular expression"},
         UsageCase{"SeriesWithoutCorner", {u"record"_s, u"--series"_s, u"PMMJ59J6N2"_s}, {}, "series id"},
