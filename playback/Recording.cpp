@@ -23,8 +23,8 @@ namespace {
 constexpr quint64 kLowSpaceBytes = 1024 * 1024;
 
 const QRegularExpression& TemporaryNamePattern() {
-    static const QRegularExpression pattern(QStringLiteral("^\\.kanorive-[0-9a-f]{16}\\.m4a$"));
-    return pattern;
+    static const QRegularExpression kPattern(QStringLiteral("^\\.kanorive-[0-9a-f]{16}\\.m4a$"));
+    return kPattern;
 }
 
 // An argument is a C string: a U+0000 would end the tag there. The replacement character keeps the rest and
