@@ -1,8 +1,11 @@
 #include "playback/Launch.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QFile>
 
 extern char** environ;
@@ -69,10 +73,141 @@ void ReadLines(int fd, const std::function<void(const QByteArray&)>& onLine) {
     }
 }
 
+// Where execvp would find `program`: as it stands when it holds a slash, else the first regular file that may
+// be run in a PATH entry (an empty entry is the working directory). Empty when there is none. Looked up here,
+// before the child exists, because the child may only make async-signal-safe calls.
+QByteArray Executable(const QByteArray& program) {
+    if (program.isEmpty() || program.contains('/')) {
+        return program;
+    }
+    const QByteArray path = qEnvironmentVariableIsSet("PATH") ? qgetenv("PATH") : QByteArray("/bin:/usr/bin");
+    for (const QByteArray& dir : path.split(':')) {
+        const QByteArray candidate = (dir.isEmpty() ? QByteArray(".") : dir) + '/' + program;
+        struct stat info {};
+        if (::stat(candidate.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(candidate.constData(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+// A pipe's ends at 3 or above, so that setting up the child's standard descriptors never overwrites one.
+bool MoveAboveStandard(int& fd) {
+    if (fd > STDERR_FILENO) {
+        return true;
+    }
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    fd = moved;
+    return moved >= 0;
+}
+
+// Everything the child needs, made ready by the parent. The child shares the parent's memory until it runs
+// the program (CLONE_VM), so it writes only `error`, which the parent reads once the child has gone on.
+struct ChildSetup {
+    const char* executable = nullptr;
+    char* const* argv = nullptr;
+    pid_t parent = 0;
+    bool hidden = false;
+    int outputFd = -1;
+    int error = 0;  // why the program could not be run; 0 when it runs
+};
+
+[[noreturn]] void GiveUp(ChildSetup& setup) {
+    setup.error = errno != 0 ? errno : EINVAL;
+    ::_exit(127);
+}
+
+// The child between clone and exec: async-signal-safe calls only, as the parent may have other threads.
+int RunChild(void* argument) {
+    ChildSetup& setup = *static_cast<ChildSetup*>(argument);
+    // Every signal is still blocked here, so no handler of the parent's can run on memory the two share;
+    // each one goes back to its default before the mask is emptied.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        ::sigaction(signalNumber, &byDefault, nullptr);  // SIGKILL, SIGSTOP and the C library's own refuse
+    }
+    // The child dies with the program that started it, also when that one is killed: nobody would wait for
+    // it, and an ffmpeg left running would go on writing a file that is never kept. SIGKILL because it cannot
+    // be caught: ffmpeg takes SIGTERM as a request to finish its file, which on a stalled stream can take
+    // long, and an unfinished file is never kept anyway (kanorive-rec clears its own away on its next run).
+    // The signal comes when the thread that started the child ends, not the process: every caller here waits
+    // for its child on the thread that started it, so that thread ends before the child only when the process
+    // ends.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        GiveUp(setup);
+    }
+    // The parent died before the line above: the death signal will never come, so nothing is run.
+    if (::getppid() != setup.parent) {
+        ::_exit(127);
+    }
+    if (setup.hidden) {
+        const int input = ::open("/dev/null", O_RDONLY);
+        if (input < 0 || (input != STDIN_FILENO && ::dup2(input, STDIN_FILENO) < 0)) {
+            GiveUp(setup);
+        }
+        if (input != STDIN_FILENO) {
+            ::close(input);
+        }
+    }
+    if (setup.outputFd >= 0 && ::dup2(setup.outputFd, STDOUT_FILENO) < 0) {
+        GiveUp(setup);
+    }
+    // Whatever this process holds open (the API connection, libcurl's own sockets, other children's pipes)
+    // is none of the child's business. A child that would inherit them is not started.
+    if (::close_range(STDERR_FILENO + 1, ~0U, 0) != 0) {
+        GiveUp(setup);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(setup.executable, setup.argv, environ);
+    GiveUp(setup);
+}
+
+// Starts the child as vfork does (sharing memory, this thread held until the child runs the program or
+// gives up) but on a stack of its own. posix_spawn would do the same, but cannot set the death signal.
+// Returns the child's pid, or -1 with `error` set.
+pid_t StartChild(ChildSetup& setup, int& error) {
+    constexpr size_t kStackBytes = 256 * 1024;  // reserved, not used: the child needs a few pages
+    void* stack = ::mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
+    if (stack == MAP_FAILED) {
+        error = errno;
+        return -1;
+    }
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t previous;
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    setup.parent = ::getpid();
+    const pid_t pid =
+        ::clone(RunChild, static_cast<char*>(stack) + kStackBytes, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+    error = pid < 0 ? errno : setup.error;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::munmap(stack, kStackBytes);
+    return pid;
+}
+
+// Waits for `pid` to end, retrying an interrupted wait; false when it was reaped elsewhere.
+bool WaitForEnd(pid_t pid, int& status) {
+    pid_t waited = 0;
+    do {
+        waited = ::waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    return waited == pid;
+}
+
 LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidden,
                     const LaunchHooks& hooks) {
     LaunchResult result;
     const QByteArray program = QFile::encodeName(path);
+    const QByteArray executable = Executable(program);
+    if (executable.isEmpty()) {
+        return result;
+    }
     std::vector<QByteArray> storage;
     storage.reserve(static_cast<size_t>(arguments.size()) + 1);
     storage.push_back(program);
@@ -88,44 +223,33 @@ LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidd
 
     // Both ends are closed on exec here; the child gets the write end as its standard output only.
     int output[2] = {-1, -1};
-    if (hooks.onOutputLine && pipe2(output, O_CLOEXEC) != 0) {
+    if (hooks.onOutputLine &&
+        (pipe2(output, O_CLOEXEC) != 0 || !MoveAboveStandard(output[0]) || !MoveAboveStandard(output[1]))) {
+        for (const int fd : output) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
         return result;
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (hidden) {
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    }
-    if (output[1] >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    }
-    // Whatever this process holds open (the API connection, libcurl's own sockets, other children's pipes)
-    // is none of the child's business.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    // The child starts with nothing blocked and no signal ignored, whatever this process has set up.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = 0;
-    const int error = program.isEmpty() ? ENOENT
-                                        : posix_spawnp(&pid, program.constData(), &actions, &attributes,
-                                                       argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    ChildSetup setup;
+    setup.executable = executable.constData();
+    setup.argv = argv.data();
+    setup.hidden = hidden;
+    setup.outputFd = output[1];
+    int error = 0;
+    const pid_t pid = StartChild(setup, error);
     if (output[1] >= 0) {
         ::close(output[1]);
     }
-    if (error != 0) {
+    if (pid < 0 || error != 0) {
         if (output[0] >= 0) {
             ::close(output[0]);
+        }
+        if (pid > 0) {
+            int status = 0;
+            WaitForEnd(pid, status);  // the child that gave up
         }
         return result;
     }
@@ -139,12 +263,17 @@ LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidd
         ::close(output[0]);
     }
 
+    if (hooks.onEnded) {
+        // Ended but not yet reaped: until the wait below, its pid cannot name another process.
+        siginfo_t info{};
+        int waited = 0;
+        do {
+            waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+        } while (waited < 0 && errno == EINTR);
+        hooks.onEnded(pid);
+    }
     int status = 0;
-    pid_t waited = 0;
-    do {
-        waited = waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (waited != pid) {
+    if (!WaitForEnd(pid, status)) {
         return result;  // someone else reaped it; how it ended is unknown
     }
     if (WIFEXITED(status)) {

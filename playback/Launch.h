@@ -32,11 +32,15 @@ struct LaunchHooks {
     // When set, the program's standard output is a pipe, read line by line (without the line break) until it
     // ends; each line is passed here on the launching thread.
     std::function<void(const QByteArray& line)> onOutputLine;
+    // Called on the launching thread once the program has ended and before the wait takes its exit status:
+    // until this returns, its pid names no other process, so whoever signals it by that pid stops here.
+    std::function<void(pid_t)> onEnded;
 };
 
 // Starts `path` with `arguments` (each one argument as it stands, no shell, no quoting) in the current
 // directory, with no terminal input, and waits for it without a time limit. A `path` without a slash is
-// looked for in PATH. Every program started here inherits descriptors 0, 1 and 2 only.
+// looked for in PATH. Every program started here inherits descriptors 0, 1 and 2 only, starts with no signal
+// blocked or ignored, and is killed when the thread that started it ends (the process ends or is killed).
 LaunchResult RunHiddenAndWait(const QString& path, const QStringList& arguments);
 LaunchResult RunHiddenAndWait(const QString& path, const QStringList& arguments, const LaunchHooks& hooks);
 

@@ -3,14 +3,19 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <iostream>
 #include <thread>
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "playback/Launch.h"
@@ -157,6 +162,36 @@ TEST_F(LaunchTest, ChildrenInheritOnlyStandardInputOutputAndError) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QByteArray& line) {
         return line.startsWith("1 -> pipe:");
     })) << lines.join('\n').toStdString();
+}
+
+TEST_F(LaunchTest, ChildrenDieWithTheProcessThatStartedThemWhenItIsKilled) {
+    // Orphans come to this process instead of to init, so that the child's end can be waited for here.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    QProcess parent;
+    parent.start(QStringLiteral(KANORIVE_LAUNCH_PARENT), {QStringLiteral("sleep"), QStringLiteral("300")});
+    ASSERT_TRUE(parent.waitForReadyRead(10000)) << parent.readAllStandardError().toStdString();
+    const pid_t child = parent.readLine().trimmed().toInt();
+    ASSERT_GT(child, 0);
+
+    ::kill(pid_t(parent.processId()), SIGKILL);
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(parent.waitForFinished(10000));
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - killed < std::chrono::seconds(2)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_EQ(ended, child) << "the child outlived its parent by " << took.count() << " ms";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::cout << "the child died " << took.count() << " ms after its parent was killed\n";
 }
 
 }  // namespace
