@@ -184,6 +184,18 @@ protected:
         server->setRoute(path, late);
     }
 
+    // One episode recorded from a stream whose third segment comes `delaySeconds` late; answers once ffmpeg
+    // waits for it.
+    void StartSlowRecording(QProcess& process, double delaySeconds) {
+        episodes[0].stream = u"/slow/index.m3u8"_s;
+        episodes.resize(1);
+        ServeCatalogue();
+        DelaySegment(u"/slow/segment002.ts"_s, delaySeconds);
+        Start(process, RecordSeries());
+        ASSERT_TRUE(server->waitForRequest(
+            [](const test::RequestRecord& r) { return r.path == u"/slow/segment002.ts"_s; }, 60000));
+    }
+
     QProcessEnvironment Environment() const { return RecorderEnvironment(*server, StateDir()); }
 
     void Start(QProcess& process, const QStringList& arguments) const {
@@ -414,17 +426,10 @@ bool AnyProcessMentions(const QString& text) {
 }
 
 TEST_F(RecorderRun, SigtermDuringARecordingLeavesNoTemporaryFileAndNoArchiveLine) {
-    episodes[0].stream = u"/slow/index.m3u8"_s;
-    episodes.resize(1);
-    ServeCatalogue();
     // ffmpeg notices the signal at its next packet, so the segment it waits for comes a little late rather
     // than never.
-    DelaySegment(u"/slow/segment002.ts"_s, 5);
-
     QProcess process;
-    Start(process, RecordSeries());
-    ASSERT_TRUE(server->waitForRequest(
-        [](const test::RequestRecord& r) { return r.path == u"/slow/segment002.ts"_s; }, 60000));
+    StartSlowRecording(process, 5);
     ASSERT_THAT(FilesLeft().join(u' ').toStdString(), HasSubstr(".kanorive-"));
     ::kill(pid_t(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(30000));
@@ -636,14 +641,8 @@ TEST_F(RecorderRun, AnArchiveWhoseLastLineHasNoEndKeepsThatLineWhole) {
 }
 
 TEST_F(RecorderRun, AKilledRunTakesItsFfmpegAlongAndTheNextRunRemovesWhatItLeft) {
-    episodes[0].stream = u"/slow/index.m3u8"_s;
-    episodes.resize(1);
-    ServeCatalogue();
-    DelaySegment(u"/slow/segment002.ts"_s, 30);
     QProcess killed;
-    Start(killed, RecordSeries());
-    ASSERT_TRUE(server->waitForRequest(
-        [](const test::RequestRecord& r) { return r.path == u"/slow/segment002.ts"_s; }, 60000));
+    StartSlowRecording(killed, 30);
     const QStringList during = FilesLeft();
     ASSERT_EQ(during.size(), 1);
     ASSERT_THAT(during[0].toStdString(), HasSubstr("/.kanorive-"));
