@@ -1,6 +1,10 @@
 #include "playback/Dispatch.h"
 
+#include <signal.h>
+
+#include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +35,10 @@ struct RecordingCount {
     std::mutex mutex;
     std::condition_variable changed;
     int running = 0;
+    int ends = 0;  // RecordingsEnd objects alive
+    // Each ffmpeg from its start until it has ended (and before its pid is released), with its recording's
+    // flag that it was stopped. Signalled under the mutex, so never after its pid could name another process.
+    std::map<pid_t, std::shared_ptr<std::atomic<bool>>> ffmpegs;
 };
 
 RecordingCount& Recordings() {
@@ -55,6 +63,29 @@ public:
     RecordingTicket(const RecordingTicket&) = delete;
     RecordingTicket& operator=(const RecordingTicket&) = delete;
 };
+
+bool Ending() {
+    std::lock_guard lock(Recordings().mutex);
+    return Recordings().ends > 0;
+}
+
+// Follows one recording's ffmpeg so that RecordingsEnd can stop it; one that starts while the program ends
+// is stopped at once. Either way it gets exactly one SIGTERM.
+void FollowFFmpeg(LaunchHooks& hooks, const std::shared_ptr<std::atomic<bool>>& stopped) {
+    hooks.onStarted = [stopped](pid_t pid) {
+        std::lock_guard lock(Recordings().mutex);
+        if (Recordings().ends > 0) {
+            stopped->store(true);
+            ::kill(pid, SIGTERM);
+        } else {
+            Recordings().ffmpegs.emplace(pid, stopped);
+        }
+    };
+    hooks.onEnded = [](pid_t pid) {
+        std::lock_guard lock(Recordings().mutex);
+        Recordings().ffmpegs.erase(pid);
+    };
+}
 
 // The way back to the user-interface thread. A recording thread may end after the window is gone, so it posts
 // only while the window's context object still lives, and the check and the post are one step under the lock
@@ -168,7 +199,17 @@ void StartRecording(PlaybackState& state, PlaybackView& view) {
     if (RefusedUnplayable(state.CurStreamURL, state.CurTitle, view)) {
         return;
     }
+    // The program is ending: nothing more is recorded, and there is nobody left to tell.
+    if (Ending()) {
+        return;
+    }
     RecordingRequest request = RecordingOf(state);
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    FollowFFmpeg(request.hooks, stopped);
+    // However ffmpeg ended after its SIGTERM, what it wrote is not the whole programme.
+    request.verify = [stopped](const QString&) {
+        return stopped->load() ? QStringLiteral("the recording was stopped as Kanorive ended") : QString();
+    };
     // ffmpeg writes a temporary file beside the target first; its name is only known on the thread.
     state.FFmpegArgs = RecordingArguments(request, request.targetPath);
     view.SetRecordingStatus(QStringLiteral("Start"));
@@ -177,7 +218,14 @@ void StartRecording(PlaybackState& state, PlaybackView& view) {
     auto ticket = std::make_shared<RecordingTicket>();
     std::thread([request = std::move(request), title = state.CurTitle, link = LinkTo(view.UiContext()),
                  view = &view, ticket]() mutable {
-        const RecordingOutcome result = RecordStream(request);
+        RecordingOutcome result;
+        if (Ending()) {
+            // Asked for just before the program began to end; the rest is refused when ffmpeg starts.
+            result.refused = true;
+            result.failure = QStringLiteral("Kanorive is ending");
+        } else {
+            result = RecordStream(request);
+        }
         {
             std::lock_guard lock(link->mutex);
             if (link->alive) {
@@ -231,6 +279,21 @@ void PlayWithVlc(PlaybackState& state, PlaybackView& view) {
     if (state.Player->MediaPlayer != nullptr) {
         view.SetTimerEnabled(true);
     }
+}
+
+RecordingsEnd::RecordingsEnd() {
+    std::lock_guard lock(Recordings().mutex);
+    ++Recordings().ends;
+    for (const auto& [pid, stopped] : Recordings().ffmpegs) {
+        stopped->store(true);
+        ::kill(pid, SIGTERM);
+    }
+    Recordings().ffmpegs.clear();
+}
+
+RecordingsEnd::~RecordingsEnd() {
+    std::lock_guard lock(Recordings().mutex);
+    --Recordings().ends;
 }
 
 int RunningRecordings() {

@@ -27,6 +27,17 @@ void PlayWithVlc(PlaybackState& state, PlaybackView& view);
 // window is gone).
 int RunningRecordings();
 
+// While one lives, no recording goes on: each running ffmpeg is sent one SIGTERM, so that its recording fails
+// and removes its unfinished file, and a recording started meanwhile starts no ffmpeg. Made when the program
+// ends, before it waits for the recordings.
+class RecordingsEnd {
+public:
+    RecordingsEnd();
+    ~RecordingsEnd();
+    RecordingsEnd(const RecordingsEnd&) = delete;
+    RecordingsEnd& operator=(const RecordingsEnd&) = delete;
+};
+
 // Runs the calling thread's events until every recording has ended and its end has been shown; false when
 // `timeout` passed first. Call it on the thread of the views' UiContext.
 bool WaitForRecordings(std::chrono::milliseconds timeout);

@@ -1,8 +1,10 @@
 // Which episode a double-click starts, and what every mode does first.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ostream>
-
+#include <thread>
 #include <vector>
 
 #include <QDir>
@@ -193,6 +195,53 @@ TEST_F(DispatchTest, HttpAndHttpsAddressesWithAHostStart) {
     SetLaunchObserver({});
     EXPECT_EQ(started, (std::vector<QString>{urls[2], urls[1], urls[0]}));
     EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
+}
+
+TEST_F(DispatchTest, WhileTheProgramEndsTheRunningRecordingStopsOnceAndNoOtherStarts) {
+    // Stands in for ffmpeg: writes part of its output, says it is ready, and notes each SIGTERM it gets; the
+    // first one ends it as it ends ffmpeg, with a status that is not 0.
+    const QString fakeFFmpeg = dir.filePath(QStringLiteral("ffmpeg"));
+    QFile script(fakeFFmpeg);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        "#!/bin/sh\n"
+        "for output; do :; done\n"
+        "trap 'echo TERM >> \"$0.signals\"; kill $sleeper; exit 255' TERM\n"
+        "echo partial > \"$output\"\n"
+        "sleep 30 & sleeper=$!\n"
+        "echo ready > \"$0.ready\"\n"
+        "wait $sleeper\n");
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    state.FFmpegPath = fakeFFmpeg;
+    std::atomic<int> starts{0};
+    SetLaunchObserver([&](const LaunchRecord&) { ++starts; });
+    view.mode = test::FakeView::Mode::Record;
+    Dispatch(0);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!QFile::exists(fakeFFmpeg + QStringLiteral(".ready")) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(QFile::exists(fakeFFmpeg + QStringLiteral(".ready")));
+    {
+        // Two signals in a row still send one SIGTERM.
+        const RecordingsEnd first;
+        const RecordingsEnd second;
+        Dispatch(1);
+        EXPECT_TRUE(WaitForRecordings(10s));
+    }
+    SetLaunchObserver({});
+    EXPECT_EQ(starts.load(), 1);
+    QFile received(fakeFFmpeg + QStringLiteral(".signals"));
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+    EXPECT_EQ(received.readAll(), QByteArray("TERM\n"));
+    // Neither the part written nor a recording of the episode asked for meanwhile is kept.
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.m4a")}, QDir::Files | QDir::Hidden),
+              QStringList());
+    EXPECT_EQ(view.messages.filter(QStringLiteral("Recording \"two\" failed")).size(), 1)
+        << view.messages.join(u'\n').toStdString();
+    EXPECT_EQ(view.messages.size(), 1) << view.messages.join(u'\n').toStdString();
 }
 
 }  // namespace

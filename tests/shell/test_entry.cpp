@@ -1,17 +1,28 @@
 // The program's entry, run inside the test: what it shows, whether its window comes up, how it ends.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <iostream>
+#include <memory>
+
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include "app/Entry.h"
 #include "app/Unit1.h"
+#include "support/CaseName.h"
+#include "support/Hls.h"
+#include "support/LoopbackServer.h"
 #include "support/ShellFixture.h"
 
 namespace kanorive {
@@ -19,6 +30,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using test::MessageCapture;
+using test::PrintTo;
 using test::ScopedEnv;
 using test::ScopedWorkingDir;
 
@@ -134,6 +146,95 @@ TEST(Entry, NormalStartRunsUntilTheWindowIsClosed) {
     EXPECT_TRUE(messages.messages().isEmpty());
     EXPECT_EQ(watcher.shown, 1);
 }
+
+// ---- The program ended from outside while the window records
+
+struct EndCase {
+    const char* name;
+    int signal;
+    bool fileLeft;  // the unfinished temporary file stays behind
+};
+
+class WindowEndedDuringARecording : public ::testing::TestWithParam<EndCase> {
+protected:
+    static void SetUpTestSuite() {
+        streams_ = new QTemporaryDir;
+        test::MakeHlsAudio(QDir(streams_->path()).filePath(u"slow"_s), 4, 1.0);
+    }
+    static void TearDownTestSuite() {
+        delete streams_;
+        streams_ = nullptr;
+    }
+    static inline QTemporaryDir* streams_ = nullptr;
+
+    // Every process whose command line names `text` (ffmpeg's names its output file).
+    static QStringList ProcessesMentioning(const QString& text) {
+        QStringList found;
+        for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+            QFile cmdline(u"/proc/"_s + pid + u"/cmdline"_s);
+            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text.toUtf8())) {
+                found << pid;
+            }
+        }
+        return found;
+    }
+};
+
+TEST_P(WindowEndedDuringARecording, EndsByTheSignalAndLeavesNoFFmpegRunning) {
+    test::ServerOptions options;
+    options.tls = false;
+    options.rootDir = streams_->path();
+    test::LoopbackServer server(options);
+    // ffmpeg notices a SIGTERM at its next packet; the segment it waits for comes late rather than never.
+    QFile segment(QDir(streams_->path()).filePath(u"slow/segment002.ts"_s));
+    ASSERT_TRUE(segment.open(QIODevice::ReadOnly));
+    test::Answer stalled = test::Served(segment.readAll(), 200, {{u"Content-Type"_s, u"video/mp2t"_s}});
+    stalled.stallSeconds = 2;
+    server.setRoute(u"/slow/segment002.ts"_s, stalled);
+
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"KANORIVE_TEST_STREAM"_s, server.baseUrl() + u"/slow/index.m3u8"_s);
+    environment.insert(u"KANORIVE_TEST_TITLE"_s, u"Slow"_s);
+    QProcess window;
+    window.setProcessEnvironment(environment);
+    window.setWorkingDirectory(work.path());
+    window.start(QStringLiteral(KANORIVE_WINDOW_RECORDING), QStringList());
+    ASSERT_TRUE(server.waitForRequest(
+        [](const test::RequestRecord& r) { return r.path == u"/slow/segment002.ts"_s; }, 60000))
+        << window.readAllStandardError().toStdString();
+    const QDir::Filters files = QDir::Files | QDir::Hidden;
+    ASSERT_EQ(QDir(work.path()).entryList(files).filter(u".kanorive-"_s).size(), 1);
+    ASSERT_FALSE(ProcessesMentioning(work.path()).isEmpty()) << "ffmpeg is not recording";
+
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ::kill(pid_t(window.processId()), GetParam().signal);
+    ASSERT_TRUE(window.waitForFinished(30000));
+    const qint64 ended = sinceSignal.elapsed();
+    EXPECT_EQ(window.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(window.exitCode(), GetParam().signal) << window.readAllStandardError().toStdString();
+    // A killed window's ffmpeg gets its death signal a moment after the window has gone.
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    while (!ProcessesMentioning(work.path()).isEmpty() && sinceEnd.elapsed() < 2000) {
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(ProcessesMentioning(work.path()), QStringList()) << "an ffmpeg outlived the window";
+    // Nothing half-made is kept; only a killed window leaves its temporary file behind.
+    const QStringList left = QDir(work.path()).entryList(files);
+    EXPECT_EQ(left.size(), GetParam().fileLeft ? 1 : 0) << left.join(u' ').toStdString();
+    EXPECT_EQ(left.filter(u".kanorive-"_s), left) << "a recording was kept";
+    std::cout << "the window ended " << ended << " ms after the signal\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WindowEndedDuringARecording,
+                         ::testing::Values(EndCase{"Terminated", SIGTERM, false},
+                                           EndCase{"Interrupted", SIGINT, false},
+                                           EndCase{"HungUp", SIGHUP, false},
+                                           EndCase{"Killed", SIGKILL, true}),
+                         test::CaseName{});
 
 }  // namespace
 }  // namespace kanorive
