@@ -135,12 +135,13 @@ int RunKanorive() {
     } catch (...) {
         ShowError(std::current_exception());
     }
-    // The window is gone, so a recording's end is no longer shown. Each ffmpeg still running is asked to
-    // stop; its recording then fails and removes its unfinished file, which this waits for. Left running,
-    // ffmpeg would be killed with this process and its file left behind.
-    if (!recordingsEnd) {
-        recordingsEnd.emplace();
+    // Closing the window stops no recording: each goes on to its file, as it would have with the window open,
+    // and the program ends after the last one. A signal meanwhile stops them as it does with the window open.
+    while (!recordingsEnd && !WaitForRecordings(kRecordingsEndWait)) {
     }
+    // Each ffmpeg still running has been asked to stop; its recording then fails and removes its unfinished
+    // file, which this waits for. Left running, ffmpeg would be killed with this process and its file left
+    // behind.
     WaitForRecordings(kRecordingsEndWait);
     if (const int signalNumber = endSignal.load()) {
         // As the signal would have ended it, so that whoever started the program (a shell, the session, a

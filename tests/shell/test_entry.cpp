@@ -155,7 +155,7 @@ struct EndCase {
     bool fileLeft;  // the unfinished temporary file stays behind
 };
 
-class WindowEndedDuringARecording : public ::testing::TestWithParam<EndCase> {
+class WindowEndedDuringARecording : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         streams_ = new QTemporaryDir;
@@ -178,35 +178,61 @@ protected:
         }
         return found;
     }
+
+    // The window recording a stream whose third segment comes late, started in `work`; answers once ffmpeg
+    // waits for that segment. With `close`, the window is closed as soon as the recording has started.
+    void StartRecordingWindow(QProcess& window, const QTemporaryDir& work, bool close) {
+        test::ServerOptions options;
+        options.tls = false;
+        options.rootDir = streams_->path();
+        server_ = std::make_unique<test::LoopbackServer>(options);
+        // ffmpeg notices a SIGTERM at its next packet; the segment it waits for comes late rather than never.
+        QFile segment(QDir(streams_->path()).filePath(u"slow/segment002.ts"_s));
+        ASSERT_TRUE(segment.open(QIODevice::ReadOnly));
+        test::Answer stalled = test::Served(segment.readAll(), 200, {{u"Content-Type"_s, u"video/mp2t"_s}});
+        stalled.stallSeconds = 2;
+        server_->setRoute(u"/slow/segment002.ts"_s, stalled);
+
+        ASSERT_TRUE(work.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"KANORIVE_TEST_STREAM"_s, server_->baseUrl() + u"/slow/index.m3u8"_s);
+        environment.insert(u"KANORIVE_TEST_TITLE"_s, u"Slow"_s);
+        if (close) {
+            environment.insert(u"KANORIVE_TEST_CLOSE"_s, u"1"_s);
+        }
+        window.setProcessEnvironment(environment);
+        window.setWorkingDirectory(work.path());
+        window.start(QStringLiteral(KANORIVE_WINDOW_RECORDING), QStringList());
+        ASSERT_TRUE(server_->waitForRequest(
+            [](const test::RequestRecord& r) { return r.path == u"/slow/segment002.ts"_s; }, 60000))
+            << window.readAllStandardError().toStdString();
+        ASSERT_EQ(QDir(work.path()).entryList(kFiles).filter(u".kanorive-"_s).size(), 1);
+        ASSERT_FALSE(ProcessesMentioning(work.path()).isEmpty()) << "ffmpeg is not recording";
+    }
+
+    static constexpr QDir::Filters kFiles = QDir::Files | QDir::Hidden;
+    std::unique_ptr<test::LoopbackServer> server_;
 };
 
-TEST_P(WindowEndedDuringARecording, EndsByTheSignalAndLeavesNoFFmpegRunning) {
-    test::ServerOptions options;
-    options.tls = false;
-    options.rootDir = streams_->path();
-    test::LoopbackServer server(options);
-    // ffmpeg notices a SIGTERM at its next packet; the segment it waits for comes late rather than never.
-    QFile segment(QDir(streams_->path()).filePath(u"slow/segment002.ts"_s));
-    ASSERT_TRUE(segment.open(QIODevice::ReadOnly));
-    test::Answer stalled = test::Served(segment.readAll(), 200, {{u"Content-Type"_s, u"video/mp2t"_s}});
-    stalled.stallSeconds = 2;
-    server.setRoute(u"/slow/segment002.ts"_s, stalled);
-
+TEST_F(WindowEndedDuringARecording, ClosingTheWindowLetsTheRecordingFinishBeforeTheProgramEnds) {
     QTemporaryDir work;
-    ASSERT_TRUE(work.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"KANORIVE_TEST_STREAM"_s, server.baseUrl() + u"/slow/index.m3u8"_s);
-    environment.insert(u"KANORIVE_TEST_TITLE"_s, u"Slow"_s);
     QProcess window;
-    window.setProcessEnvironment(environment);
-    window.setWorkingDirectory(work.path());
-    window.start(QStringLiteral(KANORIVE_WINDOW_RECORDING), QStringList());
-    ASSERT_TRUE(server.waitForRequest(
-        [](const test::RequestRecord& r) { return r.path == u"/slow/segment002.ts"_s; }, 60000))
-        << window.readAllStandardError().toStdString();
-    const QDir::Filters files = QDir::Files | QDir::Hidden;
-    ASSERT_EQ(QDir(work.path()).entryList(files).filter(u".kanorive-"_s).size(), 1);
-    ASSERT_FALSE(ProcessesMentioning(work.path()).isEmpty()) << "ffmpeg is not recording";
+    StartRecordingWindow(window, work, true);
+    ASSERT_TRUE(window.waitForFinished(60000));
+    EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(window.exitCode(), 0) << window.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(work.path()).entryList(kFiles), QStringList{u"Slow.m4a"_s});
+    EXPECT_NEAR(test::Probe(work.filePath(u"Slow.m4a"_s)).durationSeconds, 4, 0.5);
+}
+
+class WindowEndedBySignal : public WindowEndedDuringARecording,
+                            public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(WindowEndedBySignal, EndsByTheSignalAndLeavesNoFFmpegRunning) {
+    QTemporaryDir work;
+    QProcess window;
+    StartRecordingWindow(window, work, false);
+    const QDir::Filters files = kFiles;
 
     QElapsedTimer sinceSignal;
     sinceSignal.start();
@@ -229,7 +255,7 @@ TEST_P(WindowEndedDuringARecording, EndsByTheSignalAndLeavesNoFFmpegRunning) {
     std::cout << "the window ended " << ended << " ms after the signal\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, WindowEndedDuringARecording,
+INSTANTIATE_TEST_SUITE_P(Signals, WindowEndedBySignal,
                          ::testing::Values(EndCase{"Terminated", SIGTERM, false},
                                            EndCase{"Interrupted", SIGINT, false},
                                            EndCase{"HungUp", SIGHUP, false},

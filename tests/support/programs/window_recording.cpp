@@ -1,6 +1,7 @@
 // The program's window, run through the program's entry, recording one episode: the stream at the address
 // in KANORIVE_TEST_STREAM, titled by KANORIVE_TEST_TITLE. Messages go to standard error instead of a box
-// that nobody would close. Tests end it with signals.
+// that nobody would close. Tests end it with signals; with KANORIVE_TEST_CLOSE set, the window is closed as
+// soon as the recording has started.
 #include <cstdio>
 
 #include <QApplication>
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
             QTest::mouseDClick(form->ListBox1->viewport(), Qt::LeftButton, {}, cell);
             std::printf("recording\n");
             std::fflush(stdout);
+            if (qEnvironmentVariableIsSet("KANORIVE_TEST_CLOSE")) {
+                form->close();
+            }
         }
     });
     return kanorive::RunKanorive();
