@@ -496,6 +496,8 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
         };
         const int line = board.Start(job.episode.programTitle);
         request.hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };
+        // Before ffmpeg is reaped, so that a signal never reaches another process given its pid.
+        request.hooks.onEnded = [slot](pid_t) { runningPids[slot].store(0); };
         request.hooks.onOutputLine = [&](const QByteArray& text) {
             if (const std::optional<qint64> micros = ProgressMicros(text)) {
                 writtenMicros = std::max(writtenMicros, *micros);
@@ -503,7 +505,6 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
             board.Feed(line, text, seconds);
         };
         const RecordingOutcome outcome = RecordStream(request);
-        runningPids[slot].store(0);
         board.Finish(line);
 
         if (outcome.kept) {

@@ -376,7 +376,8 @@ TEST_F(RecordingTest, ADiskThatFillsWhileTheIndexIsWrittenFailsTheRecording) {
     }
     ::umount(QFile::encodeName(small).constData());
     ASSERT_EQ(view.messages.size(), 1);
-    EXPECT_TRUE(view.messages.first().contains(QStringLiteral("failed: the recording is cut short")))
+    // Told by the free space left while the unfinished file still took it.
+    EXPECT_TRUE(view.messages.first().contains(QStringLiteral("failed: no space left on ") + small))
         << view.messages.first().toStdString();
 }
 
