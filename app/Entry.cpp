@@ -19,7 +19,7 @@
 
 #include "app/Messages.h"
 #include "app/Unit1.h"
-#include "playback/Dispatch.h"
+#include "window/Dispatch.h"
 
 namespace kanorive {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "common/MessageFn.h"
+#include "core/MessageFn.h"
 
 namespace kanorive {
 

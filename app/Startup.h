@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "catalogue/LocalFiles.h"
+#include "core/LocalFiles.h"
 
 namespace kanorive {
 

@@ -20,15 +20,15 @@
 #include "app/Messages.h"
 #include "app/Startup.h"
 #include "app/WaitOffThread.h"
-#include "catalogue/CornerSearch.h"
-#include "catalogue/EpisodeListing.h"
-#include "catalogue/Errors.h"
-#include "catalogue/HttpClient.h"
-#include "catalogue/MachineSettings.h"
-#include "playback/Countdown.h"
-#include "playback/DesktopNotification.h"
-#include "playback/Dispatch.h"
+#include "core/Errors.h"
+#include "core/MachineSettings.h"
+#include "net/HttpClient.h"
 #include "playback/VlcInstallDir.h"
+#include "window/CornerSearch.h"
+#include "window/Countdown.h"
+#include "window/DesktopNotification.h"
+#include "window/Dispatch.h"
+#include "window/EpisodeListing.h"
 
 namespace kanorive {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <QWidget>
 
-#include "catalogue/CatalogueState.h"
-#include "catalogue/CatalogueView.h"
-#include "playback/PlaybackState.h"
-#include "playback/PlaybackView.h"
+#include "window/CatalogueState.h"
+#include "window/CatalogueView.h"
+#include "window/PlaybackState.h"
+#include "window/PlaybackView.h"
 
 class QCheckBox;
 class QComboBox;

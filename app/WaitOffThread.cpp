@@ -12,7 +12,7 @@
 #include <QGuiApplication>
 #include <QSignalBlocker>
 
-#include "playback/HandlerWait.h"
+#include "window/HandlerWait.h"
 
 namespace kanorive {
 namespace {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "catalogue/CatalogueView.h"
+#include "window/CatalogueView.h"
 
 namespace kanorive::bench {
 

@@ -23,11 +23,11 @@
 #include "app/Unit1.h"
 #include "bench/NewArrivals.h"
 #include "bench/Report.h"
-#include "catalogue/CatalogueState.h"
-#include "catalogue/CornerSearch.h"
-#include "catalogue/HttpClient.h"
+#include "net/HttpClient.h"
 #include "support/LoopbackServer.h"
 #include "support/TestCa.h"
+#include "window/CatalogueState.h"
+#include "window/CornerSearch.h"
 
 using namespace Qt::StringLiterals;
 

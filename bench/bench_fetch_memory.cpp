@@ -25,9 +25,10 @@
 #include <QTemporaryDir>
 
 #include "bench/NewArrivals.h"
-#include "catalogue/CatalogueState.h"
-#include "catalogue/CornerSearch.h"
-#include "catalogue/HttpClient.h"
+#include "catalogue/Fetch.h"
+#include "net/HttpClient.h"
+#include "window/CatalogueState.h"
+#include "window/CornerSearch.h"
 
 using namespace Qt::StringLiterals;
 

@@ -28,10 +28,10 @@
 
 #include "bench/NewArrivals.h"
 #include "bench/Report.h"
-#include "catalogue/CatalogueState.h"
-#include "catalogue/CornerSearch.h"
-#include "catalogue/HttpClient.h"
-#include "catalogue/TextDecoder.h"
+#include "json/TextDecoder.h"
+#include "net/HttpClient.h"
+#include "window/CatalogueState.h"
+#include "window/CornerSearch.h"
 
 namespace {
 

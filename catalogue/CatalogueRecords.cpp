@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 
 #include "catalogue/ContentsId.h"
-#include "catalogue/Errors.h"
+#include "core/Errors.h"
 
 namespace kanorive {
 

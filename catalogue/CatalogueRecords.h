@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "catalogue/JsonIterator.h"
+#include "json/JsonIterator.h"
 
 namespace kanorive {
 

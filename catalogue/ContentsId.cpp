@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "catalogue/Errors.h"
+#include "core/Errors.h"
 
 namespace kanorive {
 namespace {

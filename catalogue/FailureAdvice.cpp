@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "catalogue/HttpLibrary.h"
+#include "net/HttpLibrary.h"
 
 namespace kanorive {
 

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "catalogue/Errors.h"
+#include "core/Errors.h"
 
 namespace kanorive {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "catalogue/JsonIterator.h"
+#include "json/JsonIterator.h"
 
 namespace kanorive::fuzz {
 namespace {

@@ -13,10 +13,10 @@
 
 #include <QString>
 
-#include "catalogue/Errors.h"
-#include "catalogue/JsonIterator.h"
-#include "catalogue/RecordWalk.h"
+#include "core/Errors.h"
 #include "fuzz/ReferenceWalk.h"
+#include "json/JsonIterator.h"
+#include "json/RecordWalk.h"
 
 namespace {
 

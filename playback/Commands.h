@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/SafeFileName.h"
+
 namespace kanorive {
 
 // Trusted roots for https inputs when no file of our own is given.
@@ -12,12 +14,6 @@ inline constexpr const char* kSystemCaBundle = "/etc/ssl/certs/ca-certificates.c
 
 // How long ffmpeg and ffplay wait for the stream's next bytes before they fail.
 inline constexpr std::chrono::seconds kStreamStallLimit{30};
-
-// `name` made safe as one file name in a directory, with `extension` (".m4a") added. Path separators,
-// control characters and bidirectional controls become "_", a name that would begin with "-" or "." gets a
-// "_" in front, an empty one is "_", and a long one is cut, never inside a character, so that the whole name
-// fits a file system's limit of 255 bytes.
-QString SafeFileName(const QString& name, const QString& extension = {});
 
 // The recording's file name for an episode title: SafeFileName(title, ".m4a").
 QString RecordingFileName(const QString& title);

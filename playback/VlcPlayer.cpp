@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "common/LibraryFunction.h"
+#include "core/LibraryFunction.h"
 #include "playback/VlcInstallDir.h"
 
 namespace kanorive {

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "catalogue/Errors.h"
+#include "core/Errors.h"
 
 namespace kanorive {
 

@@ -8,12 +8,12 @@
 #include <QByteArray>
 #include <QRegularExpression>
 
+#include "catalogue/Addresses.h"
 #include "catalogue/CatalogueRecords.h"
 #include "catalogue/ContentsId.h"
-#include "catalogue/CornerSearch.h"
-#include "catalogue/EpisodeListing.h"
-#include "catalogue/Errors.h"
-#include "catalogue/JsonIterator.h"
+#include "catalogue/Fetch.h"
+#include "core/Errors.h"
+#include "json/JsonIterator.h"
 #include "playback/StreamAddress.h"
 #include "recorder/CommandLine.h"
 #include "recorder/Progress.h"
@@ -276,9 +276,9 @@ std::optional<JsonText> Fetch(Report& report, HttpClient& http, const QString& s
 }
 
 // Checks the new arrivals' first corner; answers the first corner whose ids can open its series.
-std::optional<CornerRef> CheckNewArrivals(Report& report, HttpClient& http, const CatalogueState& urls) {
+std::optional<CornerRef> CheckNewArrivals(Report& report, HttpClient& http, const QString& apiHost) {
     const QString subject = QStringLiteral("new arrivals");
-    const std::optional<JsonText> text = Fetch(report, http, subject, NewArrivalsUrl(urls));
+    const std::optional<JsonText> text = Fetch(report, http, subject, NewArrivalsUrl(apiHost));
     if (!text) {
         return std::nullopt;
     }
@@ -312,10 +312,10 @@ std::optional<CornerRef> CheckNewArrivals(Report& report, HttpClient& http, cons
 }
 
 // Checks the series' head and first episode; answers that episode's stream address when it may be fetched.
-std::optional<QString> CheckSeries(Report& report, HttpClient& http, const CatalogueState& urls,
+std::optional<QString> CheckSeries(Report& report, HttpClient& http, const QString& apiHost,
                                    const CornerRef& ref) {
     const QString subject = QStringLiteral("series %1/%2").arg(ref.SiteId, ref.CornerSiteId);
-    const std::optional<JsonText> text = Fetch(report, http, subject, SeriesUrl(urls, ref));
+    const std::optional<JsonText> text = Fetch(report, http, subject, SeriesUrl(apiHost, ref));
     if (!text) {
         return std::nullopt;
     }
@@ -369,10 +369,10 @@ void CheckPlaylist(Report& report, HttpClient& http, const QString& url) {
 
 }  // namespace
 
-int CheckCommand(HttpClient& http, const CatalogueState& urls) {
+int CheckCommand(HttpClient& http, const QString& apiHost) {
     Report report;
-    if (const std::optional<CornerRef> series = CheckNewArrivals(report, http, urls)) {
-        if (const std::optional<QString> stream = CheckSeries(report, http, urls, *series)) {
+    if (const std::optional<CornerRef> series = CheckNewArrivals(report, http, apiHost)) {
+        if (const std::optional<QString> stream = CheckSeries(report, http, apiHost, *series)) {
             CheckPlaylist(report, http, *stream);
         }
     }

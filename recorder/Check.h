@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/CatalogueState.h"
-#include "catalogue/HttpClient.h"
+#include "catalogue/Addresses.h"
+#include "net/HttpClient.h"
 
 namespace kanorive {
 
@@ -9,6 +9,6 @@ namespace kanorive {
 // arrivals, the series of the first corner whose ids are usable and the first bytes of its first episode's
 // playlist (never a segment), and prints one line per check: "<member>: ok" or what differs. Answers the exit
 // status: 0 when every check holds, 1 otherwise.
-int CheckCommand(HttpClient& http, const CatalogueState& urls);
+int CheckCommand(HttpClient& http, const QString& apiHost);
 
 }  // namespace kanorive

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "catalogue/CatalogueState.h"
+#include "catalogue/Addresses.h"
 
 namespace kanorive {
 

@@ -1,5 +1,7 @@
 #include "recorder/Progress.h"
 
+#include <QJsonDocument>
+
 #include <unistd.h>
 
 namespace kanorive {
@@ -145,6 +147,18 @@ void ProgressBoard::Draw(bool force) {
     text += QStringLiteral("\r\x1b[J");
     drawn_ = count;
     PrintText(stdout, text);
+}
+
+void PrintJson(const QJsonArray& array) {
+    PrintText(stdout, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
+}
+
+void PrintLines(const QStringList& fields) {
+    QStringList shown;
+    for (const QString& field : fields) {
+        shown << PrintableText(field);
+    }
+    PrintText(stdout, shown.join(u'\t') + u'\n');
 }
 
 }  // namespace kanorive

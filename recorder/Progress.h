@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include <QJsonArray>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,12 @@ private:
 
 // The output time of one line of ffmpeg's -progress output ("out_time_us=..."), in microseconds.
 std::optional<qint64> ProgressMicros(const QByteArray& line);
+
+// A JSON array on standard output, indented.
+void PrintJson(const QJsonArray& array);
+
+// One line of tab-separated fields on standard output, each made printable.
+void PrintLines(const QStringList& fields);
 
 // Writes UTF-8 text to a stream at once.
 void PrintText(std::FILE* stream, const QString& text);

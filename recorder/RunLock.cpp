@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "catalogue/Errors.h"
+#include "core/Errors.h"
 
 namespace kanorive {
 

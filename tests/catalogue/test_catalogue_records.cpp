@@ -5,8 +5,8 @@
 #include <QString>
 
 #include "catalogue/CatalogueRecords.h"
-#include "catalogue/Errors.h"
-#include "catalogue/JsonIterator.h"
+#include "core/Errors.h"
+#include "json/JsonIterator.h"
 #include "support/CaseName.h"
 
 using namespace Qt::StringLiterals;

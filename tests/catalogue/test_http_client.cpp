@@ -18,9 +18,10 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
-#include "catalogue/Errors.h"
-#include "catalogue/HttpClient.h"
-#include "catalogue/TextDecoder.h"
+#include "catalogue/Fetch.h"
+#include "core/Errors.h"
+#include "json/TextDecoder.h"
+#include "net/HttpClient.h"
 #include "support/CaseName.h"
 #include "support/LoopbackServer.h"
 #include "support/TestCa.h"

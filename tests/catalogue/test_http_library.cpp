@@ -14,11 +14,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "catalogue/CornerSearch.h"
-#include "catalogue/HttpClient.h"
-#include "catalogue/HttpLibrary.h"
+#include "net/HttpClient.h"
+#include "net/HttpLibrary.h"
 #include "support/CaseName.h"
 #include "support/FakeCatalogueView.h"
+#include "window/CornerSearch.h"
 
 using namespace Qt::StringLiterals;
 

@@ -10,8 +10,8 @@
 
 #include <QString>
 
-#include "catalogue/Errors.h"
-#include "catalogue/JsonIterator.h"
+#include "core/Errors.h"
+#include "json/JsonIterator.h"
 #include "support/CaseName.h"
 
 namespace kanorive {

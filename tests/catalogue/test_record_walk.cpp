@@ -12,9 +12,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "catalogue/Errors.h"
-#include "catalogue/JsonIterator.h"
-#include "catalogue/RecordWalk.h"
+#include "core/Errors.h"
+#include "json/JsonIterator.h"
+#include "json/RecordWalk.h"
 #include "support/CaseName.h"
 
 namespace kanorive {

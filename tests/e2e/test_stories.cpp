@@ -18,7 +18,6 @@
 
 #include "app/ActivityIndicator.h"
 #include "app/Unit1.h"
-#include "playback/Dispatch.h"
 #include "support/DemoServer.h"
 #include "support/FakeCatalogueView.h"
 #include "support/Hls.h"
@@ -28,6 +27,7 @@
 #include "support/NullAudioHome.h"
 #include "support/ShellFixture.h"
 #include "support/TestCa.h"
+#include "window/Dispatch.h"
 
 namespace kanorive {
 namespace {

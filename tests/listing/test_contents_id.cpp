@@ -14,7 +14,7 @@
 #include <QTimeZone>
 
 #include "catalogue/ContentsId.h"
-#include "catalogue/Errors.h"
+#include "core/Errors.h"
 #include "support/CaseName.h"
 
 using namespace Qt::StringLiterals;

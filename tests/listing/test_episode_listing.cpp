@@ -8,12 +8,12 @@
 #include <QString>
 #include <QStringList>
 
-#include "catalogue/CornerSearch.h"
-#include "catalogue/EpisodeListing.h"
-#include "catalogue/Errors.h"
+#include "core/Errors.h"
 #include "support/CaseName.h"
 #include "support/FakeCatalogueView.h"
 #include "support/Raised.h"
+#include "window/CornerSearch.h"
+#include "window/EpisodeListing.h"
 
 using namespace Qt::StringLiterals;
 

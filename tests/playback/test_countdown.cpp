@@ -7,10 +7,10 @@
 #include <limits>
 #include <memory>
 
-#include "playback/Countdown.h"
-#include "playback/PlaybackState.h"
 #include "support/CaseName.h"
 #include "support/FakeView.h"
+#include "window/Countdown.h"
+#include "window/PlaybackState.h"
 
 namespace kanorive {
 namespace {

@@ -11,13 +11,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "playback/Dispatch.h"
 #include "playback/Launch.h"
-#include "playback/PlaybackState.h"
 #include "playback/StreamAddress.h"
 #include "support/CaseName.h"
 #include "support/FakeView.h"
 #include "support/ShellFixture.h"
+#include "window/Dispatch.h"
+#include "window/PlaybackState.h"
 
 namespace kanorive {
 namespace {

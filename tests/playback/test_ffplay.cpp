@@ -10,15 +10,15 @@
 #include <QTemporaryDir>
 
 #include "playback/Commands.h"
-#include "playback/Dispatch.h"
 #include "playback/Launch.h"
-#include "playback/PlaybackState.h"
 #include "support/FakeView.h"
 #include "support/Hls.h"
 #include "support/LaunchEnder.h"
 #include "support/LoopbackServer.h"
 #include "support/ShellFixture.h"
 #include "support/TestCa.h"
+#include "window/Dispatch.h"
+#include "window/PlaybackState.h"
 
 namespace kanorive {
 namespace {

@@ -21,9 +21,7 @@
 #include <QTemporaryDir>
 
 #include "playback/Commands.h"
-#include "playback/Dispatch.h"
 #include "playback/Launch.h"
-#include "playback/PlaybackState.h"
 #include "playback/Recording.h"
 #include "support/CaseName.h"
 #include "support/FakeView.h"
@@ -32,6 +30,8 @@
 #include "support/LoopbackServer.h"
 #include "support/ShellFixture.h"
 #include "support/TestCa.h"
+#include "window/Dispatch.h"
+#include "window/PlaybackState.h"
 
 namespace kanorive {
 namespace {

@@ -12,9 +12,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "playback/Countdown.h"
-#include "playback/Dispatch.h"
-#include "playback/PlaybackState.h"
 #include "playback/StreamAddress.h"
 #include "playback/VlcInstallDir.h"
 #include "playback/VlcPlayer.h"
@@ -24,6 +21,9 @@
 #include "support/LoopbackServer.h"
 #include "support/NullAudioHome.h"
 #include "support/ShellFixture.h"
+#include "window/Countdown.h"
+#include "window/Dispatch.h"
+#include "window/PlaybackState.h"
 
 namespace kanorive {
 namespace {

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "catalogue/Errors.h"
+#include "core/Errors.h"
 #include "recorder/Archive.h"
 
 using namespace Qt::StringLiterals;

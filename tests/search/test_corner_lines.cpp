@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "catalogue/CornerSearch.h"
 #include "support/FakeCatalogueView.h"
+#include "window/CornerSearch.h"
 
 using namespace Qt::StringLiterals;
 

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "catalogue/Errors.h"
 #include "catalogue/KeywordMatch.h"
+#include "core/Errors.h"
 #include "support/CaseName.h"
 
 using namespace Qt::StringLiterals;

@@ -21,7 +21,7 @@
 
 #include "app/ActivityIndicator.h"
 #include "app/Unit1.h"
-#include "catalogue/HttpClient.h"
+#include "net/HttpClient.h"
 #include "support/ListRows.h"
 #include "support/ShellFixture.h"
 

@@ -9,7 +9,7 @@
 #include <QFile>
 
 #include "app/Startup.h"
-#include "catalogue/Errors.h"
+#include "core/Errors.h"
 #include "playback/VlcInstallDir.h"
 #include "support/CaseName.h"
 #include "support/ShellFixture.h"

@@ -26,7 +26,6 @@
 
 #include "app/ActivityIndicator.h"
 #include "app/Unit1.h"
-#include "playback/Dispatch.h"
 #include "support/CaseName.h"
 #include "support/FakeCatalogueView.h"
 #include "support/Hls.h"
@@ -37,6 +36,7 @@
 #include "support/PrivateSessionBus.h"
 #include "support/ShellFixture.h"
 #include "support/TestCa.h"
+#include "window/Dispatch.h"
 
 namespace kanorive {
 namespace {

@@ -8,10 +8,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "catalogue/CatalogueState.h"
-#include "catalogue/CatalogueView.h"
-#include "catalogue/HttpClient.h"
+#include "net/HttpClient.h"
 #include "support/LoopbackServer.h"
+#include "window/CatalogueState.h"
+#include "window/CatalogueView.h"
 
 namespace kanorive::test {
 

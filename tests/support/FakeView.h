@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "playback/PlaybackView.h"
+#include "window/PlaybackView.h"
 
 namespace kanorive::test {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "catalogue/CatalogueView.h"
+#include "window/CatalogueView.h"
 
 namespace kanorive::test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/Errors.h"
+#include "core/Errors.h"
 
 namespace kanorive::test {
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "recorder/CommandLine.h"
+#include "recorder/Service.h"
+
+namespace kanorive {
+
+// The commands of kanorive-rec; each answers the program's exit status and throws UsageError for a usage or
+// settings error. `check` is in recorder/Check.h.
+int SearchCommand(const RecorderOptions& options, Catalogue& catalogue);
+int EpisodesCommand(const RecorderOptions& options, Catalogue& catalogue);
+int RecordCommand(const RecorderOptions& options, Catalogue& catalogue);
+
+}  // namespace kanorive

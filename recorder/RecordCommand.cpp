@@ -1,0 +1,705 @@
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "core/Errors.h"
+#include "core/LocalFiles.h"
+#include "playback/Launch.h"
+#include "playback/Recording.h"
+#include "playback/StreamAddress.h"
+#include "recorder/Archive.h"
+#include "recorder/Commands.h"
+#include "recorder/NameTemplate.h"
+#include "recorder/Progress.h"
+#include "recorder/RunLock.h"
+#include "recorder/StopSignals.h"
+#include "recorder/UsageError.h"
+
+namespace kanorive {
+namespace {
+
+constexpr double kCompleteShare = 0.9;
+constexpr qint64 kMaxCoverBytes = 8 * 1024 * 1024;
+// BSD's EX_TEMPFAIL: another run holds the archive, try again later.
+constexpr int kExitAnotherRun = 75;
+// An episode id is added to a name that clashes; this much of it tells episodes apart.
+constexpr qsizetype kMaxIdInName = 64;
+
+struct Job {
+    EpisodeRecord episode;
+    CornerRecord corner;
+    QString path;       // the final file, absolute
+    QString shownPath;  // as the user named it
+    QString coverPath;  // empty: no art
+};
+
+struct RecordSetup {
+    QString ffmpegPath;
+    QString caFile;
+    int retries = 3;
+};
+
+QStringList Tags(const Job& job) {
+    const QString album =
+        job.corner.cornerName.isEmpty() ? job.corner.title : job.corner.title + u' ' + job.corner.cornerName;
+    const QString station = StationName(job.corner.station);
+    QStringList tags{u"title=" + job.episode.programTitle, u"album=" + album, u"artist=" + station,
+                     u"album_artist=" + station, QStringLiteral("genre=Radio")};
+    if (job.episode.start) {
+        tags << u"date=" + job.episode.start->Date();
+    }
+    if (!job.episode.subTitle.isEmpty()) {
+        tags << u"comment=" + job.episode.subTitle;
+    }
+    return tags;
+}
+
+// Why ffmpeg could not fetch the stream, asked of the stream server through the catalogue's own client after
+// a failed run: its status reads better than ffmpeg's exit status. Empty when it answers.
+struct StreamAnswer {
+    QString refusal;
+    bool passing = true;  // a retry may go better: no answer, or a server error
+};
+
+StreamAnswer AskStreamServer(HttpClient& http, const QString& url) {
+    const QString failure = http.Get(url.toStdString(), [](QByteArrayView, qint64) {});
+    if (failure.isEmpty()) {
+        return {};
+    }
+    // "HTTP 404": the server answered, and a 4xx answer stays the same; transport failures and 5xx pass.
+    const bool clientError = failure.startsWith(u"HTTP 4");
+    if (failure == u"HTTP 403") {
+        return {QStringLiteral(
+                    "HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan"),
+                false};
+    }
+    return {QStringLiteral("stream: ") + failure, !clientError};
+}
+
+// The folders recordings go to: each checked to lie under the output folder, links followed, before ffmpeg
+// writes there; the stale temporary files of killed runs removed once; and those the run made removed again
+// at its end when nothing was kept in them. Safe to use from several threads.
+class OutputFolders {
+public:
+    OutputFolders(const QString& outputDir, QDateTime runStart)
+        : root_(QDir::cleanPath(QFileInfo(outputDir).absoluteFilePath())),
+          canonicalRoot_(QFileInfo(outputDir).canonicalFilePath()),
+          runStart_(std::move(runStart)) {}
+
+    // Whether `path`, made absolute and clean, lies under the output folder as written.
+    bool Holds(const QString& path) const { return Under(path, root_); }
+
+    // Makes the folder of `path` (absolute and clean); answers why it cannot be used, or empty.
+    QString Prepare(const QString& path) {
+        const QString folder = QFileInfo(path).absolutePath();
+        std::lock_guard lock(mutex_);
+        if (!Under(folder, root_)) {
+            return QStringLiteral("\"%1\" lies outside the output folder").arg(folder);
+        }
+        // The deepest folder that exists decides where the rest would be made.
+        QString existing = folder;
+        QStringList missing;
+        while (!QFileInfo::exists(existing) && existing != root_) {
+            missing.prepend(existing);
+            existing = QFileInfo(existing).absolutePath();
+        }
+        if (!Under(QFileInfo(existing).canonicalFilePath(), canonicalRoot_)) {
+            return QStringLiteral("\"%1\" leads outside the output folder").arg(existing);
+        }
+        if (!QDir().mkpath(folder)) {
+            return QStringLiteral("cannot make the folder \"%1\"").arg(folder);
+        }
+        for (const QString& made : missing) {
+            made_.insert(made);
+        }
+        if (!Under(QFileInfo(folder).canonicalFilePath(), canonicalRoot_)) {
+            return QStringLiteral("\"%1\" leads outside the output folder").arg(folder);
+        }
+        if (cleaned_.insert(folder).second) {
+            RemoveStaleRecordings(folder, runStart_);
+        }
+        return QString();
+    }
+
+    // Removes the folders the run made that are empty, the deepest first.
+    void RemoveEmptyMade() {
+        std::lock_guard lock(mutex_);
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+            ::rmdir(QFile::encodeName(*it).constData());
+        }
+    }
+
+private:
+    static bool Under(const QString& path, const QString& root) {
+        if (path.isEmpty() || root.isEmpty()) {
+            return false;
+        }
+        return path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
+    }
+
+    const QString root_;
+    const QString canonicalRoot_;
+    const QDateTime runStart_;
+    std::mutex mutex_;
+    std::set<QString> made_;  // in order, so a folder comes before those inside it
+    std::set<QString> cleaned_;
+};
+
+enum class JobEnd { Recorded, Failed, NotStarted };
+
+struct JobResult {
+    JobEnd end = JobEnd::Failed;
+    QString reason;
+};
+
+JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpClient& http,
+                    ProgressBoard& board, Archive& archive, OutputFolders& folders) {
+    const int seconds = job.episode.durationSec;
+    if (seconds <= 0) {
+        return {JobEnd::Failed,
+                QStringLiteral("its content id gives no programme length to check the recording by")};
+    }
+    if (!IsPlayableStreamAddress(job.episode.streamUrl)) {
+        return {JobEnd::Failed, NoPlayableStreamMessage(job.episode.programTitle)};
+    }
+    if (Stopping()) {
+        return {JobEnd::NotStarted, QString()};
+    }
+    if (const QString unusable = folders.Prepare(job.path); !unusable.isEmpty()) {
+        return {JobEnd::Failed, unusable};
+    }
+    QString reason;
+    for (int attempt = 0; attempt <= setup.retries; ++attempt) {
+        if (attempt > 0) {
+            WaitUnlessStopped(RetryWaitSeconds(attempt - 1));
+        }
+        if (Stopping()) {
+            return {JobEnd::Failed, QStringLiteral("stopped")};
+        }
+        RecordingRequest request;
+        request.ffmpegPath = setup.ffmpegPath;
+        request.url = job.episode.streamUrl;
+        request.caFile = setup.caFile;
+        request.targetPath = job.path;
+        request.metadata = Tags(job);
+        request.extraArguments = {QStringLiteral("-progress"), QStringLiteral("pipe:1"),
+                                  QStringLiteral("-nostats")};
+        if (!job.coverPath.isEmpty()) {
+            request.extraInputs << job.coverPath;
+            request.extraArguments << QStringLiteral("-map") << QStringLiteral("0:a")
+                                   << QStringLiteral("-map") << QStringLiteral("1:v")
+                                   << QStringLiteral("-c:v") << QStringLiteral("copy")
+                                   << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic");
+        }
+        // The length written is ffmpeg's own account of its output, the last out_time of its progress lines:
+        // exact for a stream copy, and free, where probing the file would cost a second program's start.
+        qint64 writtenMicros = -1;
+        request.verify = [&](const QString&) -> QString {
+            if (Stopping()) {
+                return QStringLiteral("stopped");
+            }
+            if (writtenMicros < 0) {
+                return QStringLiteral("ffmpeg reported no length for the recording");
+            }
+            if (double(writtenMicros) < kCompleteShare * 1e6 * seconds) {
+                return QStringLiteral("truncated: %1 s of %2 s").arg(writtenMicros / 1000000).arg(seconds);
+            }
+            return QString();
+        };
+        const int line = board.Start(job.episode.programTitle);
+        request.hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };
+        // Before ffmpeg is reaped, so that a signal never reaches another process given its pid.
+        request.hooks.onEnded = [slot](pid_t) { ReleaseRunning(slot); };
+        request.hooks.onOutputLine = [&](const QByteArray& text) {
+            if (const std::optional<qint64> micros = ProgressMicros(text)) {
+                writtenMicros = std::max(writtenMicros, *micros);
+            }
+            board.Feed(line, text, seconds);
+        };
+        const RecordingOutcome outcome = RecordStream(request);
+        board.Finish(line);
+
+        if (outcome.kept) {
+            try {
+                archive.Append(job.episode.contentsId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                               outcome.path);
+            } catch (const Error& e) {
+                return {JobEnd::Failed,
+                        QStringLiteral("recorded, but not kept in the archive: ") + e.Message()};
+            }
+            return {JobEnd::Recorded, QString()};
+        }
+        if (Stopping()) {
+            return {JobEnd::Failed, QStringLiteral("stopped")};
+        }
+        reason = outcome.failure;
+        bool retry = outcome.worthRetrying;
+        if (retry && !outcome.launch.succeeded) {
+            const StreamAnswer answer = AskStreamServer(http, job.episode.streamUrl);
+            if (!answer.refusal.isEmpty()) {
+                reason = answer.refusal;
+                retry = answer.passing;
+            }
+        }
+        // A stream shorter than the programme, a full disk or a refusal stays so: only passing causes are
+        // tried again.
+        if (!retry) {
+            break;
+        }
+    }
+    return {JobEnd::Failed, reason};
+}
+
+// The thumbnail as a file in `dir`, or empty with a warning.
+QString FetchCover(Catalogue& catalogue, const CornerRecord& corner, const QString& dir, int number,
+                   ProgressBoard& board) {
+    const QString url = corner.thumbnailUrl;
+    const QString series = PrintableText(corner.title);
+    if (url.isEmpty()) {
+        return QString();
+    }
+    if (!IsPlayableStreamAddress(url)) {
+        board.Warn(QStringLiteral("the cover art address of %1 is not an http or https address; recording "
+                                  "without art")
+                       .arg(series));
+        return QString();
+    }
+    QByteArray image;
+    bool tooLarge = false;
+    const QString failure = catalogue.http.Get(url.toStdString(), [&](QByteArrayView chunk, qint64) {
+        if (image.size() + chunk.size() > kMaxCoverBytes) {
+            tooLarge = true;
+            return;
+        }
+        image.append(chunk.data(), chunk.size());
+    });
+    QString extension;
+    if (image.startsWith("\xFF\xD8\xFF")) {
+        extension = QStringLiteral(".jpg");
+    } else if (image.startsWith("\x89PNG\r\n\x1A\n")) {
+        extension = QStringLiteral(".png");
+    }
+    QString problem;
+    if (!failure.isEmpty()) {
+        problem = failure;
+    } else if (tooLarge) {
+        problem = QStringLiteral("larger than 8 MiB");
+    } else if (extension.isEmpty()) {
+        problem = QStringLiteral("not a JPEG or PNG image");
+    }
+    const QString path = QDir(dir).filePath(QStringLiteral("cover-%1%2").arg(number).arg(extension));
+    QFile file(path);
+    if (problem.isEmpty() && !(file.open(QIODevice::WriteOnly) && file.write(image) == image.size())) {
+        problem = file.errorString();
+    }
+    if (!problem.isEmpty()) {
+        board.Warn(
+            QStringLiteral("cover art of %1 not fetched (%2); recording without art").arg(series, problem));
+        return QString();
+    }
+    return path;
+}
+
+QString FindTool(const QString& name) {
+    const QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty()) {
+        throw UsageError(QStringLiteral("%1 is not in PATH; install ffmpeg").arg(name));
+    }
+    return path;
+}
+
+NameFields FieldsOf(const Job& job) {
+    NameFields fields;
+    fields.series = job.corner.title;
+    fields.corner = job.corner.cornerName;
+    fields.title = job.episode.programTitle;
+    fields.date = job.episode.start ? job.episode.start->Date() : QString();
+    fields.time = job.episode.start ? job.episode.start->HourMinute() : QString();
+    fields.id = job.episode.id;
+    fields.site = job.corner.siteId;
+    fields.cornerId = job.corner.cornerSiteId;
+    return fields;
+}
+
+// The output folder, made when missing and checked writable before anything is fetched. Answers whether
+// this run made it. Throws UsageError.
+bool PrepareOutputFolder(const QString& path) {
+    const QFileInfo info(path);
+    const bool existed = info.exists();
+    if (existed && !info.isDir()) {
+        throw UsageError(QStringLiteral("The output folder \"%1\" is not a folder").arg(path));
+    }
+    if (!QDir().mkpath(path)) {
+        throw UsageError(QStringLiteral("Cannot make the output folder \"%1\"").arg(path));
+    }
+    if (::access(QFile::encodeName(path).constData(), W_OK | X_OK) != 0) {
+        throw UsageError(QStringLiteral("Cannot write to the output folder \"%1\": %2")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    return !existed;
+}
+
+// The archive opened and checked, and the run's lock beside it taken, before anything is fetched. A dry run
+// only reads. Answers an exit status when the run must end here.
+std::optional<int> OpenArchive(const RecorderOptions& options, Archive& archive, RunLock& lock) {
+    const bool recording = !options.dryRun;
+    try {
+        archive.Open(recording);
+    } catch (const Error& e) {
+        throw UsageError(e.Message());
+    }
+    if (!recording || options.noArchive) {
+        return std::nullopt;
+    }
+    RunLock::Result taken = RunLock::Result::Taken;
+    try {
+        taken = lock.Take(
+            !options.noWait,
+            [&] {
+                WarnOnStderr(QStringLiteral("another kanorive-rec run is recording into the archive \"%1\"; "
+                                            "waiting for it to end")
+                                 .arg(archive.Path()));
+            },
+            Stopping);
+    } catch (const Error& e) {
+        throw UsageError(e.Message());
+    }
+    if (taken == RunLock::Result::Held) {
+        WarnOnStderr(QStringLiteral("another kanorive-rec run is recording into the archive \"%1\"; not "
+                                    "waiting (--no-wait)")
+                         .arg(archive.Path()));
+        return kExitAnotherRun;
+    }
+    if (taken == RunLock::Result::Stopped) {
+        return 128 + StopSignal();
+    }
+    // What the other run recorded meanwhile.
+    try {
+        archive.Open(true);
+    } catch (const Error& e) {
+        throw UsageError(e.Message());
+    }
+    return std::nullopt;
+}
+
+// The file name for a job, " (<episode id>)" added when another job of the run has the same one.
+QString UniqueName(const RecorderOptions& options, const Job& job, std::set<QString>& taken) {
+    const NameFields fields = FieldsOf(job);
+    QString relative = ExpandNameTemplate(options.nameTemplate, fields);
+    const QString id = job.episode.id.left(kMaxIdInName);
+    for (int n = 1; !taken.insert(relative).second; ++n) {
+        relative = ExpandNameTemplate(
+            options.nameTemplate, fields,
+            n == 1 ? QStringLiteral(" (%1)").arg(id) : QStringLiteral(" (%1 %2)").arg(id).arg(n));
+    }
+    return relative;
+}
+
+// What a run reports: one line per episode, and whether anything failed.
+class RunReport {
+public:
+    explicit RunReport(ProgressBoard& board) : board_(board) {}
+
+    void Fail(const QString& what, const QString& reason) {
+        std::lock_guard lock(mutex_);
+        anyFailed_ = true;
+        board_.Result(QStringLiteral("failed    %1: %2").arg(PrintableText(what), PrintableText(reason)),
+                      true);
+    }
+    void Tell(const QString& line, bool failure = false) {
+        std::lock_guard lock(mutex_);
+        board_.Result(line, failure);
+    }
+    void Warn(const QString& text) { board_.Warn(text); }
+    bool AnyFailed() const { return anyFailed_; }
+    ProgressBoard& Board() { return board_; }
+
+private:
+    ProgressBoard& board_;
+    std::mutex mutex_;
+    bool anyFailed_ = false;
+};
+
+// The patterns of the command line and the keywords file, each checked.
+QStringList Patterns(const RecorderOptions& options) {
+    QStringList patterns = options.patterns;
+    if (!options.keywordsFile.isEmpty()) {
+        try {
+            for (const QString& line : ReadKeywordFile(options.keywordsFile)) {
+                if (!line.trimmed().isEmpty()) {
+                    patterns << line;
+                }
+            }
+        } catch (const Error& e) {
+            throw UsageError(QStringLiteral("Cannot use the keywords file: ") + e.Message());
+        }
+    }
+    for (const QString& pattern : patterns) {
+        CheckPattern(pattern);
+    }
+    return patterns;
+}
+
+// The corners to record: those of the new arrivals that a pattern matches, then the named ones.
+std::vector<CornerRecord> Corners(const RecorderOptions& options, const QStringList& patterns,
+                                  Catalogue& catalogue, RunReport& report) {
+    std::vector<CornerRecord> corners;
+    std::set<std::pair<QString, QString>> seen;
+    auto add = [&](const CornerRecord& corner) {
+        if (seen.insert({corner.siteId, corner.cornerSiteId}).second) {
+            corners.push_back(corner);
+        }
+    };
+    if (!patterns.isEmpty()) {
+        std::vector<KeywordMatcher> matchers(size_t(patterns.size()));  // one a pattern
+        try {
+            const WarnFn warn = [&report](const QString& text) { report.Warn(text); };
+            for (const CornerRecord& corner : NewArrivals(catalogue, options.retries, warn)) {
+                bool matches = false;
+                for (qsizetype i = 0; i < patterns.size() && !matches; ++i) {
+                    matches = CornerMatches(corner, matchers[size_t(i)], patterns[i]);
+                }
+                if (!matches) {
+                    continue;
+                }
+                if (IsCatalogueId(corner.siteId) && IsCatalogueId(corner.cornerSiteId)) {
+                    add(corner);
+                } else {
+                    report.Fail(corner.title,
+                                QStringLiteral("its series id \"%1\" and corner id \"%2\" are not ids")
+                                    .arg(corner.siteId, corner.cornerSiteId));
+                }
+            }
+        } catch (const Error& e) {
+            if (!Stopping()) {  // a fetch a signal ended failed for no fault of its own
+                report.Fail(QStringLiteral("catalogue"), e.Message());
+            }
+        }
+    }
+    for (const CornerRef& ref : options.seriesList) {
+        CornerRecord corner;
+        corner.siteId = ref.SiteId;
+        corner.cornerSiteId = ref.CornerSiteId;
+        add(corner);
+    }
+    return corners;
+}
+
+// What the run knows of the episodes it lists, from one corner to the next.
+struct Listing {
+    const RecorderOptions& options;
+    const Archive& archive;
+    OutputFolders& folders;
+    RunReport& report;
+    std::set<QString> seenEpisodes;
+    std::set<QString> takenNames;
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
+};
+
+// The series of `known`, its corner filled in from what the new arrivals said; none when it failed.
+std::optional<SeriesRecord> SeriesOf(const CornerRecord& known, Catalogue& catalogue, Listing& listing) {
+    SeriesRecord series;
+    try {
+        const WarnFn warn = [&listing](const QString& text) { listing.report.Warn(text); };
+        series =
+            Series(catalogue, CornerRef{known.siteId, known.cornerSiteId}, listing.options.retries, warn);
+    } catch (const Error& e) {
+        if (!Stopping()) {
+            listing.report.Fail(
+                known.title.isEmpty() ? known.siteId + u'/' + known.cornerSiteId : known.title, e.Message());
+        }
+        return std::nullopt;
+    }
+    for (QString CornerRecord::*field : {&CornerRecord::title, &CornerRecord::cornerName,
+                                         &CornerRecord::station, &CornerRecord::thumbnailUrl}) {
+        if (!(known.*field).isEmpty()) {
+            series.corner.*field = known.*field;  // the corner's own (its thumbnail rather than the series')
+        }
+    }
+    return series;
+}
+
+// The job for one episode, or none when it is not to be recorded: listed before, in the archive, no longer
+// in the catalogue, or with a file outside the output folder.
+std::optional<Job> JobFor(EpisodeRecord& episode, const CornerRecord& corner, Listing& listing) {
+    const QString key = episode.contentsId.isEmpty() ? episode.streamUrl : episode.contentsId;
+    if (!listing.seenEpisodes.insert(key).second) {
+        return std::nullopt;
+    }
+    if (!episode.contentsId.isEmpty() && listing.archive.Contains(episode.contentsId)) {
+        listing.report.Tell(
+            QStringLiteral("skipped   %1 (in the archive)").arg(PrintableText(episode.programTitle)));
+        return std::nullopt;
+    }
+    if (episode.closedAt && episode.closedAt->instantMs <= listing.now) {
+        listing.report.Tell(QStringLiteral("skipped   %1 (left the catalogue %2)")
+                                .arg(PrintableText(episode.programTitle), ClosingText(episode)));
+        return std::nullopt;
+    }
+    Job job{std::move(episode), corner, {}, {}, {}};
+    job.shownPath =
+        QDir(listing.options.outputDir).filePath(UniqueName(listing.options, job, listing.takenNames));
+    job.path = QDir::cleanPath(QFileInfo(job.shownPath).absoluteFilePath());
+    if (!listing.folders.Holds(job.path)) {
+        listing.report.Fail(
+            job.episode.programTitle,
+            QStringLiteral("its file \"%1\" would lie outside the output folder").arg(job.shownPath));
+        return std::nullopt;
+    }
+    return job;
+}
+
+// The episodes of the corners to record, those leaving the catalogue soonest first.
+std::vector<Job> Jobs(const std::vector<CornerRecord>& corners, Catalogue& catalogue, Listing& listing) {
+    std::vector<Job> jobs;
+    for (const CornerRecord& known : corners) {
+        if (Stopping()) {
+            break;
+        }
+        std::optional<SeriesRecord> series = SeriesOf(known, catalogue, listing);
+        if (!series) {
+            continue;
+        }
+        for (EpisodeRecord& episode : series->episodes) {
+            if (std::optional<Job> job = JobFor(episode, series->corner, listing)) {
+                jobs.push_back(std::move(*job));
+            }
+        }
+    }
+    std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+        if (!a.episode.closedAt || !b.episode.closedAt) {
+            return a.episode.closedAt.has_value() && !b.episode.closedAt.has_value();
+        }
+        return a.episode.closedAt->instantMs < b.episode.closedAt->instantMs;
+    });
+    return jobs;
+}
+
+void TellWouldRecord(const std::vector<Job>& jobs, RunReport& report) {
+    for (const Job& job : jobs) {
+        const QString closing = ClosingText(job.episode);
+        report.Tell(
+            QStringLiteral("would record  %1%2")
+                .arg(PrintableText(job.shownPath),
+                     closing.isEmpty()
+                         ? QString()
+                         : QStringLiteral("  (leaves the catalogue %1)").arg(PrintableText(closing))));
+    }
+}
+
+// Cover art, fetched once per corner into `dir` by the catalogue's client before the recordings start.
+void FetchCovers(std::vector<Job>& jobs, Catalogue& catalogue, const QString& dir, ProgressBoard& board) {
+    std::map<std::pair<QString, QString>, QString> covers;
+    for (Job& job : jobs) {
+        const std::pair<QString, QString> key{job.corner.siteId, job.corner.cornerSiteId};
+        auto found = covers.find(key);
+        if (found == covers.end() && !Stopping()) {
+            found =
+                covers.emplace(key, FetchCover(catalogue, job.corner, dir, int(covers.size()), board)).first;
+        }
+        job.coverPath = found == covers.end() ? QString() : found->second;
+    }
+}
+
+// Records the jobs, `jobCount` at a time, each worker with its own HTTP client.
+void RunJobs(const std::vector<Job>& jobs, const RecordSetup& setup, int jobCount, Archive& archive,
+             OutputFolders& folders, RunReport& report) {
+    std::atomic<size_t> next{0};
+    auto worker = [&](size_t slot) {
+        TlsTransport tls;
+        tls.SetCaFile(setup.caFile);
+        TrafficLog log;
+        HttpClient http(&tls, &log);
+        http.SetStopFlag(StopFlag());
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            const Job& job = jobs[i];
+            const JobResult result =
+                Stopping() ? JobResult{JobEnd::NotStarted, QString()}
+                           : RecordJob(job, setup, slot, http, report.Board(), archive, folders);
+            switch (result.end) {
+                case JobEnd::Recorded:
+                    report.Tell(QStringLiteral("recorded  %1").arg(PrintableText(job.shownPath)));
+                    break;
+                case JobEnd::NotStarted:
+                    report.Tell(
+                        QStringLiteral("not started  %1").arg(PrintableText(job.episode.programTitle)), true);
+                    break;
+                case JobEnd::Failed:
+                    report.Fail(job.episode.programTitle,
+                                result.reason);  // "stopped" for those a signal ended
+                    break;
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    const size_t count = std::min(jobs.size(), size_t(jobCount));
+    for (size_t slot = 0; slot < count; ++slot) {
+        workers.emplace_back(worker, slot);
+    }
+    for (std::thread& thread : workers) {
+        thread.join();
+    }
+}
+
+}  // namespace
+
+int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
+    const QDateTime runStart = QDateTime::currentDateTimeUtc();
+    const QStringList patterns = Patterns(options);
+    CatchStopSignals();
+    RecordSetup setup;
+    setup.caFile = catalogue.settings.caFile;
+    setup.retries = options.retries;
+    bool madeOutputFolder = false;
+    if (!options.dryRun) {
+        setup.ffmpegPath = FindTool(QStringLiteral("ffmpeg"));
+        madeOutputFolder = PrepareOutputFolder(options.outputDir);
+    }
+    Archive archive(options.noArchive ? QString() : options.archivePath);
+    RunLock runLock(options.archivePath + QStringLiteral(".lock"));
+    if (const std::optional<int> status = OpenArchive(options, archive, runLock)) {
+        return *status;
+    }
+
+    const bool live = !options.dryRun && ::isatty(STDOUT_FILENO) && qEnvironmentVariable("TERM") != u"dumb";
+    ProgressBoard board(live, options.quiet);
+    RunReport report(board);
+    OutputFolders folders(options.outputDir, runStart);
+    Listing listing{options, archive, folders, report, {}, {}};
+    std::vector<Job> jobs = Jobs(Corners(options, patterns, catalogue, report), catalogue, listing);
+    if (options.dryRun) {
+        TellWouldRecord(jobs, report);
+    } else {
+        const QTemporaryDir coverDir;
+        FetchCovers(jobs, catalogue, coverDir.path(), board);
+        RunJobs(jobs, setup, options.jobs, archive, folders, report);
+    }
+    board.Close();
+    folders.RemoveEmptyMade();
+    if (madeOutputFolder) {
+        ::rmdir(QFile::encodeName(options.outputDir).constData());  // only when nothing was kept in it
+    }
+    if (const int signalNumber = StopSignal()) {
+        return 128 + signalNumber;
+    }
+    return report.AnyFailed() ? 1 : 0;
+}
+
+}  // namespace kanorive

@@ -1,0 +1,52 @@
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "catalogue/ContentsId.h"
+#include "core/Errors.h"
+#include "recorder/Commands.h"
+#include "recorder/Progress.h"
+
+namespace kanorive {
+namespace {
+
+QString LastBroadcast(const CornerRecord& corner) {
+    try {
+        IsoInstantMilliseconds(corner.startedAt);
+        if (corner.startedAt.size() >= 10 && corner.startedAt.at(4) == u'-') {
+            return corner.startedAt.left(10);  // the extended form starts with the date in its own offset
+        }
+    } catch (const DateTimeError&) {
+    }
+    return corner.onairDate;
+}
+
+}  // namespace
+
+int SearchCommand(const RecorderOptions& options, Catalogue& catalogue) {
+    CheckPattern(options.pattern);
+    QJsonArray array;
+    KeywordMatcher matcher;
+    for (const CornerRecord& corner : NewArrivals(catalogue, options.retries, WarnOnStderr)) {
+        if (!CornerMatches(corner, matcher, options.pattern)) {
+            continue;
+        }
+        if (options.json) {
+            array.append(QJsonObject{{QStringLiteral("title"), corner.title},
+                                     {QStringLiteral("corner_name"), corner.cornerName},
+                                     {QStringLiteral("site_id"), corner.siteId},
+                                     {QStringLiteral("corner_id"), corner.cornerSiteId},
+                                     {QStringLiteral("last_broadcast"), LastBroadcast(corner)},
+                                     {QStringLiteral("station"), StationName(corner.station)},
+                                     {QStringLiteral("thumbnail_url"), corner.thumbnailUrl}});
+        } else {
+            PrintLines(
+                {corner.title, corner.cornerName, corner.siteId, corner.cornerSiteId, LastBroadcast(corner)});
+        }
+    }
+    if (options.json) {
+        PrintJson(array);
+    }
+    return 0;
+}
+
+}  // namespace kanorive

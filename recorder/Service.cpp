@@ -1,0 +1,105 @@
+#include "recorder/Service.h"
+
+#include <algorithm>
+
+#include "catalogue/Fetch.h"
+#include "core/Errors.h"
+#include "json/JsonIterator.h"
+#include "recorder/Progress.h"
+#include "recorder/StopSignals.h"
+#include "recorder/UsageError.h"
+
+namespace kanorive {
+namespace {
+
+constexpr int kMaxRetryWaitSeconds = 60;
+
+// Tells `warn` of a record passed over, naming it by its place, its title and the document (`where`).
+SkippedRecordFn WarnOfSkipped(const WarnFn& warn, const QString& where) {
+    return [warn, where](const QString& place, const QString& title, const QString& why) {
+        warn(QStringLiteral("%1%2 of %3 is passed over: %4")
+                 .arg(place,
+                      title.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(PrintableText(title)),
+                      where, PrintableText(why)));
+    };
+}
+
+}  // namespace
+
+int RetryWaitSeconds(int attempt) {
+    return std::min(kMaxRetryWaitSeconds, 1 << std::min(attempt, 6));
+}
+
+Catalogue::Catalogue(MachineSettings machine) : settings(std::move(machine)) {
+    tls.SetCaFile(settings.caFile);
+    http.SetStopFlag(StopFlag());
+}
+
+JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries) {
+    QString failure;
+    for (int attempt = 0; attempt <= retries && !Stopping(); ++attempt) {
+        if (attempt > 0) {
+            WaitUnlessStopped(RetryWaitSeconds(attempt - 1));
+        }
+        JsonText text;
+        try {
+            if (FetchCatalogueText(catalogue.http, url, text, [&](const QString& why) { failure = why; })) {
+                return text;
+            }
+        } catch (const EncodingError& e) {
+            failure = e.Message();
+        }
+    }
+    throw Error(QStringLiteral("cannot fetch %1: %2")
+                    .arg(what, failure.isEmpty() ? QStringLiteral("stopped") : failure));
+}
+
+std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries, const WarnFn& warn) {
+    const JsonText text = FetchDocument(catalogue, NewArrivalsUrl(catalogue.settings.apiHost),
+                                        QStringLiteral("the new arrivals"), retries);
+    if (!HoldsList(text, QStringLiteral("corners"))) {
+        throw Error(QStringLiteral("the catalogue has no corner list"));
+    }
+    JsonIterator it(text);
+    return ReadCornerRecords(it, WarnOfSkipped(warn, QStringLiteral("the catalogue")));
+}
+
+SeriesRecord Series(Catalogue& catalogue, const CornerRef& ref, int retries, const WarnFn& warn) {
+    const QString name = QStringLiteral("the series %1/%2").arg(ref.SiteId, ref.CornerSiteId);
+    const JsonText text = FetchDocument(catalogue, SeriesUrl(catalogue.settings.apiHost, ref), name, retries);
+    if (!HoldsList(text, QStringLiteral("episodes"))) {
+        throw Error(QStringLiteral("%1 has no episode list").arg(name));
+    }
+    JsonIterator it(text);
+    SeriesRecord series = ReadSeriesRecord(it, WarnOfSkipped(warn, name));
+    series.corner.siteId = ref.SiteId;
+    series.corner.cornerSiteId = ref.CornerSiteId;
+    return series;
+}
+
+void CheckPattern(const QString& pattern) {
+    try {
+        KeywordMatches(QStringLiteral("x"), pattern);
+    } catch (const RegexError& e) {
+        throw UsageError(
+            QStringLiteral("\"%1\" is not a usable regular expression: %2").arg(pattern, e.Message()));
+    }
+}
+
+bool CornerMatches(const CornerRecord& corner, KeywordMatcher& matcher, const QString& pattern) {
+    return matcher.Matches(corner.title, pattern) ||
+           (!corner.cornerName.isEmpty() && matcher.Matches(corner.cornerName, pattern));
+}
+
+QString PrintedTime(const LocalTime& time) {
+    return time.DateHourMinute() + time.Offset();
+}
+
+QString ClosingText(const EpisodeRecord& episode) {
+    return episode.closedAt ? PrintedTime(*episode.closedAt) : episode.closedAtText;
+}
+
+void WarnOnStderr(const QString& text) {
+    PrintText(stderr, QStringLiteral("kanorive-rec: ") + text + u'\n');
+}
+}  // namespace kanorive

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "catalogue/Addresses.h"
+#include "catalogue/CatalogueRecords.h"
+#include "catalogue/KeywordMatch.h"
+#include "core/MachineSettings.h"
+#include "json/JsonText.h"
+#include "net/HttpClient.h"
+#include "net/TlsTransport.h"
+#include "net/TrafficLog.h"
+
+namespace kanorive {
+
+using WarnFn = std::function<void(const QString&)>;
+
+// The catalogue as the recorder reaches it: the machine's settings and one HTTP client that a stop signal
+// interrupts.
+struct Catalogue {
+    MachineSettings settings;
+    TlsTransport tls;
+    TrafficLog log;
+    HttpClient http{&tls, &log};
+
+    explicit Catalogue(MachineSettings machine);
+};
+
+// Seconds to wait before try `attempt` + 1 of something that failed.
+int RetryWaitSeconds(int attempt);
+
+// The document at `url` as text, tried again `retries` times with growing waits; throws Error naming the
+// failure when every try failed.
+JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries);
+
+// The corners of the new arrivals, without those that cannot be read (told to `warn`). Throws Error when
+// there is no list.
+std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries, const WarnFn& warn);
+
+// One corner's series, without the episodes that cannot be read. Throws Error when there is no list.
+SeriesRecord Series(Catalogue& catalogue, const CornerRef& ref, int retries, const WarnFn& warn);
+
+// Throws UsageError for a pattern that does not compile.
+void CheckPattern(const QString& pattern);
+
+// Whether the pattern matches the corner's title or corner name; `matcher` keeps it compiled.
+bool CornerMatches(const CornerRecord& corner, KeywordMatcher& matcher, const QString& pattern);
+
+// A time as printed: with its offset, so that it reads the same in any time zone.
+QString PrintedTime(const LocalTime& time);
+
+// When an episode leaves the catalogue, as printed.
+QString ClosingText(const EpisodeRecord& episode);
+
+// "kanorive-rec: <text>" on standard error.
+void WarnOnStderr(const QString& text);
+
+}  // namespace kanorive
