@@ -1,6 +1,9 @@
 #include "recorder/CommandLine.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <utility>
 
 #include "recorder/Archive.h"
 #include "recorder/NameTemplate.h"
@@ -92,92 +95,83 @@ bool IsCatalogueId(const QString& id) {
     return true;
 }
 
-RecorderOptions ParseCommandLine(const QStringList& arguments) {
-    RecorderOptions options;
-    options.nameTemplate = QString::fromUtf8(kDefaultNameTemplate);
-    ArgumentReader in(arguments);
-    QStringList positional;
-    bool command = false;
-    bool onlyPositional = false;
-    int optionsGiven = 0;
-    while (!in.AtEnd()) {
-        const QString argument = in.Take();
-        if (onlyPositional || argument == u"-" || !argument.startsWith(u'-')) {
-            if (!command) {
-                command = true;
-                if (argument == u"search") {
-                    options.command = RecorderCommand::Search;
-                } else if (argument == u"episodes") {
-                    options.command = RecorderCommand::Episodes;
-                } else if (argument == u"record") {
-                    options.command = RecorderCommand::Record;
-                } else if (argument == u"check") {
-                    options.command = RecorderCommand::Check;
-                } else {
-                    throw UsageError(
-                        QStringLiteral("Unknown command \"%1\"; the commands are search, episodes, "
-                                       "record and check (see --help)")
-                            .arg(argument));
-                }
-            } else {
-                positional << argument;
-            }
-            continue;
-        }
-        if (argument == u"--") {
-            onlyPositional = true;
-            continue;
-        }
-        ++optionsGiven;
-        if (argument == u"-h" || argument == u"--help") {
-            options.command = RecorderCommand::Help;
-            return options;
-        } else if (argument == u"--version") {
-            options.command = RecorderCommand::Version;
-            return options;
-        } else if (argument == u"--json") {
-            in.RefuseValue(argument);
-            options.json = true;
-        } else if (argument == u"--series") {
-            const QString value = in.Value(argument);
-            const qsizetype slash = value.indexOf(u'/');
-            options.seriesList.push_back(slash < 0 ? ReadSeries(value, QString())
-                                                   : ReadSeries(value.left(slash), value.mid(slash + 1)));
-        } else if (argument == u"--keywords-file") {
-            options.keywordsFile = in.Value(argument);
-        } else if (argument == u"-o" || argument == u"--output-dir") {
-            options.outputDir = in.Value(argument);
-            if (options.outputDir.isEmpty()) {
-                throw UsageError(QStringLiteral("%1 needs a folder").arg(argument));
-            }
-        } else if (argument == u"--name") {
-            options.nameTemplate = in.Value(argument);
-        } else if (argument == u"--archive") {
-            options.archivePath = in.Value(argument);
-            if (options.archivePath.isEmpty()) {
-                throw UsageError(QStringLiteral("--archive needs a file; --no-archive keeps none"));
-            }
-        } else if (argument == u"--no-archive") {
-            in.RefuseValue(argument);
-            options.noArchive = true;
-        } else if (argument == u"-j" || argument == u"--jobs") {
-            options.jobs = ReadCount(argument, in.Value(argument), 1, kMaxJobs);
-        } else if (argument == u"--retries") {
-            options.retries = ReadCount(argument, in.Value(argument), 0, kMaxRetries);
-        } else if (argument == u"--dry-run") {
-            in.RefuseValue(argument);
-            options.dryRun = true;
-        } else if (argument == u"--no-wait") {
-            in.RefuseValue(argument);
-            options.noWait = true;
-        } else if (argument == u"--quiet" || argument == u"-q") {
-            in.RefuseValue(argument);
-            options.quiet = true;
-        } else {
-            throw UsageError(QStringLiteral("Unknown option \"%1\" (see --help)").arg(argument));
-        }
-    }
+namespace {
 
+RecorderCommand CommandNamed(const QString& name) {
+    if (name == u"search") {
+        return RecorderCommand::Search;
+    }
+    if (name == u"episodes") {
+        return RecorderCommand::Episodes;
+    }
+    if (name == u"record") {
+        return RecorderCommand::Record;
+    }
+    if (name == u"check") {
+        return RecorderCommand::Check;
+    }
+    throw UsageError(
+        QStringLiteral("Unknown command \"%1\"; the commands are search, episodes, record and check "
+                       "(see --help)")
+            .arg(name));
+}
+
+// Reads one option (and its value) into `options`; false for --help and --version, which end the reading.
+bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& options) {
+    if (option == u"-h" || option == u"--help") {
+        options.command = RecorderCommand::Help;
+        return false;
+    }
+    if (option == u"--version") {
+        options.command = RecorderCommand::Version;
+        return false;
+    }
+    if (option == u"--series") {
+        const QString value = in.Value(option);
+        const qsizetype slash = value.indexOf(u'/');
+        options.seriesList.push_back(slash < 0 ? ReadSeries(value, QString())
+                                               : ReadSeries(value.left(slash), value.mid(slash + 1)));
+    } else if (option == u"--keywords-file") {
+        options.keywordsFile = in.Value(option);
+    } else if (option == u"-o" || option == u"--output-dir") {
+        options.outputDir = in.Value(option);
+        if (options.outputDir.isEmpty()) {
+            throw UsageError(QStringLiteral("%1 needs a folder").arg(option));
+        }
+    } else if (option == u"--name") {
+        options.nameTemplate = in.Value(option);
+    } else if (option == u"--archive") {
+        options.archivePath = in.Value(option);
+        if (options.archivePath.isEmpty()) {
+            throw UsageError(QStringLiteral("--archive needs a file; --no-archive keeps none"));
+        }
+    } else if (option == u"-j" || option == u"--jobs") {
+        options.jobs = ReadCount(option, in.Value(option), 1, kMaxJobs);
+    } else if (option == u"--retries") {
+        options.retries = ReadCount(option, in.Value(option), 0, kMaxRetries);
+    } else {
+        // The switches, which take no value.
+        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 6> switches{{
+            {u"--json", &RecorderOptions::json},
+            {u"--no-archive", &RecorderOptions::noArchive},
+            {u"--dry-run", &RecorderOptions::dryRun},
+            {u"--no-wait", &RecorderOptions::noWait},
+            {u"--quiet", &RecorderOptions::quiet},
+            {u"-q", &RecorderOptions::quiet},
+        }};
+        const auto found = std::find_if(switches.begin(), switches.end(),
+                                        [&](const auto& entry) { return entry.first == option; });
+        if (found == switches.end()) {
+            throw UsageError(QStringLiteral("Unknown option \"%1\" (see --help)").arg(option));
+        }
+        in.RefuseValue(option);
+        options.*(found->second) = true;
+    }
+    return true;
+}
+
+// Checks that the command was given what it takes, and takes its operands.
+void TakeOperands(RecorderOptions& options, const QStringList& positional, int optionsGiven) {
     const bool recordOnly = !options.seriesList.empty() || !options.keywordsFile.isEmpty() ||
                             options.outputDir != u"." || !options.archivePath.isEmpty() ||
                             options.noArchive || options.dryRun || options.noWait ||
@@ -223,6 +217,37 @@ RecorderOptions ParseCommandLine(const QStringList& arguments) {
                 QStringLiteral("No command given; the commands are search, episodes, record and check "
                                "(see --help)"));
     }
+}
+
+}  // namespace
+
+RecorderOptions ParseCommandLine(const QStringList& arguments) {
+    RecorderOptions options;
+    options.nameTemplate = QString::fromUtf8(kDefaultNameTemplate);
+    ArgumentReader in(arguments);
+    QStringList positional;
+    bool command = false;
+    bool onlyPositional = false;
+    int optionsGiven = 0;
+    while (!in.AtEnd()) {
+        const QString argument = in.Take();
+        if (onlyPositional || argument == u"-" || !argument.startsWith(u'-')) {
+            if (command) {
+                positional << argument;
+            } else {
+                options.command = CommandNamed(argument);
+                command = true;
+            }
+        } else if (argument == u"--") {
+            onlyPositional = true;
+        } else {
+            ++optionsGiven;
+            if (!ReadOption(argument, in, options)) {
+                return options;
+            }
+        }
+    }
+    TakeOperands(options, positional, optionsGiven);
     return options;
 }
 
