@@ -16,6 +16,8 @@ function(kanorive_layer folder)
     foreach(used IN LISTS layer_USES)
         target_link_libraries(${target} PRIVATE kanorive_${used})
     endforeach()
+    # For the tests, which link a layer together with every layer its headers may include.
+    set_property(GLOBAL PROPERTY KANORIVE_LAYER_USES_${folder} ${layer_USES})
 endfunction()
 
 # The directory that shows `folder` alone, as "<folder>/...".
