@@ -20,6 +20,20 @@
 #include <QByteArrayList>
 #include <QFile>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KANORIVE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KANORIVE_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef KANORIVE_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#define KANORIVE_NO_ADDRESS_SANITIZER __attribute__((no_sanitize("address")))
+#else
+#define KANORIVE_NO_ADDRESS_SANITIZER
+#endif
+
 extern char** environ;
 
 namespace kanorive {
@@ -114,13 +128,16 @@ struct ChildSetup {
     int error = 0;  // why the program could not be run; 0 when it runs
 };
 
-[[noreturn]] void GiveUp(ChildSetup& setup) {
+// The child runs on the parent's memory: built with the address sanitizer, its frames would poison the shadow
+// of its stack for whatever is mapped there later. The sanitizer is left out of the child's own functions,
+// and whatever the calls it makes leave poisoned there is cleared when the stack goes (StartChild).
+[[noreturn]] KANORIVE_NO_ADDRESS_SANITIZER void GiveUp(ChildSetup& setup) {
     setup.error = errno != 0 ? errno : EINVAL;
     ::_exit(127);
 }
 
 // The child between clone and exec: async-signal-safe calls only, as the parent may have other threads.
-int RunChild(void* argument) {
+KANORIVE_NO_ADDRESS_SANITIZER int RunChild(void* argument) {
     ChildSetup& setup = *static_cast<ChildSetup*>(argument);
     // Every signal is still blocked here, so no handler of the parent's can run on memory the two share;
     // each one goes back to its default before the mask is emptied.
@@ -187,6 +204,9 @@ pid_t StartChild(ChildSetup& setup, int& error) {
         ::clone(RunChild, static_cast<char*>(stack) + kStackBytes, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
     error = pid < 0 ? errno : setup.error;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+#ifdef KANORIVE_ADDRESS_SANITIZER
+    __asan_unpoison_memory_region(stack, kStackBytes);
+#endif
     ::munmap(stack, kStackBytes);
     return pid;
 }
