@@ -220,6 +220,51 @@ bool WaitForEnd(pid_t pid, int& status) {
     return waited == pid;
 }
 
+// The program's name and its arguments as the bytes exec takes.
+std::vector<QByteArray> ArgumentBytes(const QByteArray& program, const QStringList& arguments) {
+    std::vector<QByteArray> storage;
+    storage.reserve(static_cast<size_t>(arguments.size()) + 1);
+    storage.push_back(program);
+    for (const QString& argument : arguments) {
+        storage.push_back(argument.toUtf8());
+    }
+    return storage;
+}
+
+// exec's argument vector over `storage`, which must outlive it.
+std::vector<char*> ArgumentVector(std::vector<QByteArray>& storage) {
+    std::vector<char*> argv;
+    argv.reserve(storage.size() + 1);
+    for (QByteArray& item : storage) {
+        argv.push_back(item.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// Waits until `pid` has ended without reaping it: until it is reaped, its pid cannot name another process.
+void WaitUntilEnded(pid_t pid) {
+    siginfo_t info{};
+    int waited = 0;
+    do {
+        waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    } while (waited < 0 && errno == EINTR);
+}
+
+// Reaps `pid` and writes how it ended into `result`; unknown when someone else reaped it.
+void TakeEnd(pid_t pid, LaunchResult& result) {
+    int status = 0;
+    if (!WaitForEnd(pid, status)) {
+        return;
+    }
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+        result.succeeded = result.exitStatus == 0;
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+}
+
 LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidden,
                     const LaunchHooks& hooks) {
     LaunchResult result;
@@ -228,18 +273,8 @@ LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidd
     if (executable.isEmpty()) {
         return result;
     }
-    std::vector<QByteArray> storage;
-    storage.reserve(static_cast<size_t>(arguments.size()) + 1);
-    storage.push_back(program);
-    for (const QString& argument : arguments) {
-        storage.push_back(argument.toUtf8());
-    }
-    std::vector<char*> argv;
-    argv.reserve(storage.size() + 1);
-    for (QByteArray& item : storage) {
-        argv.push_back(item.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<QByteArray> storage = ArgumentBytes(program, arguments);
+    std::vector<char*> argv = ArgumentVector(storage);
 
     // Both ends are closed on exec here; the child gets the write end as its standard output only.
     int output[2] = {-1, -1};
@@ -284,24 +319,10 @@ LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidd
     }
 
     if (hooks.onEnded) {
-        // Ended but not yet reaped: until the wait below, its pid cannot name another process.
-        siginfo_t info{};
-        int waited = 0;
-        do {
-            waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-        } while (waited < 0 && errno == EINTR);
+        WaitUntilEnded(pid);
         hooks.onEnded(pid);
     }
-    int status = 0;
-    if (!WaitForEnd(pid, status)) {
-        return result;  // someone else reaped it; how it ended is unknown
-    }
-    if (WIFEXITED(status)) {
-        result.exitStatus = WEXITSTATUS(status);
-        result.succeeded = result.exitStatus == 0;
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
+    TakeEnd(pid, result);
     return result;
 }
 

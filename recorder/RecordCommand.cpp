@@ -11,6 +11,8 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include <QDateTime>
 #include <QDir>
@@ -169,10 +171,75 @@ struct JobResult {
     QString reason;
 };
 
+// ffmpeg's request for one try: the stream copied with the tags and cover art, its progress on a pipe.
+RecordingRequest RequestFor(const Job& job, const RecordSetup& setup) {
+    RecordingRequest request;
+    request.ffmpegPath = setup.ffmpegPath;
+    request.url = job.episode.streamUrl;
+    request.caFile = setup.caFile;
+    request.targetPath = job.path;
+    request.metadata = Tags(job);
+    request.extraArguments = {QStringLiteral("-progress"), QStringLiteral("pipe:1"),
+                              QStringLiteral("-nostats")};
+    if (!job.coverPath.isEmpty()) {
+        request.extraInputs << job.coverPath;
+        request.extraArguments << QStringLiteral("-map") << QStringLiteral("0:a") << QStringLiteral("-map")
+                               << QStringLiteral("1:v") << QStringLiteral("-c:v") << QStringLiteral("copy")
+                               << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic");
+    }
+    return request;
+}
+
+// One try: ffmpeg runs in job slot `slot`, its progress on the board, and the file is kept only when it lasts
+// long enough.
+RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t slot, ProgressBoard& board) {
+    const int seconds = job.episode.durationSec;
+    RecordingRequest request = RequestFor(job, setup);
+    // The length written is ffmpeg's own account of its output, the last out_time of its progress lines:
+    // exact for a stream copy, and free, where probing the file would cost a second program's start.
+    qint64 writtenMicros = -1;
+    request.verify = [&](const QString&) -> QString {
+        if (Stopping()) {
+            return QStringLiteral("stopped");
+        }
+        if (writtenMicros < 0) {
+            return QStringLiteral("ffmpeg reported no length for the recording");
+        }
+        if (double(writtenMicros) < kCompleteShare * 1e6 * seconds) {
+            return QStringLiteral("truncated: %1 s of %2 s").arg(writtenMicros / 1000000).arg(seconds);
+        }
+        return QString();
+    };
+    const int line = board.Start(job.episode.programTitle);
+    request.hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };
+    // Before ffmpeg is reaped, so that a signal never reaches another process given its pid.
+    request.hooks.onEnded = [slot](pid_t) { ReleaseRunning(slot); };
+    request.hooks.onOutputLine = [&](const QByteArray& text) {
+        if (const std::optional<qint64> micros = ProgressMicros(text)) {
+            writtenMicros = std::max(writtenMicros, *micros);
+        }
+        board.Feed(line, text, seconds);
+    };
+    const RecordingOutcome outcome = RecordStream(request);
+    board.Finish(line);
+    return outcome;
+}
+
+// Why a try failed, and whether another may go better: the stream server's own answer says more than
+// ffmpeg's exit status.
+std::pair<QString, bool> FailureOf(const RecordingOutcome& outcome, HttpClient& http, const QString& url) {
+    if (outcome.worthRetrying && !outcome.launch.succeeded) {
+        const StreamAnswer answer = AskStreamServer(http, url);
+        if (!answer.refusal.isEmpty()) {
+            return {answer.refusal, answer.passing};
+        }
+    }
+    return {outcome.failure, outcome.worthRetrying};
+}
+
 JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpClient& http,
                     ProgressBoard& board, Archive& archive, OutputFolders& folders) {
-    const int seconds = job.episode.durationSec;
-    if (seconds <= 0) {
+    if (job.episode.durationSec <= 0) {
         return {JobEnd::Failed,
                 QStringLiteral("its content id gives no programme length to check the recording by")};
     }
@@ -193,49 +260,7 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
         if (Stopping()) {
             return {JobEnd::Failed, QStringLiteral("stopped")};
         }
-        RecordingRequest request;
-        request.ffmpegPath = setup.ffmpegPath;
-        request.url = job.episode.streamUrl;
-        request.caFile = setup.caFile;
-        request.targetPath = job.path;
-        request.metadata = Tags(job);
-        request.extraArguments = {QStringLiteral("-progress"), QStringLiteral("pipe:1"),
-                                  QStringLiteral("-nostats")};
-        if (!job.coverPath.isEmpty()) {
-            request.extraInputs << job.coverPath;
-            request.extraArguments << QStringLiteral("-map") << QStringLiteral("0:a")
-                                   << QStringLiteral("-map") << QStringLiteral("1:v")
-                                   << QStringLiteral("-c:v") << QStringLiteral("copy")
-                                   << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic");
-        }
-        // The length written is ffmpeg's own account of its output, the last out_time of its progress lines:
-        // exact for a stream copy, and free, where probing the file would cost a second program's start.
-        qint64 writtenMicros = -1;
-        request.verify = [&](const QString&) -> QString {
-            if (Stopping()) {
-                return QStringLiteral("stopped");
-            }
-            if (writtenMicros < 0) {
-                return QStringLiteral("ffmpeg reported no length for the recording");
-            }
-            if (double(writtenMicros) < kCompleteShare * 1e6 * seconds) {
-                return QStringLiteral("truncated: %1 s of %2 s").arg(writtenMicros / 1000000).arg(seconds);
-            }
-            return QString();
-        };
-        const int line = board.Start(job.episode.programTitle);
-        request.hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };
-        // Before ffmpeg is reaped, so that a signal never reaches another process given its pid.
-        request.hooks.onEnded = [slot](pid_t) { ReleaseRunning(slot); };
-        request.hooks.onOutputLine = [&](const QByteArray& text) {
-            if (const std::optional<qint64> micros = ProgressMicros(text)) {
-                writtenMicros = std::max(writtenMicros, *micros);
-            }
-            board.Feed(line, text, seconds);
-        };
-        const RecordingOutcome outcome = RecordStream(request);
-        board.Finish(line);
-
+        const RecordingOutcome outcome = TryRecording(job, setup, slot, board);
         if (outcome.kept) {
             try {
                 archive.Append(job.episode.contentsId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
@@ -249,15 +274,8 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
         if (Stopping()) {
             return {JobEnd::Failed, QStringLiteral("stopped")};
         }
-        reason = outcome.failure;
-        bool retry = outcome.worthRetrying;
-        if (retry && !outcome.launch.succeeded) {
-            const StreamAnswer answer = AskStreamServer(http, job.episode.streamUrl);
-            if (!answer.refusal.isEmpty()) {
-                reason = answer.refusal;
-                retry = answer.passing;
-            }
-        }
+        bool retry = false;
+        std::tie(reason, retry) = FailureOf(outcome, http, job.episode.streamUrl);
         // A stream shorter than the programme, a full disk or a refusal stays so: only passing causes are
         // tried again.
         if (!retry) {
