@@ -75,6 +75,36 @@ void TextDecoder::Reserve(qint64 byteCount) {
     }
 }
 
+// A lead byte and the range of the first continuation byte, which rules out overlong forms, surrogates and
+// code points beyond U+10FFFF; false for a byte that cannot lead a sequence.
+inline bool TextDecoder::StartSequence(unsigned char lead) {
+    lower_ = 0x80;
+    upper_ = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        pending_ = 1;
+        codePoint_ = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        pending_ = 2;
+        codePoint_ = lead & 0x0F;
+        if (lead == 0xE0) {
+            lower_ = 0xA0;
+        } else if (lead == 0xED) {
+            upper_ = 0x9F;
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        pending_ = 3;
+        codePoint_ = lead & 0x07;
+        if (lead == 0xF0) {
+            lower_ = 0x90;
+        } else if (lead == 0xF4) {
+            upper_ = 0x8F;
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void TextDecoder::Feed(QByteArrayView bytes) {
     if (errorOffset_ >= 0 || bytes.isEmpty()) {
         offset_ += bytes.size();
@@ -103,30 +133,7 @@ void TextDecoder::Feed(QByteArrayView bytes) {
                 atStart_ = false;
                 continue;
             }
-            // Lead bytes and the range of the first continuation byte, which rules out overlong forms,
-            // surrogates and code points beyond U+10FFFF.
-            lower_ = 0x80;
-            upper_ = 0xBF;
-            if (b >= 0xC2 && b <= 0xDF) {
-                pending_ = 1;
-                codePoint_ = b & 0x1F;
-            } else if (b >= 0xE0 && b <= 0xEF) {
-                pending_ = 2;
-                codePoint_ = b & 0x0F;
-                if (b == 0xE0) {
-                    lower_ = 0xA0;
-                } else if (b == 0xED) {
-                    upper_ = 0x9F;
-                }
-            } else if (b >= 0xF0 && b <= 0xF4) {
-                pending_ = 3;
-                codePoint_ = b & 0x07;
-                if (b == 0xF0) {
-                    lower_ = 0x90;
-                } else if (b == 0xF4) {
-                    upper_ = 0x8F;
-                }
-            } else {
+            if (!StartSequence(b)) {
                 errorOffset_ = offset_ + (p - first);
                 break;
             }

@@ -21,6 +21,7 @@ public:
     std::optional<char> FirstNonBlank();
 
 private:
+    bool StartSequence(unsigned char lead);
     QByteArray text_;
     qsizetype length_ = 0;  // used part of text_, the bytes of an unfinished character included
     qint64 offset_ = 0;     // bytes fed so far
