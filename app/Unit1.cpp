@@ -103,66 +103,100 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
 TForm1::~TForm1() = default;
 
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry, const QString& text) {
+    auto* label = new QLabel(parent);
+    // Catalogue text is shown as it is, never read as markup that could load a file.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const QString& text) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+template <typename List>
+List* MakeList(List* list, const char* name, QRect geometry) {
+    list->setObjectName(QLatin1String(name));
+    list->setGeometry(geometry);
+    list->setFont(LayoutFont(20));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setUniformItemSizes(true);
+    return list;
+}
+
+QRadioButton* MakeRadio(QWidget* parent, const char* name, QRect geometry, const QString& text) {
+    auto* radio = new QRadioButton(text, parent);
+    radio->setObjectName(QLatin1String(name));
+    radio->setGeometry(geometry);
+    return radio;
+}
+
+}  // namespace
+
 void TForm1::CreateComponents() {
-    auto makeLabel = [this](const char* name, QRect geometry, const QString& text) {
-        auto* label = new QLabel(this);
-        // Catalogue text is shown as it is, never read as markup that could load a file.
-        label->setTextFormat(Qt::PlainText);
-        label->setText(text);
-        label->setObjectName(QLatin1String(name));
-        label->setGeometry(geometry);
-        return label;
-    };
-    auto makeButton = [this](const char* name, QRect geometry, const QString& text) {
-        auto* button = new QPushButton(text, this);
-        button->setObjectName(QLatin1String(name));
-        button->setGeometry(geometry);
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        return button;
-    };
-    auto makeList = [](auto* list, const char* name, QRect geometry) {
-        list->setObjectName(QLatin1String(name));
-        list->setGeometry(geometry);
-        list->setFont(LayoutFont(20));
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setUniformItemSizes(true);
-        return list;
-    };
-    auto makeRadio = [this](const char* name, QRect geometry, const QString& text) {
-        auto* radio = new QRadioButton(text, this);
-        radio->setObjectName(QLatin1String(name));
-        radio->setGeometry(geometry);
-        return radio;
-    };
+    CreateLabels();
+    CreateControls();
+    CreateHttpClient();
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
 
-    Label2 = makeLabel("Label2", LayoutRect(1089, 588, 39, 17), QStringLiteral("Label2"));
-    Label4 = makeLabel("Label4", LayoutRect(921, 550, 4, 17), QString());
-    Label5 = makeLabel("Label5", LayoutRect(944, 550, 4, 17), QString());
-    Label6 = makeLabel("Label6", LayoutRect(900, 550, 4, 17), QString());
-    Label7 = makeLabel("Label7", LayoutRect(938, 550, 5, 17), QStringLiteral(":"));
-    Label8 = makeLabel("Label8", LayoutRect(870, 200, 6, 24), QString());
+    // Keyboard order of the layout; the busy indicator and the labels take no focus.
+    ActivityIndicator1->setFocusPolicy(Qt::NoFocus);
+    const QList<QWidget*> tabOrder = {
+        Button1,  Filter,       ListBox1,     RadioGroup1,        RadioButton1, RadioButton2, Button2,
+        ListBox2, ProgressBar1, RadioButton3, ActivityIndicator1, ComboBox1,    AutoPlay};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i) {
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
+
+    // Settings that differ per machine come from the environment, read once here.
+    const MachineSettings settings = ReadMachineSettings();
+    State().ApiHost = settings.apiHost;
+    State().CaFile = settings.caFile;
+    IdSSLIOHandlerSocketOpenSSL1->SetCaFile(State().CaFile);
+}
+
+void TForm1::CreateLabels() {
+    Label2 = MakeLabel(this, "Label2", LayoutRect(1089, 588, 39, 17), QStringLiteral("Label2"));
+    Label4 = MakeLabel(this, "Label4", LayoutRect(921, 550, 4, 17), QString());
+    Label5 = MakeLabel(this, "Label5", LayoutRect(944, 550, 4, 17), QString());
+    Label6 = MakeLabel(this, "Label6", LayoutRect(900, 550, 4, 17), QString());
+    Label7 = MakeLabel(this, "Label7", LayoutRect(938, 550, 5, 17), QStringLiteral(":"));
+    Label8 = MakeLabel(this, "Label8", LayoutRect(870, 200, 6, 24), QString());
     Label8->setFont(LayoutFont(20));
-    Label9 = makeLabel("Label9", LayoutRect(1090, 450, 4, 17), QString());
-    Label1 = makeLabel("Label1", LayoutRect(690, 19, 49, 21), QStringLiteral("Label1"));
-    Label3 = makeLabel("Label3", LayoutRect(690, 48, 49, 21), QStringLiteral("Label3"));
+    Label9 = MakeLabel(this, "Label9", LayoutRect(1090, 450, 4, 17), QString());
+    Label1 = MakeLabel(this, "Label1", LayoutRect(690, 19, 49, 21), QStringLiteral("Label1"));
+    Label3 = MakeLabel(this, "Label3", LayoutRect(690, 48, 49, 21), QStringLiteral("Label3"));
+}
 
-    Button1 = makeButton("Button1", LayoutRect(895, 56, 94, 32), QStringLiteral("Get Prog"));
+void TForm1::CreateControls() {
+    Button1 = MakeButton(this, "Button1", LayoutRect(895, 56, 94, 32), QStringLiteral("Get Prog"));
     Button1->setVisible(false);
-    Filter = makeButton("Filter", LayoutRect(340, 41, 94, 32), QStringLiteral("Search"));
-    ListBox1 = makeList(new QListWidget(this), "ListBox1", LayoutRect(60, 439, 781, 185));
+    Filter = MakeButton(this, "Filter", LayoutRect(340, 41, 94, 32), QStringLiteral("Search"));
+    ListBox1 = MakeList(new QListWidget(this), "ListBox1", LayoutRect(60, 439, 781, 185));
 
     RadioGroup1 = new QGroupBox(QStringLiteral("Mode"), this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setGeometry(LayoutRect(899, 410, 191, 133));
 
     // The three modes share the window as parent, which makes them one exclusive group.
-    RadioButton1 = makeRadio("RadioButton1", LayoutRect(938, 476, 141, 22), QStringLiteral("VLC"));
+    RadioButton1 = MakeRadio(this, "RadioButton1", LayoutRect(938, 476, 141, 22), QStringLiteral("VLC"));
     RadioButton1->setChecked(true);
-    RadioButton2 = makeRadio("RadioButton2", LayoutRect(939, 505, 141, 21), QStringLiteral("ffplay"));
-    Button2 = makeButton("Button2", LayoutRect(899, 574, 94, 31), QStringLiteral("Stop"));
+    RadioButton2 = MakeRadio(this, "RadioButton2", LayoutRect(939, 505, 141, 21), QStringLiteral("ffplay"));
+    Button2 = MakeButton(this, "Button2", LayoutRect(899, 574, 94, 31), QStringLiteral("Stop"));
     // The corner list keeps its lines sorted itself.
-    ListBox2 = makeList(new QListView(this), "ListBox2", LayoutRect(60, 100, 781, 303));
+    ListBox2 = MakeList(new QListView(this), "ListBox2", LayoutRect(60, 100, 781, 303));
     cornerList_ = new CornerList(Px(kListItemHeight), this);
     ListBox2->setModel(cornerList_);
 
@@ -173,7 +207,7 @@ void TForm1::CreateComponents() {
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
-    RadioButton3 = makeRadio("RadioButton3", LayoutRect(938, 448, 141, 21), QStringLiteral("Record"));
+    RadioButton3 = MakeRadio(this, "RadioButton3", LayoutRect(938, 448, 141, 21), QStringLiteral("Record"));
     RadioButton3->setFont(LayoutFont(20, true));
     QPalette recordPalette = RadioButton3->palette();
     recordPalette.setColor(QPalette::WindowText, Qt::red);
@@ -198,7 +232,9 @@ void TForm1::CreateComponents() {
     AutoPlay->setObjectName(QStringLiteral("AutoPlay"));
     AutoPlay->setGeometry(LayoutRect(480, 46, 121, 21));
     AutoPlay->setChecked(true);
+}
 
+void TForm1::CreateHttpClient() {
     // The HTTP client is made first; its TLS layer and traffic log join the window after it.
     auto* tls = new TlsTransport;
     auto* log = new TrafficLog;
@@ -214,25 +250,6 @@ void TForm1::CreateComponents() {
     IdHTTP1->SetWaiter([this](const std::function<void()>& request) {
         WaitOffThread(request, WaitCursor::Shown, {Timer1});
     });
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-
-    // Keyboard order of the layout; the busy indicator and the labels take no focus.
-    ActivityIndicator1->setFocusPolicy(Qt::NoFocus);
-    const QList<QWidget*> tabOrder = {
-        Button1,  Filter,       ListBox1,     RadioGroup1,        RadioButton1, RadioButton2, Button2,
-        ListBox2, ProgressBar1, RadioButton3, ActivityIndicator1, ComboBox1,    AutoPlay};
-    for (qsizetype i = 1; i < tabOrder.size(); ++i) {
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    }
-
-    // Settings that differ per machine come from the environment, read once here.
-    const MachineSettings settings = ReadMachineSettings();
-    State().ApiHost = settings.apiHost;
-    State().CaFile = settings.caFile;
-    IdSSLIOHandlerSocketOpenSSL1->SetCaFile(State().CaFile);
 }
 
 void TForm1::WireHandlers() {

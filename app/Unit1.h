@@ -115,6 +115,9 @@ public:
 
 private:
     void CreateComponents();
+    void CreateLabels();
+    void CreateControls();
+    void CreateHttpClient();
     void WireHandlers();
     void ProbeMachine();
 
