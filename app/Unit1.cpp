@@ -144,9 +144,14 @@ QRadioButton* MakeRadio(QWidget* parent, const char* name, QRect geometry, const
 }  // namespace
 
 void TForm1::CreateComponents() {
+    // Settings that differ per machine come from the environment, read once here.
+    const MachineSettings settings = ReadMachineSettings();
+    State().ApiHost = settings.apiHost;
+    State().CaFile = settings.caFile;
+
     CreateLabels();
     CreateControls();
-    CreateHttpClient();
+    CreateHttpClient(settings);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
@@ -159,12 +164,6 @@ void TForm1::CreateComponents() {
     for (qsizetype i = 1; i < tabOrder.size(); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
-
-    // Settings that differ per machine come from the environment, read once here.
-    const MachineSettings settings = ReadMachineSettings();
-    State().ApiHost = settings.apiHost;
-    State().CaFile = settings.caFile;
-    IdSSLIOHandlerSocketOpenSSL1->SetCaFile(State().CaFile);
 }
 
 void TForm1::CreateLabels() {
@@ -234,16 +233,15 @@ void TForm1::CreateControls() {
     AutoPlay->setChecked(true);
 }
 
-void TForm1::CreateHttpClient() {
-    // The HTTP client is made first; its TLS layer and traffic log join the window after it.
-    auto* tls = new TlsTransport;
-    auto* log = new TrafficLog;
-    IdHTTP1 = new HttpClient(tls, log, this);
+void TForm1::CreateHttpClient(const MachineSettings& settings) {
+    // The HTTP client joins the window first, its TLS layer and traffic log after it.
+    IdHTTP1 = MakeHttpClient(settings).release();
+    IdHTTP1->setParent(this);
     IdHTTP1->setObjectName(QStringLiteral("IdHTTP1"));
-    IdSSLIOHandlerSocketOpenSSL1 = tls;
+    IdSSLIOHandlerSocketOpenSSL1 = IdHTTP1->Tls();
     IdSSLIOHandlerSocketOpenSSL1->setParent(this);
     IdSSLIOHandlerSocketOpenSSL1->setObjectName(QStringLiteral("IdSSLIOHandlerSocketOpenSSL1"));
-    IdLogDebug1 = log;
+    IdLogDebug1 = IdHTTP1->Log();
     IdLogDebug1->setParent(this);
     IdLogDebug1->setObjectName(QStringLiteral("IdLogDebug1"));
     // A request blocks its handler, not the window: it keeps painting, with a wait cursor, and drops input.

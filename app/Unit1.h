@@ -25,6 +25,7 @@ namespace kanorive {
 class ActivityIndicator;
 class CornerList;
 class HttpClient;
+struct MachineSettings;
 class TlsTransport;
 class TrafficLog;
 
@@ -117,7 +118,7 @@ private:
     void CreateComponents();
     void CreateLabels();
     void CreateControls();
-    void CreateHttpClient();
+    void CreateHttpClient(const MachineSettings& settings);
     void WireHandlers();
     void ProbeMachine();
 

@@ -58,7 +58,8 @@ int Probe(const char* host, const char* caFile, const char* keyword) {
     // libcurl and TLS set themselves up at the first request; a refused one does that outside the
     // measurement.
     kanorive::JsonText unused;
-    kanorive::FetchCatalogueText(http, "https://127.0.0.1:1/", unused, [](const QString&) {});
+    kanorive::FetchCatalogueText(http, "https://127.0.0.1:1/", unused,
+                                 [](const kanorive::CatalogueFailure&) {});
     const long before = StatusKb("VmRSS:");
     int records = 0;
     {

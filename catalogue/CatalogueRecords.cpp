@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "catalogue/ContentsId.h"
+#include "catalogue/MemberNames.h"
 #include "core/Errors.h"
 
 namespace kanorive {
@@ -33,23 +34,23 @@ QString TextOf(const JsonIterator& it) {
 bool ReadCornerMember(const JsonIterator& it, CornerRecord& corner) {
     const QString key = it.Key();
     QString* field = nullptr;
-    if (key == u"id") {
+    if (key == member::kId) {
         field = &corner.id;
-    } else if (key == u"title") {
+    } else if (key == member::kTitle) {
         field = &corner.title;
-    } else if (key == u"radio_broadcast") {
+    } else if (key == member::kStation) {
         field = &corner.station;
-    } else if (key == u"corner_name") {
+    } else if (key == member::kCornerName) {
         field = &corner.cornerName;
-    } else if (key == u"onair_date") {
+    } else if (key == member::kOnairDate) {
         field = &corner.onairDate;
-    } else if (key == u"thumbnail_url") {
+    } else if (key == member::kThumbnailUrl) {
         field = &corner.thumbnailUrl;
-    } else if (key == u"series_site_id") {
+    } else if (key == member::kSiteId) {
         field = &corner.siteId;
-    } else if (key == u"corner_site_id") {
+    } else if (key == member::kCornerSiteId) {
         field = &corner.cornerSiteId;
-    } else if (key == u"started_at") {
+    } else if (key == member::kStartedAt) {
         field = &corner.startedAt;
     } else {
         return false;
@@ -60,19 +61,19 @@ bool ReadCornerMember(const JsonIterator& it, CornerRecord& corner) {
 
 void ReadEpisodeMember(const JsonIterator& it, EpisodeRecord& episode) {
     const QString key = it.Key();
-    if (key == u"id") {
+    if (key == member::kId) {
         episode.id = TextOf(it);
-    } else if (key == u"program_title") {
+    } else if (key == member::kProgramTitle) {
         episode.programTitle = TextOf(it);
-    } else if (key == u"program_sub_title") {
+    } else if (key == member::kSubTitle) {
         episode.subTitle = TextOf(it);
-    } else if (key == u"onair_date") {
+    } else if (key == member::kOnairDate) {
         episode.onairDate = TextOf(it);
-    } else if (key == u"closed_at") {
+    } else if (key == member::kClosedAt) {
         episode.closedAtText = TextOf(it);
-    } else if (key == u"stream_url") {
+    } else if (key == member::kStreamUrl) {
         episode.streamUrl = TextOf(it);
-    } else if (key == u"aa_contents_id") {
+    } else if (key == member::kContentsId) {
         episode.contentsId = TextOf(it);
     }
 }
@@ -139,7 +140,7 @@ QString LocalTime::Offset() const {
 }
 
 std::vector<CornerRecord> ReadCornerRecords(JsonIterator& it, const SkippedRecordFn& onSkipped) {
-    const QString list = QStringLiteral("corners");
+    const QString list = member::kCorners.toString();
     std::vector<CornerRecord> corners;
     for (int i = 0;; ++i) {
         CornerRecord corner;
@@ -155,7 +156,7 @@ std::vector<CornerRecord> ReadCornerRecords(JsonIterator& it, const SkippedRecor
 }
 
 SeriesRecord ReadSeriesRecord(JsonIterator& it, const SkippedRecordFn& onSkipped) {
-    const QString list = QStringLiteral("episodes");
+    const QString list = member::kEpisodes.toString();
     SeriesRecord series;
     while (it.Next()) {
         ReadCornerMember(it, series.corner);

@@ -20,21 +20,21 @@ QByteArray Decoded(TextDecoder& decoder) {
     try {
         return decoder.Finish();
     } catch (const EncodingError& e) {
-        throw EncodingError(ExplainFailure(e.Message(), {}));
+        throw EncodingError(e.Message() + u'\n' + UnreadableTextAdvice());
     }
 }
 
 }  // namespace
 
 bool FetchCatalogueText(HttpClient& http, const std::string& url, JsonText& target,
-                        const MessageFn& showMessage) {
+                        const CatalogueFailureFn& onFailure) {
     TextDecoder decoder;
     bool reserved = false;
     enum class Start { Unknown, Object, Other } start = Start::Unknown;
     qint64 dropped = 0;
-    QString failure;
+    CatalogueFailure failure;
     try {
-        failure = http.Get(url, [&](QByteArrayView chunk, qint64 announcedLength) {
+        failure.http = http.Get(url, [&](QByteArrayView chunk, qint64 announcedLength) {
             if (start == Start::Other) {
                 dropped += chunk.size();
                 if (dropped > kMaxDroppedBytes) {
@@ -55,9 +55,9 @@ bool FetchCatalogueText(HttpClient& http, const std::string& url, JsonText& targ
             }
         });
     } catch (const NotAJsonObject&) {
-        failure = QStringLiteral("not a JSON object");
+        failure.notAJsonObject = true;
     }
-    if (failure.isEmpty()) {
+    if (!failure.http && !failure.notAJsonObject) {
         if (start != Start::Other) {
             QByteArray text = Decoded(decoder);
             if (start == Start::Object) {
@@ -65,10 +65,10 @@ bool FetchCatalogueText(HttpClient& http, const std::string& url, JsonText& targ
                 return true;
             }
         }
-        failure = QStringLiteral("not a JSON object");  // also an empty text or one of blanks only
+        failure.notAJsonObject = true;  // also an empty text or one of blanks only
     }
-    if (showMessage) {
-        showMessage(failure);
+    if (onFailure) {
+        onFailure(failure);
     }
     return false;
 }

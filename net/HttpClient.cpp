@@ -16,8 +16,6 @@
 
 namespace kanorive {
 
-namespace {}  // namespace
-
 // The client's side of the HTTP library's session: settings, the request's body receiver, and the traffic
 // log the session reports to.
 struct HttpClient::Private final : HttpSessionEvents {
@@ -85,6 +83,14 @@ HttpClient::~HttpClient() {
     Disconnect();
 }
 
+TlsTransport* HttpClient::Tls() const {
+    return d_->tls;
+}
+
+TrafficLog* HttpClient::Log() const {
+    return d_->log;
+}
+
 void HttpClient::Disconnect() {
     if (d_->session) {
         d_->session->Disconnect(*d_);
@@ -109,9 +115,9 @@ void HttpClient::SetWaiter(Waiter waiter) {
     waiter_ = std::move(waiter);
 }
 
-QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
+HttpFailure HttpClient::Get(const std::string& url, const BodyFn& onBody) {
     if (waiter_ && !inWaiter_) {
-        QString failure;
+        HttpFailure failure;
         inWaiter_ = true;
         const auto leave = qScopeGuard([this] { inWaiter_ = false; });
         waiter_([&] { failure = Get(url, onBody); });
@@ -120,7 +126,7 @@ QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
     if (!d_->session) {
         OpenedHttpSession opened = OpenHttpSession();
         if (!opened.session) {
-            return opened.failure;
+            return HttpFailure::LibraryNotLoaded(std::move(opened.reason));
         }
         d_->session = std::move(opened.session);
     }
@@ -148,14 +154,25 @@ QString HttpClient::Get(const std::string& url, const BodyFn& onBody) {
         case HttpOutcome::Kind::NotSetUp:
             throw Error(outcome.text);
         case HttpOutcome::Kind::Failed:
-            return QString::fromStdString(outcome.text);
+            return HttpFailure::Transfer(outcome.text);
         case HttpOutcome::Kind::Answered:
             break;
     }
     if (outcome.status < 200 || outcome.status > 299) {
-        return QStringLiteral("HTTP %1").arg(outcome.status);
+        return HttpFailure::Status(outcome.status);
     }
     return {};
+}
+
+std::unique_ptr<HttpClient> MakeHttpClient(const MachineSettings& settings, const std::atomic<int>* stop) {
+    auto* tls = new TlsTransport;
+    tls->SetCaFile(settings.caFile);
+    auto* log = new TrafficLog;
+    auto http = std::make_unique<HttpClient>(tls, log);
+    tls->setParent(http.get());
+    log->setParent(http.get());
+    http->SetStopFlag(stop);
+    return http;
 }
 
 }  // namespace kanorive

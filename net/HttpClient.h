@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include "core/MachineSettings.h"
+#include "net/HttpFailure.h"
 #include "net/TlsTransport.h"
 #include "net/TrafficLog.h"
 
@@ -32,6 +34,10 @@ public:
     HttpClient(TlsTransport* ioHandler, TrafficLog* intercept, QObject* parent = nullptr);
     ~HttpClient() override;
 
+    // The TLS side and the traffic log the client was made with; either may be gone.
+    TlsTransport* Tls() const;
+    TrafficLog* Log() const;
+
     // Closes the kept connection; the next request opens a new one with a new handshake. No-op when none.
     void Disconnect();
 
@@ -49,12 +55,11 @@ public:
     // with "CURLE_ABORTED_BY_CALLBACK". The flag must outlive the client.
     void SetStopFlag(const std::atomic<int>* stop);
 
-    // One GET. Answers the empty string on success (a 2xx status), else the failure's one-word name: the
-    // libcurl error code's name (e.g. "CURLE_COULDNT_CONNECT"; "CURLE_OPERATION_TIMEDOUT" for every time
-    // limit, "CURLE_FILESIZE_EXCEEDED" for the body limit), "HTTP <status>", or, when the HTTP library
-    // cannot be opened, "The HTTP library could not be loaded: " and why. The body of a non-2xx answer is
-    // not passed on.
-    QString Get(const std::string& url, const BodyFn& onBody);
+    // One GET. Answers no failure on success (a 2xx status), else why not: libcurl's error (e.g.
+    // "CURLE_COULDNT_CONNECT"; "CURLE_OPERATION_TIMEDOUT" for every time limit, "CURLE_FILESIZE_EXCEEDED"
+    // for the body limit), the answer's status, or why the HTTP library could not be opened. The body of a
+    // non-2xx answer is not passed on.
+    HttpFailure Get(const std::string& url, const BodyFn& onBody);
 
     // How the caller waits for a request: the window runs it on a worker thread and keeps painting meanwhile.
     // Without a waiter the request runs on the calling thread. Either way one thread at a time uses the
@@ -68,5 +73,10 @@ private:
     Waiter waiter_;
     bool inWaiter_ = false;
 };
+
+// The client both programs use: its TLS side trusts the machine's roots (settings.caFile), its traffic log
+// writes to HttpTrafficCategory, both are the client's children, and `stop`, when given, ends a request.
+std::unique_ptr<HttpClient> MakeHttpClient(const MachineSettings& settings,
+                                           const std::atomic<int>* stop = nullptr);
 
 }  // namespace kanorive

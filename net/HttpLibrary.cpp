@@ -55,12 +55,11 @@ OpenedHttpSession OpenHttpSession() {
             if (!loader.factory) {
                 // Copied before dlclose, which may reuse the reason's text.
                 const char* reason = dlerror();
-                QString failure = kHttpLibraryNotLoaded + u": " +
-                                  QString::fromLocal8Bit(reason ? reason : "no reason given");
+                QString why = QString::fromLocal8Bit(reason ? reason : "no reason given");
                 if (library) {
                     dlclose(library);
                 }
-                return {nullptr, std::move(failure)};
+                return {nullptr, std::move(why)};
             }
         }
         factory = loader.factory;

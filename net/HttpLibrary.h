@@ -4,21 +4,16 @@
 #include <string>
 
 #include <QString>
-#include <QStringView>
 
 #include "net/HttpSession.h"
 
 namespace kanorive {
 
-// How the failure of a request begins when the HTTP library cannot be opened; the loader's reason follows.
-inline constexpr QStringView kHttpLibraryNotLoaded = u"The HTTP library could not be loaded";
-
 // A new session of the HTTP library, which is opened at the first call and stays open for the run; or, when
-// it cannot be opened, the failure to show: kHttpLibraryNotLoaded, ": " and the loader's reason. A failed
-// opening is tried again at the next call. Any thread.
+// it cannot be opened, the loader's reason. A failed opening is tried again at the next call. Any thread.
 struct OpenedHttpSession {
     std::unique_ptr<HttpSession> session;
-    QString failure;
+    QString reason;
 };
 OpenedHttpSession OpenHttpSession();
 

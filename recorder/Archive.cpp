@@ -95,6 +95,11 @@ void Archive::OpenFile(bool forWriting) {
 }
 
 void Archive::Open(bool forWriting) {
+    Prepare(forWriting);
+    Load();
+}
+
+void Archive::Prepare(bool forWriting) {
     if (path_.isEmpty()) {
         return;
     }
@@ -104,6 +109,10 @@ void Archive::Open(bool forWriting) {
         fd_ = -1;
     }
     OpenFile(forWriting);
+}
+
+void Archive::Load() {
+    std::lock_guard lock(mutex_);
     if (fd_ < 0) {
         return;
     }

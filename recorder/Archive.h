@@ -26,6 +26,11 @@ public:
     // cannot be written.
     void Open(bool forWriting);
 
+    // Open in two steps, for a run that must wait for another before it reads: the file opened and checked
+    // as Open does, then read. Load reads the file Prepare opened; none when it did not exist.
+    void Prepare(bool forWriting);
+    void Load();
+
     bool Contains(const QString& contentsId) const;
 
     // Appends one line and flushes it to disk before answering; opens the file for writing first if Open has

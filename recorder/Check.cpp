@@ -12,6 +12,7 @@
 #include "catalogue/CatalogueRecords.h"
 #include "catalogue/ContentsId.h"
 #include "catalogue/Fetch.h"
+#include "catalogue/MemberNames.h"
 #include "core/Errors.h"
 #include "json/JsonIterator.h"
 #include "playback/StreamAddress.h"
@@ -44,34 +45,30 @@ struct MemberRule {
 
 // A corner of the new arrivals: its ids open its series, and its title is what the keywords match.
 constexpr MemberRule kCornerRules[] = {
-    {u"id", Form::Id, false},
-    {u"title", Form::Text, true},
-    {u"corner_name", Form::Text, false},
-    {u"radio_broadcast", Form::Text, false},
-    {u"onair_date", Form::Text, false},
-    {u"thumbnail_url", Form::Address, false},
-    {u"series_site_id", Form::Id, true},
-    {u"corner_site_id", Form::Id, true},
-    {u"started_at", Form::Time, false},
+    {member::kId, Form::Id, false},           {member::kTitle, Form::Text, true},
+    {member::kCornerName, Form::Text, false}, {member::kStation, Form::Text, false},
+    {member::kOnairDate, Form::Text, false},  {member::kThumbnailUrl, Form::Address, false},
+    {member::kSiteId, Form::Id, true},        {member::kCornerSiteId, Form::Id, true},
+    {member::kStartedAt, Form::Time, false},
 };
 
 // The head of a series: its title names the folder of a corner named only by --series.
 constexpr MemberRule kSeriesRules[] = {
-    {u"title", Form::Text, true},
-    {u"corner_name", Form::Text, false},
-    {u"radio_broadcast", Form::Text, false},
-    {u"thumbnail_url", Form::Address, false},
+    {member::kTitle, Form::Text, true},
+    {member::kCornerName, Form::Text, false},
+    {member::kStation, Form::Text, false},
+    {member::kThumbnailUrl, Form::Address, false},
 };
 
 // An episode: its content id gives the start and length a recording is checked by and is the archive's key.
 constexpr MemberRule kEpisodeRules[] = {
-    {u"id", Form::Id, false},
-    {u"program_title", Form::Text, true},
-    {u"program_sub_title", Form::Text, false},
-    {u"onair_date", Form::Text, false},
-    {u"closed_at", Form::ClosingTime, false},
-    {u"stream_url", Form::Address, true},
-    {u"aa_contents_id", Form::ContentsId, true},
+    {member::kId, Form::Id, false},
+    {member::kProgramTitle, Form::Text, true},
+    {member::kSubTitle, Form::Text, false},
+    {member::kOnairDate, Form::Text, false},
+    {member::kClosedAt, Form::ClosingTime, false},
+    {member::kStreamUrl, Form::Address, true},
+    {member::kContentsId, Form::ContentsId, true},
 };
 
 struct Member {
@@ -263,7 +260,7 @@ std::optional<JsonText> Fetch(Report& report, HttpClient& http, const QString& s
     JsonText text;
     QString failure;
     try {
-        if (FetchCatalogueText(http, url, text, [&](const QString& why) { failure = why; })) {
+        if (FetchCatalogueText(http, url, text, [&](const CatalogueFailure& why) { failure = why.Name(); })) {
             report.Ok(subject);
             return text;
         }
@@ -285,7 +282,7 @@ std::optional<CornerRef> CheckNewArrivals(Report& report, HttpClient& http, cons
     try {
         JsonIterator it(*text);
         const Members top = ReadMembers(it);
-        const QString corners = QStringLiteral("corners");
+        const QString corners = member::kCorners.toString();
         if (CheckFirstElement(report, it, top, corners)) {
             it.Recurse();
             CheckMembers(report, QStringLiteral("corners[0]."), kCornerRules, ReadMembers(it));
@@ -297,8 +294,8 @@ std::optional<CornerRef> CheckNewArrivals(Report& report, HttpClient& http, cons
                 continue;
             }
             const Members corner = ReadMembers(it);
-            const CornerRef ref{IdText(corner, QStringLiteral("series_site_id")),
-                                IdText(corner, QStringLiteral("corner_site_id"))};
+            const CornerRef ref{IdText(corner, member::kSiteId.toString()),
+                                IdText(corner, member::kCornerSiteId.toString())};
             if (IsCatalogueId(ref.SiteId) && IsCatalogueId(ref.CornerSiteId)) {
                 return ref;
             }
@@ -323,13 +320,13 @@ std::optional<QString> CheckSeries(Report& report, HttpClient& http, const QStri
         JsonIterator it(*text);
         const Members top = ReadMembers(it);
         CheckMembers(report, QStringLiteral("series "), kSeriesRules, top);
-        if (!CheckFirstElement(report, it, top, QStringLiteral("episodes"))) {
+        if (!CheckFirstElement(report, it, top, member::kEpisodes.toString())) {
             return std::nullopt;
         }
         it.Recurse();
         const Members episode = ReadMembers(it);
         CheckMembers(report, QStringLiteral("episodes[0]."), kEpisodeRules, episode);
-        const auto stream = episode.find(QStringLiteral("stream_url"));
+        const auto stream = episode.find(member::kStreamUrl.toString());
         if (stream != episode.end() && stream->second.type == TJsonToken::String &&
             IsPlayableStreamAddress(stream->second.text)) {
             return stream->second.text;
@@ -344,7 +341,7 @@ std::optional<QString> CheckSeries(Report& report, HttpClient& http, const QStri
 void CheckPlaylist(Report& report, HttpClient& http, const QString& url) {
     struct EnoughRead {};
     QByteArray head;
-    QString failure;
+    HttpFailure failure;
     try {
         failure = http.Get(url.toStdString(), [&](QByteArrayView chunk, qint64) {
             head.append(chunk.first(std::min(chunk.size(), kPlaylistPeekBytes - head.size())));
@@ -356,8 +353,8 @@ void CheckPlaylist(Report& report, HttpClient& http, const QString& url) {
         // Only a success's body is passed on, so the answer was one.
     }
     const QString subject = QStringLiteral("stream playlist");
-    if (!failure.isEmpty()) {
-        report.Differs(subject, failure);
+    if (failure) {
+        report.Differs(subject, failure.Name());
     } else if (!head.startsWith("#EXTM3U")) {
         report.Differs(subject, head.isEmpty() ? QStringLiteral("an empty body, not a playlist")
                                                : QStringLiteral("not a playlist: the body starts with ") +

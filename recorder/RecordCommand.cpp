@@ -23,6 +23,7 @@
 
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
+#include "core/MachineSettings.h"
 #include "playback/Launch.h"
 #include "playback/Recording.h"
 #include "playback/StreamAddress.h"
@@ -54,7 +55,7 @@ struct Job {
 
 struct RecordSetup {
     QString ffmpegPath;
-    QString caFile;
+    MachineSettings settings;
     int retries = 3;
 };
 
@@ -81,18 +82,17 @@ struct StreamAnswer {
 };
 
 StreamAnswer AskStreamServer(HttpClient& http, const QString& url) {
-    const QString failure = http.Get(url.toStdString(), [](QByteArrayView, qint64) {});
-    if (failure.isEmpty()) {
+    const HttpFailure failure = http.Get(url.toStdString(), [](QByteArrayView, qint64) {});
+    if (!failure) {
         return {};
     }
-    // "HTTP 404": the server answered, and a 4xx answer stays the same; transport failures and 5xx pass.
-    const bool clientError = failure.startsWith(u"HTTP 4");
-    if (failure == u"HTTP 403") {
+    // A 4xx answer stays the same when asked again; transport failures and 5xx pass.
+    if (failure.IsStatus(403)) {
         return {QStringLiteral(
                     "HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan"),
                 false};
     }
-    return {QStringLiteral("stream: ") + failure, !clientError};
+    return {QStringLiteral("stream: ") + failure.Name(), !failure.IsClientError()};
 }
 
 // The folders recordings go to: each checked to lie under the output folder, links followed, before ffmpeg
@@ -176,7 +176,7 @@ RecordingRequest RequestFor(const Job& job, const RecordSetup& setup) {
     RecordingRequest request;
     request.ffmpegPath = setup.ffmpegPath;
     request.url = job.episode.streamUrl;
-    request.caFile = setup.caFile;
+    request.caFile = setup.settings.caFile;
     request.targetPath = job.path;
     request.metadata = Tags(job);
     request.extraArguments = {QStringLiteral("-progress"), QStringLiteral("pipe:1"),
@@ -301,7 +301,7 @@ QString FetchCover(Catalogue& catalogue, const CornerRecord& corner, const QStri
     }
     QByteArray image;
     bool tooLarge = false;
-    const QString failure = catalogue.http.Get(url.toStdString(), [&](QByteArrayView chunk, qint64) {
+    const HttpFailure failure = catalogue.http->Get(url.toStdString(), [&](QByteArrayView chunk, qint64) {
         if (image.size() + chunk.size() > kMaxCoverBytes) {
             tooLarge = true;
             return;
@@ -315,8 +315,8 @@ QString FetchCover(Catalogue& catalogue, const CornerRecord& corner, const QStri
         extension = QStringLiteral(".png");
     }
     QString problem;
-    if (!failure.isEmpty()) {
-        problem = failure;
+    if (failure) {
+        problem = failure.Name();
     } else if (tooLarge) {
         problem = QStringLiteral("larger than 8 MiB");
     } else if (extension.isEmpty()) {
@@ -378,12 +378,18 @@ bool PrepareOutputFolder(const QString& path) {
 // only reads. Answers an exit status when the run must end here.
 std::optional<int> OpenArchive(const RecorderOptions& options, Archive& archive, RunLock& lock) {
     const bool recording = !options.dryRun;
+    const bool locking = recording && !options.noArchive;
     try {
-        archive.Open(recording);
+        // Read once the lock is held, so that what another run recorded meanwhile counts.
+        if (locking) {
+            archive.Prepare(true);
+        } else {
+            archive.Open(recording);
+        }
     } catch (const Error& e) {
         throw UsageError(e.Message());
     }
-    if (!recording || options.noArchive) {
+    if (!locking) {
         return std::nullopt;
     }
     RunLock::Result taken = RunLock::Result::Taken;
@@ -408,9 +414,8 @@ std::optional<int> OpenArchive(const RecorderOptions& options, Archive& archive,
     if (taken == RunLock::Result::Stopped) {
         return 128 + StopSignal();
     }
-    // What the other run recorded meanwhile.
     try {
-        archive.Open(true);
+        archive.Load();
     } catch (const Error& e) {
         throw UsageError(e.Message());
     }
@@ -436,23 +441,18 @@ public:
     explicit RunReport(ProgressBoard& board) : board_(board) {}
 
     void Fail(const QString& what, const QString& reason) {
-        std::lock_guard lock(mutex_);
         anyFailed_ = true;
         board_.Result(QStringLiteral("failed    %1: %2").arg(PrintableText(what), PrintableText(reason)),
                       true);
     }
-    void Tell(const QString& line, bool failure = false) {
-        std::lock_guard lock(mutex_);
-        board_.Result(line, failure);
-    }
+    void Tell(const QString& line, bool failure = false) { board_.Result(line, failure); }
     void Warn(const QString& text) { board_.Warn(text); }
     bool AnyFailed() const { return anyFailed_; }
     ProgressBoard& Board() { return board_; }
 
 private:
-    ProgressBoard& board_;
-    std::mutex mutex_;
-    bool anyFailed_ = false;
+    ProgressBoard& board_;  // safe from several threads
+    std::atomic<bool> anyFailed_{false};
 };
 
 // The patterns of the command line and the keywords file, each checked.
@@ -641,16 +641,12 @@ void RunJobs(const std::vector<Job>& jobs, const RecordSetup& setup, int jobCoun
              OutputFolders& folders, RunReport& report) {
     std::atomic<size_t> next{0};
     auto worker = [&](size_t slot) {
-        TlsTransport tls;
-        tls.SetCaFile(setup.caFile);
-        TrafficLog log;
-        HttpClient http(&tls, &log);
-        http.SetStopFlag(StopFlag());
+        const std::unique_ptr<HttpClient> http = MakeHttpClient(setup.settings, StopFlag());
         for (size_t i = next++; i < jobs.size(); i = next++) {
             const Job& job = jobs[i];
             const JobResult result =
                 Stopping() ? JobResult{JobEnd::NotStarted, QString()}
-                           : RecordJob(job, setup, slot, http, report.Board(), archive, folders);
+                           : RecordJob(job, setup, slot, *http, report.Board(), archive, folders);
             switch (result.end) {
                 case JobEnd::Recorded:
                     report.Tell(QStringLiteral("recorded  %1").arg(PrintableText(job.shownPath)));
@@ -683,7 +679,7 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     const QStringList patterns = Patterns(options);
     CatchStopSignals();
     RecordSetup setup;
-    setup.caFile = catalogue.settings.caFile;
+    setup.settings = catalogue.settings;
     setup.retries = options.retries;
     bool madeOutputFolder = false;
     if (!options.dryRun) {

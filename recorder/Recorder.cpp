@@ -52,7 +52,7 @@ int RunRecorder(const QStringList& arguments) {
             case RecorderCommand::Episodes:
                 return EpisodesCommand(options, catalogue);
             case RecorderCommand::Check:
-                return CheckCommand(catalogue.http, catalogue.settings.apiHost);
+                return CheckCommand(*catalogue.http, catalogue.settings.apiHost);
             default:
                 return RecordCommand(options, catalogue);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/Fetch.h"
+#include "catalogue/MemberNames.h"
 #include "core/Errors.h"
 #include "json/JsonIterator.h"
 #include "recorder/Progress.h"
@@ -30,10 +31,8 @@ int RetryWaitSeconds(int attempt) {
     return std::min(kMaxRetryWaitSeconds, 1 << std::min(attempt, 6));
 }
 
-Catalogue::Catalogue(MachineSettings machine) : settings(std::move(machine)) {
-    tls.SetCaFile(settings.caFile);
-    http.SetStopFlag(StopFlag());
-}
+Catalogue::Catalogue(MachineSettings machine)
+    : settings(std::move(machine)), http(MakeHttpClient(settings, StopFlag())) {}
 
 JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries) {
     QString failure;
@@ -43,7 +42,8 @@ JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QStri
         }
         JsonText text;
         try {
-            if (FetchCatalogueText(catalogue.http, url, text, [&](const QString& why) { failure = why; })) {
+            if (FetchCatalogueText(*catalogue.http, url, text,
+                                   [&](const CatalogueFailure& why) { failure = why.Name(); })) {
                 return text;
             }
         } catch (const EncodingError& e) {
@@ -57,7 +57,7 @@ JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QStri
 std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries, const WarnFn& warn) {
     const JsonText text = FetchDocument(catalogue, NewArrivalsUrl(catalogue.settings.apiHost),
                                         QStringLiteral("the new arrivals"), retries);
-    if (!HoldsList(text, QStringLiteral("corners"))) {
+    if (!HoldsList(text, member::kCorners.toString())) {
         throw Error(QStringLiteral("the catalogue has no corner list"));
     }
     JsonIterator it(text);
@@ -67,7 +67,7 @@ std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries, const W
 SeriesRecord Series(Catalogue& catalogue, const CornerRef& ref, int retries, const WarnFn& warn) {
     const QString name = QStringLiteral("the series %1/%2").arg(ref.SiteId, ref.CornerSiteId);
     const JsonText text = FetchDocument(catalogue, SeriesUrl(catalogue.settings.apiHost, ref), name, retries);
-    if (!HoldsList(text, QStringLiteral("episodes"))) {
+    if (!HoldsList(text, member::kEpisodes.toString())) {
         throw Error(QStringLiteral("%1 has no episode list").arg(name));
     }
     JsonIterator it(text);

@@ -12,8 +12,6 @@
 #include "core/MachineSettings.h"
 #include "json/JsonText.h"
 #include "net/HttpClient.h"
-#include "net/TlsTransport.h"
-#include "net/TrafficLog.h"
 
 namespace kanorive {
 
@@ -23,9 +21,7 @@ using WarnFn = std::function<void(const QString&)>;
 // interrupts.
 struct Catalogue {
     MachineSettings settings;
-    TlsTransport tls;
-    TrafficLog log;
-    HttpClient http{&tls, &log};
+    std::unique_ptr<HttpClient> http;
 
     explicit Catalogue(MachineSettings machine);
 };

@@ -8,6 +8,7 @@
 #include "catalogue/FailureAdvice.h"
 #include "catalogue/Fetch.h"
 #include "catalogue/KeywordMatch.h"
+#include "catalogue/MemberNames.h"
 #include "json/RecordWalk.h"
 #include "window/CornerLines.h"
 
@@ -16,8 +17,8 @@ namespace {
 
 // The members a search reads, as the service names them.
 enum Member { Title, SiteId, CornerSiteId, CornerName };
-constexpr std::array<QStringView, 4> kMemberNames = {u"title", u"series_site_id", u"corner_site_id",
-                                                     u"corner_name"};
+constexpr std::array<QStringView, 4> kMemberNames = {member::kTitle, member::kSiteId, member::kCornerSiteId,
+                                                     member::kCornerName};
 
 // Whether a record's title matched the keyword; unknown until its title has been tested.
 enum class TitleMatch { Unknown, Yes, No };
@@ -58,8 +59,9 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
     if (!state.NewArrivalsLoaded) {
         state.NewArrivalsJson = JsonText();
         const std::string url = NewArrivalsUrl(state.ApiHost);
-        if (!FetchCatalogueText(http, url, state.NewArrivalsJson,
-                                [&](const QString& text) { view.ShowMessage(ExplainFailure(text, url)); })) {
+        if (!FetchCatalogueText(http, url, state.NewArrivalsJson, [&](const CatalogueFailure& failure) {
+                view.ShowMessage(ExplainFailure(failure, url));
+            })) {
             return;
         }
         state.NewArrivalsLoaded = true;
@@ -127,7 +129,7 @@ void SearchCorners(CatalogueState& state, HttpClient& http, CatalogueView& view)
         siteId.Reset();
         cornerSiteId.Reset();
     };
-    WalkRecordsAtOwnLevel(*state.JsonIterator, QStringLiteral("corners["), readMember, finishRecord);
+    WalkRecordsAtOwnLevel(*state.JsonIterator, member::kCorners + u'[', readMember, finishRecord);
 
     view.SetCornerCountText(QString::number(view.CornerCount()));
     http.Disconnect();

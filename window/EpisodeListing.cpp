@@ -7,6 +7,7 @@
 #include "catalogue/ContentsId.h"
 #include "catalogue/FailureAdvice.h"
 #include "catalogue/Fetch.h"
+#include "catalogue/MemberNames.h"
 #include "core/Errors.h"
 #include "json/RecordWalk.h"
 
@@ -30,8 +31,8 @@ void OpenSelectedCorner(CatalogueState& state, HttpClient& http, CatalogueView& 
 }
 
 void ListEpisodes(CatalogueState& state, HttpClient& http, CatalogueView& view) {
-    if (!FetchCatalogueText(http, state.SeriesURL, state.SeriesJson, [&](const QString& text) {
-            view.ShowMessage(ExplainFailure(text, state.SeriesURL));
+    if (!FetchCatalogueText(http, state.SeriesURL, state.SeriesJson, [&](const CatalogueFailure& failure) {
+            view.ShowMessage(ExplainFailure(failure, state.SeriesURL));
         })) {
         return;
     }
@@ -43,16 +44,16 @@ void ListEpisodes(CatalogueState& state, HttpClient& http, CatalogueView& view) 
     QString line;
     const auto readMember = [&](JsonIterator& it, int episode) {
         const QString key = it.Key();
-        if (key == u"program_title") {
+        if (key == member::kProgramTitle) {
             QString title = it.AsString();
             line = title;
             StoreAt(state.EpisodeTitles, episode, std::move(title));
-        } else if (key == u"onair_date") {
+        } else if (key == member::kOnairDate) {
             line = line + u' ' + it.AsString();
             view.AddEpisode(line, episode);
-        } else if (key == u"stream_url") {
+        } else if (key == member::kStreamUrl) {
             StoreAt(state.EpisodeStreamURLs, episode, it.AsString());
-        } else if (key == u"aa_contents_id") {
+        } else if (key == member::kContentsId) {
             state.DurationSec = DurationFromContentsId(it.AsString());
             view.SetRemainingText(QString::number(state.DurationSec));
             view.SetProgressMaximum(state.DurationSec);

@@ -58,8 +58,9 @@ struct Client {
 
     bool fetch(const QString& url, QString& target) {
         JsonText text = JsonText::FromString(target);
-        const bool fetched = FetchCatalogueText(http, url.toStdString(), text,
-                                                [this](const QString& message) { messages.append(message); });
+        const bool fetched =
+            FetchCatalogueText(http, url.toStdString(), text,
+                               [this](const CatalogueFailure& failure) { messages.append(failure.Name()); });
         target = text.ToString();
         return fetched;
     }

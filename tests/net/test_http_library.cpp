@@ -52,8 +52,8 @@ TEST(HttpLibrary, IsOpenedAtTheFirstRequestAndNotBefore) {
             HttpClient http(&tls, nullptr);
             http.SetTimeLimits(5, 5);
             check(!Loaded("libcurl") && !Loaded("libkanorive-http"), "loaded by the client's construction");
-            const QString failure = http.Get("https://127.0.0.1:1/", {});
-            check(failure == u"CURLE_COULDNT_CONNECT", "the request did not reach the network");
+            const HttpFailure failure = http.Get("https://127.0.0.1:1/", {});
+            check(failure.IsTransfer("CURLE_COULDNT_CONNECT"), "the request did not reach the network");
             check(Loaded("libcurl") && Loaded("libkanorive-http"), "not loaded by the first request");
             std::exit(0);
         },

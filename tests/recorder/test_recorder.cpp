@@ -27,6 +27,7 @@
 #include "support/CaseName.h"
 #include "support/Hls.h"
 #include "support/LoopbackServer.h"
+#include "support/Processes.h"
 #include "support/TestCa.h"
 
 using namespace Qt::StringLiterals;
@@ -416,13 +417,7 @@ TEST_F(RecorderRun, AThumbnailThatCannotBeFetchedLeavesARecordingWithoutArtAndAW
 }
 
 bool AnyProcessMentions(const QString& text) {
-    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-        QFile cmdline(u"/proc/"_s + pid + u"/cmdline"_s);
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text.toUtf8())) {
-            return true;
-        }
-    }
-    return false;
+    return !test::ProcessesMentioning(text).isEmpty();
 }
 
 TEST_F(RecorderRun, SigtermDuringARecordingLeavesNoTemporaryFileAndNoArchiveLine) {

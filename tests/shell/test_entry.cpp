@@ -23,6 +23,7 @@
 #include "support/CaseName.h"
 #include "support/Hls.h"
 #include "support/LoopbackServer.h"
+#include "support/Processes.h"
 #include "support/ShellFixture.h"
 
 namespace kanorive {
@@ -167,18 +168,6 @@ protected:
     }
     static inline QTemporaryDir* streams_ = nullptr;
 
-    // Every process whose command line names `text` (ffmpeg's names its output file).
-    static QStringList ProcessesMentioning(const QString& text) {
-        QStringList found;
-        for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-            QFile cmdline(u"/proc/"_s + pid + u"/cmdline"_s);
-            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text.toUtf8())) {
-                found << pid;
-            }
-        }
-        return found;
-    }
-
     // The window recording a stream whose third segment comes late, started in `work`; answers once ffmpeg
     // waits for that segment. With `close`, the window is closed as soon as the recording has started.
     void StartRecordingWindow(QProcess& window, const QTemporaryDir& work, bool close) {
@@ -207,7 +196,7 @@ protected:
             [](const test::RequestRecord& r) { return r.path == u"/slow/segment002.ts"_s; }, 60000))
             << window.readAllStandardError().toStdString();
         ASSERT_EQ(QDir(work.path()).entryList(kFiles).filter(u".kanorive-"_s).size(), 1);
-        ASSERT_FALSE(ProcessesMentioning(work.path()).isEmpty()) << "ffmpeg is not recording";
+        ASSERT_FALSE(test::ProcessesMentioning(work.path()).isEmpty()) << "ffmpeg is not recording";
     }
 
     static constexpr QDir::Filters kFiles = QDir::Files | QDir::Hidden;
@@ -244,10 +233,10 @@ TEST_P(WindowEndedBySignal, EndsByTheSignalAndLeavesNoFFmpegRunning) {
     // A killed window's ffmpeg gets its death signal a moment after the window has gone.
     QElapsedTimer sinceEnd;
     sinceEnd.start();
-    while (!ProcessesMentioning(work.path()).isEmpty() && sinceEnd.elapsed() < 2000) {
+    while (!test::ProcessesMentioning(work.path()).isEmpty() && sinceEnd.elapsed() < 2000) {
         QTest::qWait(10);
     }
-    EXPECT_EQ(ProcessesMentioning(work.path()), QStringList()) << "an ffmpeg outlived the window";
+    EXPECT_EQ(test::ProcessesMentioning(work.path()), QStringList()) << "an ffmpeg outlived the window";
     // Nothing half-made is kept; only a killed window leaves its temporary file behind.
     const QStringList left = QDir(work.path()).entryList(files);
     EXPECT_EQ(left.size(), GetParam().fileLeft ? 1 : 0) << left.join(u' ').toStdString();

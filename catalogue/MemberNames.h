@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QStringView>
+
+// The names the catalogue's documents give their lists and members, as the service spells them. Every reader
+// of the documents takes them from here.
+namespace kanorive::member {
+
+// The lists: corners in the new arrivals, episodes in a series document.
+inline constexpr QStringView kCorners = u"corners";
+inline constexpr QStringView kEpisodes = u"episodes";
+
+// A corner record (and the head of a series document).
+inline constexpr QStringView kId = u"id";
+inline constexpr QStringView kTitle = u"title";
+inline constexpr QStringView kStation = u"radio_broadcast";
+inline constexpr QStringView kCornerName = u"corner_name";
+inline constexpr QStringView kOnairDate = u"onair_date";
+inline constexpr QStringView kThumbnailUrl = u"thumbnail_url";
+inline constexpr QStringView kSiteId = u"series_site_id";
+inline constexpr QStringView kCornerSiteId = u"corner_site_id";
+inline constexpr QStringView kStartedAt = u"started_at";
+
+// An episode record; it has an id and an on-air date too.
+inline constexpr QStringView kProgramTitle = u"program_title";
+inline constexpr QStringView kSubTitle = u"program_sub_title";
+inline constexpr QStringView kClosedAt = u"closed_at";
+inline constexpr QStringView kStreamUrl = u"stream_url";
+inline constexpr QStringView kContentsId = u"aa_contents_id";
+
+}  // namespace kanorive::member
