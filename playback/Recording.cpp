@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ namespace {
 constexpr quint64 kLowSpaceBytes = 1024 * 1024;
 
 const QRegularExpression& TemporaryNamePattern() {
-    static const QRegularExpression kPattern(QStringLiteral("^\\.kanorive-[0-9a-f]{16}\\.m4a$"));
+    static const QRegularExpression kPattern(QStringLiteral("^\\.kanorive-[0-9a-f]{16}\\.(m4a|ts)$"));
     return kPattern;
 }
 
@@ -49,11 +50,12 @@ bool LowOnSpace(const QString& folder) {
 // A new file of our own beside the target, so that two recordings of one title never share one; ffmpeg then
 // writes it. Made with the permissions ffmpeg would give the recording, and removed unless kept.
 struct TemporaryRecording {
-    explicit TemporaryRecording(const QString& dir) {
+    explicit TemporaryRecording(const QString& dir, QStringView extension = u".m4a") {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString candidate = QDir(dir).filePath(
-                QStringLiteral(".kanorive-%1.m4a")
-                    .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+                QStringLiteral(".kanorive-%1%2")
+                    .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
+                    .arg(extension));
             const int fd = ::open(QFile::encodeName(candidate).constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
@@ -94,8 +96,9 @@ QString DescribeFailure(const LaunchResult& launch) {
 
 void RemoveStaleRecordings(const QString& folder, const QDateTime& before) {
     const QDir dir(folder);
-    for (const QFileInfo& file : dir.entryInfoList({QStringLiteral(".kanorive-*.m4a")},
-                                                   QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+    for (const QFileInfo& file :
+         dir.entryInfoList({QStringLiteral(".kanorive-*.m4a"), QStringLiteral(".kanorive-*.ts")},
+                           QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
         if (TemporaryNamePattern().match(file.fileName()).hasMatch() && file.lastModified() < before) {
             QFile::remove(file.absoluteFilePath());
         }
@@ -141,16 +144,32 @@ QString IncompleteMp4Failure(const QString& path) {
     return index ? QString() : QStringLiteral("the recording has no index");
 }
 
-QStringList RecordingArguments(const RecordingRequest& request, const QString& outputPath) {
-    QStringList arguments{QStringLiteral("-y"), QStringLiteral("-http_seekable"), QStringLiteral("0")};
-    arguments << StreamInputOptions(request.url, request.caFile);
-    arguments << QStringLiteral("-i") << request.url;
+QStringList RecordingArguments(const RecordingRequest& request, const QString& outputPath,
+                               const QString& fetchedPath) {
+    QStringList arguments{QStringLiteral("-y")};
+    if (fetchedPath.isEmpty()) {
+        arguments << QStringLiteral("-http_seekable") << QStringLiteral("0");
+        arguments << StreamInputOptions(request.url, request.caFile);
+    } else {
+        // Our own file, read as MPEG-TS whatever it holds: nothing from the stream picks the demuxer.
+        arguments << QStringLiteral("-protocol_whitelist") << QStringLiteral("file") << QStringLiteral("-f")
+                  << QStringLiteral("mpegts");
+    }
+    if (!request.extraInputs.isEmpty()) {
+        // With a second input ffmpeg reads each one through a queue, by default of 8 packets, and sleeps
+        // whenever it is empty: one AAC frame is one packet, so the stream would come at a fixed pace far
+        // below what the network allows.
+        arguments << QStringLiteral("-thread_queue_size") << QStringLiteral("4096");
+    }
+    arguments << QStringLiteral("-i")
+              << (fetchedPath.isEmpty() ? request.url : QFileInfo(fetchedPath).absoluteFilePath());
     for (const QString& input : request.extraInputs) {
         arguments << QStringLiteral("-i") << input;
     }
     // Not -xerror: ffmpeg 5.1 then also stops at the repeated first timestamp its HLS reader gives. A failed
     // index write is found by IncompleteMp4Failure instead.
-    arguments << QStringLiteral("-loglevel") << QStringLiteral("quiet");
+    arguments << QStringLiteral("-loglevel")
+              << (request.showWarnings ? QStringLiteral("warning") : QStringLiteral("quiet"));
     if (request.extraInputs.isEmpty()) {
         arguments << QStringLiteral("-vn");
     }
@@ -182,8 +201,33 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
     }
     const QString& temporaryPath = temporary.path;
 
-    outcome.launch =
-        RunHiddenAndWait(request.ffmpegPath, RecordingArguments(request, temporaryPath), request.hooks);
+    // The stream fetched ahead of ffmpeg, when the request does that and the fetch took it on.
+    std::optional<TemporaryRecording> fetched;
+    if (request.fetchStream) {
+        fetched.emplace(target.absolutePath(), u".ts");
+        if (fetched->path.isEmpty()) {
+            outcome.refused = true;
+            outcome.failure = QStringLiteral("cannot make a file in \"%1\": %2")
+                                  .arg(target.absolutePath(), qt_error_string(fetched->error));
+            return outcome;
+        }
+        const StreamFetch fetch = request.fetchStream(fetched->path);
+        if (fetch.end == StreamFetch::End::Failed) {
+            // Checked while the part fetched still takes its room.
+            const bool full = LowOnSpace(target.absolutePath());
+            outcome.failure =
+                full ? QStringLiteral("no space left on %1").arg(target.absolutePath()) : fetch.failure;
+            outcome.worthRetrying = !full && fetch.worthRetrying;
+            return outcome;
+        }
+        if (fetch.end == StreamFetch::End::LeftToFfmpeg) {
+            fetched.reset();
+        }
+    }
+
+    outcome.launch = RunHiddenAndWait(
+        request.ffmpegPath, RecordingArguments(request, temporaryPath, fetched ? fetched->path : QString()),
+        request.hooks);
     if (outcome.launch.succeeded) {
         outcome.failure = IncompleteMp4Failure(temporaryPath);
     } else {

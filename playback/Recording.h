@@ -10,6 +10,18 @@
 
 namespace kanorive {
 
+// What fetching the stream ahead of ffmpeg came to.
+struct StreamFetch {
+    enum class End {
+        Fetched,       // the stream is in the file, for ffmpeg to read from there
+        LeftToFfmpeg,  // ffmpeg reads the stream from its address
+        Failed,        // the recording fails with `failure`
+    };
+    End end = End::LeftToFfmpeg;
+    QString failure;
+    bool worthRetrying = false;
+};
+
 // One recording of a catalogue stream into an .m4a file.
 struct RecordingRequest {
     QString ffmpegPath;
@@ -19,6 +31,10 @@ struct RecordingRequest {
     QStringList metadata;        // "key=value" pairs for the file's tags
     QStringList extraArguments;  // output options added before the output (e.g. cover art maps), may be empty
     QStringList extraInputs;     // further "-i" inputs after the stream
+    bool showWarnings = false;   // ffmpeg's warnings go to standard error instead of nowhere
+    // Optional: fetches the stream into the MPEG-TS file it is given (a temporary file beside the target),
+    // which ffmpeg then reads instead of the address.
+    std::function<StreamFetch(const QString& streamPath)> fetchStream;
     // Optional: looks at the finished temporary file and gives a failure reason, or empty to keep it.
     std::function<QString(const QString& temporaryPath)> verify;
     LaunchHooks hooks;
@@ -40,8 +56,10 @@ struct RecordingOutcome {
 // line always fits the system's limit for one argument.
 inline constexpr qsizetype kMaxTagLength = 4096;
 
-// ffmpeg's arguments for `request`, writing to `outputPath`.
-QStringList RecordingArguments(const RecordingRequest& request, const QString& outputPath);
+// ffmpeg's arguments for `request`, writing to `outputPath`; reading the stream from `fetchedPath`, an
+// MPEG-TS file, instead of its address when that is given.
+QStringList RecordingArguments(const RecordingRequest& request, const QString& outputPath,
+                               const QString& fetchedPath = {});
 
 // Empty when `path` is a whole MP4 file: its top-level boxes fill it exactly and one of them is the index
 // ("moov"); else what is wrong. ffmpeg 5.1 exits with 0 when the index could not be written (a full disk).
@@ -51,7 +69,8 @@ QString IncompleteMp4Failure(const QString& path);
 // killed run left behind. Only names of the exact form this program gives them are touched.
 void RemoveStaleRecordings(const QString& folder, const QDateTime& before);
 
-// Records the stream with ffmpeg into a new temporary file beside the target and waits for ffmpeg. Only a
+// Records the stream with ffmpeg into a new temporary file beside the target and waits for ffmpeg; with
+// `fetchStream`, the stream is fetched into a second temporary file first, removed at the end. Only a
 // run that succeeded, left a whole MP4 file and passed `verify` replaces the target, by a rename
 // that also replaces a symbolic link rather than writing through it. Otherwise the temporary file is removed
 // and the target is left as it was. A stream address that is not playable starts nothing.

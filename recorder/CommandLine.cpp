@@ -149,15 +149,19 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
         options.jobs = ReadCount(option, in.Value(option), 1, kMaxJobs);
     } else if (option == u"--retries") {
         options.retries = ReadCount(option, in.Value(option), 0, kMaxRetries);
+    } else if (option == u"--segments-at-once") {
+        options.segmentsAtOnce = ReadCount(option, in.Value(option), 0, kMaxSegmentsAtOnce);
     } else {
         // The switches, which take no value.
-        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 6> switches{{
+        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 8> switches{{
             {u"--json", &RecorderOptions::json},
             {u"--no-archive", &RecorderOptions::noArchive},
             {u"--dry-run", &RecorderOptions::dryRun},
             {u"--no-wait", &RecorderOptions::noWait},
             {u"--quiet", &RecorderOptions::quiet},
             {u"-q", &RecorderOptions::quiet},
+            {u"--verbose", &RecorderOptions::verbose},
+            {u"-v", &RecorderOptions::verbose},
         }};
         const auto found = std::find_if(switches.begin(), switches.end(),
                                         [&](const auto& entry) { return entry.first == option; });
@@ -195,6 +199,9 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
             }
             if (!options.archivePath.isEmpty() && options.noArchive) {
                 throw UsageError(QStringLiteral("--archive and --no-archive exclude each other"));
+            }
+            if (options.quiet && options.verbose) {
+                throw UsageError(QStringLiteral("--quiet and --verbose exclude each other"));
             }
             options.patterns = positional;
             if (options.patterns.isEmpty() && options.seriesList.empty() && options.keywordsFile.isEmpty()) {
@@ -258,7 +265,8 @@ QString UsageText() {
         "  kanorive-rec episodes SITE_ID CORNER_ID [--json]\n"
         "  kanorive-rec record [REGEX...] [--series SITE_ID/CORNER_ID]... [--keywords-file FILE]\n"
         "                      [-o|--output-dir DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
-        "                      [-j|--jobs N] [--retries N] [--dry-run] [--no-wait] [--quiet]\n"
+        "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] [--no-wait]\n"
+        "                      [--quiet | --verbose]\n"
         "  kanorive-rec check\n"
         "  kanorive-rec --help | --version\n"
         "\n"
@@ -284,9 +292,11 @@ QString UsageText() {
         "  --no-archive            neither read nor write an archive\n"
         "  -j, --jobs N            recordings at once (default 2)\n"
         "  --retries N             tries again after a failure (default 3)\n"
+        "  --segments-at-once N    stream segments fetched at once (default 8; 0: ffmpeg fetches them)\n"
         "  --dry-run               print what would be recorded; record nothing\n"
         "  --no-wait               when another run is recording, exit with 75 instead of waiting\n"
         "  -q, --quiet             print failures only\n"
+        "  -v, --verbose           print ffmpeg's warnings too\n"
         "\n"
         "Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM).\n"
         "Exit status: 0 all recorded or skipped (check: all ok), 1 some failed, 2 usage or settings error,\n"

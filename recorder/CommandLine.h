@@ -11,6 +11,7 @@ namespace kanorive {
 
 // The most recordings that run side by side.
 inline constexpr int kMaxJobs = 16;
+inline constexpr int kMaxSegmentsAtOnce = 16;
 
 enum class RecorderCommand { Help, Version, Search, Episodes, Record, Check };
 
@@ -28,9 +29,11 @@ struct RecorderOptions {
     bool noArchive = false;
     int jobs = 2;
     int retries = 3;
+    int segmentsAtOnce = 8;  // 0: ffmpeg fetches the stream itself
     bool dryRun = false;
     bool noWait = false;  // another run holds the archive: give up at once instead of waiting
     bool quiet = false;
+    bool verbose = false;  // ffmpeg's warnings on standard error too
 };
 
 // The arguments after the program's name. Throws UsageError saying what is wrong. The archive path defaults

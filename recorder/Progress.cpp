@@ -80,6 +80,15 @@ void ProgressBoard::Feed(int slot, const QByteArray& line, int seconds) {
     }
 }
 
+void ProgressBoard::Show(int slot, double fraction) {
+    if (!live_ || quiet_) {
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    lines_.at(size_t(slot)).fraction = fraction;
+    Draw(false);
+}
+
 void ProgressBoard::Finish(int slot) {
     std::lock_guard lock(mutex_);
     lines_.at(size_t(slot)).active = false;

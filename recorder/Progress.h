@@ -27,6 +27,8 @@ public:
     int Start(const QString& title);
     // One line of ffmpeg's -progress output for the recording in `slot`, whose programme lasts `seconds`.
     void Feed(int slot, const QByteArray& line, int seconds);
+    // How much of the recording in `slot` is done, from 0 to 1, when ffmpeg is not the one to say.
+    void Show(int slot, double fraction);
     void Finish(int slot);
 
     void Result(const QString& line, bool failure);

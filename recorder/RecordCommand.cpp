@@ -24,6 +24,7 @@
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
 #include "core/MachineSettings.h"
+#include "hls/SegmentFetch.h"
 #include "playback/Launch.h"
 #include "playback/Recording.h"
 #include "playback/StreamAddress.h"
@@ -57,6 +58,8 @@ struct RecordSetup {
     QString ffmpegPath;
     MachineSettings settings;
     int retries = 3;
+    int segmentsAtOnce = 8;  // 0: ffmpeg fetches the stream itself
+    bool verbose = false;
 };
 
 QStringList Tags(const Job& job) {
@@ -81,18 +84,55 @@ struct StreamAnswer {
     bool passing = true;  // a retry may go better: no answer, or a server error
 };
 
-StreamAnswer AskStreamServer(HttpClient& http, const QString& url) {
-    const HttpFailure failure = http.Get(url.toStdString(), [](QByteArrayView, qint64) {});
-    if (!failure) {
-        return {};
-    }
-    // A 4xx answer stays the same when asked again; transport failures and 5xx pass.
+// `what` failed with `failure` at the stream server.
+StreamAnswer StreamRefusal(const HttpFailure& failure, const QString& what) {
     if (failure.IsStatus(403)) {
         return {QStringLiteral(
                     "HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan"),
                 false};
     }
-    return {QStringLiteral("stream: ") + failure.Name(), !failure.IsClientError()};
+    // A 4xx answer stays the same when asked again; transport failures and 5xx pass.
+    return {QStringLiteral("stream: ") + what, !failure.IsClientError()};
+}
+
+StreamAnswer AskStreamServer(HttpClient& http, const QString& url) {
+    const HttpFailure failure = http.Get(url.toStdString(), [](QByteArrayView, qint64) {});
+    return failure ? StreamRefusal(failure, failure.Name()) : StreamAnswer{};
+}
+
+// The stream's segments fetched several at once into `path` for ffmpeg to read, unless the stream is one the
+// fetcher leaves to ffmpeg.
+StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& path, ProgressBoard& board,
+                       int line) {
+    HlsFetchRequest request;
+    request.url = job.episode.streamUrl;
+    request.path = path;
+    request.settings = setup.settings;
+    request.stop = StopFlag();
+    request.atOnce = setup.segmentsAtOnce;
+    request.onProgress = [&](double written, double total) {
+        board.Show(line, total > 0 ? written / total : 0);
+    };
+    const HlsFetch fetch = FetchHlsStream(request);
+    switch (fetch.end) {
+        case HlsFetch::End::Fetched:
+            return {StreamFetch::End::Fetched, {}, false};
+        case HlsFetch::End::LeftToFfmpeg:
+            if (setup.verbose) {
+                board.Warn(QStringLiteral("%1: ffmpeg fetches the stream itself: %2")
+                               .arg(PrintableText(job.episode.programTitle), PrintableText(fetch.why)));
+            }
+            return {StreamFetch::End::LeftToFfmpeg, {}, false};
+        case HlsFetch::End::Stopped:
+            return {StreamFetch::End::Failed, QStringLiteral("stopped"), false};
+        case HlsFetch::End::Failed:
+            break;
+    }
+    if (fetch.failure) {
+        const StreamAnswer answer = StreamRefusal(fetch.failure, fetch.why);
+        return {StreamFetch::End::Failed, answer.refusal, answer.passing && fetch.worthRetrying};
+    }
+    return {StreamFetch::End::Failed, fetch.why, fetch.worthRetrying};
 }
 
 // The folders recordings go to: each checked to lie under the output folder, links followed, before ffmpeg
@@ -179,6 +219,7 @@ RecordingRequest RequestFor(const Job& job, const RecordSetup& setup) {
     request.caFile = setup.settings.caFile;
     request.targetPath = job.path;
     request.metadata = Tags(job);
+    request.showWarnings = setup.verbose;
     request.extraArguments = {QStringLiteral("-progress"), QStringLiteral("pipe:1"),
                               QStringLiteral("-nostats")};
     if (!job.coverPath.isEmpty()) {
@@ -214,6 +255,9 @@ RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t s
     request.hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };
     // Before ffmpeg is reaped, so that a signal never reaches another process given its pid.
     request.hooks.onEnded = [slot](pid_t) { ReleaseRunning(slot); };
+    if (setup.segmentsAtOnce > 0) {
+        request.fetchStream = [&](const QString& path) { return FetchAhead(job, setup, path, board, line); };
+    }
     request.hooks.onOutputLine = [&](const QByteArray& text) {
         if (const std::optional<qint64> micros = ProgressMicros(text)) {
             writtenMicros = std::max(writtenMicros, *micros);
@@ -228,7 +272,8 @@ RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t s
 // Why a try failed, and whether another may go better: the stream server's own answer says more than
 // ffmpeg's exit status.
 std::pair<QString, bool> FailureOf(const RecordingOutcome& outcome, HttpClient& http, const QString& url) {
-    if (outcome.worthRetrying && !outcome.launch.succeeded) {
+    // Only after ffmpeg failed: a failed fetch ahead of it already says what the server answered.
+    if (outcome.worthRetrying && outcome.launch.started && !outcome.launch.succeeded) {
         const StreamAnswer answer = AskStreamServer(http, url);
         if (!answer.refusal.isEmpty()) {
             return {answer.refusal, answer.passing};
@@ -681,6 +726,8 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     RecordSetup setup;
     setup.settings = catalogue.settings;
     setup.retries = options.retries;
+    setup.verbose = options.verbose;
+    setup.segmentsAtOnce = options.segmentsAtOnce;
     bool madeOutputFolder = false;
     if (!options.dryRun) {
         setup.ffmpegPath = FindTool(QStringLiteral("ffmpeg"));

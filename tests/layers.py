@@ -14,9 +14,10 @@ MAY_USE = {
     "net": ["core"],
     "catalogue": ["core", "json", "net"],
     "playback": ["core"],
+    "hls": ["core", "net", "playback"],
     "window": ["core", "json", "net", "catalogue", "playback"],
     "app": ["core", "json", "net", "catalogue", "playback", "window"],
-    "recorder": ["core", "json", "net", "catalogue", "playback"],
+    "recorder": ["core", "json", "net", "catalogue", "playback", "hls"],
 }
 # Folders of the project that no layer may include from.
 OTHERS = ["tests", "bench", "fuzz", "tools"]

@@ -185,14 +185,14 @@ protected:
         server->setRoute(path, late);
     }
 
-    // One episode recorded from a stream whose third segment comes `delaySeconds` late; answers once ffmpeg
-    // waits for it.
-    void StartSlowRecording(QProcess& process, double delaySeconds) {
+    // One episode recorded from a stream whose third segment comes `delaySeconds` late; answers once the
+    // recorder or its ffmpeg waits for it.
+    void StartSlowRecording(QProcess& process, double delaySeconds, const QStringList& more = {}) {
         episodes[0].stream = u"/slow/index.m3u8"_s;
         episodes.resize(1);
         ServeCatalogue();
         DelaySegment(u"/slow/segment002.ts"_s, delaySeconds);
-        Start(process, RecordSeries());
+        Start(process, RecordSeries(more));
         ASSERT_TRUE(server->waitForRequest(
             [](const test::RequestRecord& r) { return r.path == u"/slow/segment002.ts"_s; }, 60000));
     }
@@ -244,15 +244,6 @@ protected:
         }
         files.sort();
         return files;
-    }
-
-    // Requests of `path` that ffmpeg made (the recorder's own client asks too, after a failure).
-    int FfmpegRequests(const QString& path) const {
-        int count = 0;
-        for (const test::RequestRecord& request : server->requests()) {
-            count += request.path == path && request.headers.value(u"user-agent"_s).startsWith(u"Lavf"_s);
-        }
-        return count;
     }
 
     int StreamRequests(const QString& path) const {
@@ -325,8 +316,8 @@ TEST_F(RecorderRun, RecordsAWholeSeriesWithTagsAndCoverArtAndOnlyOnce) {
 // A failed stream is tried again only when the cause may pass; the other episodes complete meanwhile.
 struct RetryCase {
     const char* name;
-    int status;          // the playlist's answer
-    int ffmpegRequests;  // with one retry allowed
+    int status;            // the playlist's answer
+    int playlistRequests;  // with one retry allowed: one per try
     const char* reason;
 };
 
@@ -342,7 +333,7 @@ TEST_P(FailedStream, IsTriedAgainOnlyWhenTheCauseMayPass) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.out.toStdString(),
                 HasSubstr(std::string("failed    まいにちフランス語 入門編 第2回: ") + c.reason));
-    EXPECT_EQ(FfmpegRequests(u"/gone/index.m3u8"_s), c.ffmpegRequests);
+    EXPECT_EQ(StreamRequests(u"/gone/index.m3u8"_s), c.playlistRequests);
     EXPECT_TRUE(QFile::exists(Target(episodes[0])));
     EXPECT_TRUE(QFile::exists(Target(episodes[2])));
     EXPECT_EQ(FilesLeft().size(), 2) << FilesLeft().join(u' ').toStdString();
@@ -383,7 +374,7 @@ TEST_P(CompleteRecording, LastsAtLeastNinetyPercentOfTheProgramme) {
 
     const RunOutput run = RunRec(RecordSeries({u"--retries"_s, u"1"_s}));
     // A stream shorter than the programme stays so: it is not tried again.
-    EXPECT_EQ(FfmpegRequests(u"/nine/index.m3u8"_s), 1);
+    EXPECT_EQ(StreamRequests(u"/nine/index.m3u8"_s), 1);
     if (c.complete) {
         EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
         EXPECT_TRUE(QFile::exists(Target(episodes[0])));
@@ -401,6 +392,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, CompleteRecording,
                          ::testing::Values(LengthCase{"NineOfTenSecondsIsComplete", 10, true},
                                            LengthCase{"NineOfElevenSecondsIsTruncated", 11, false}),
                          test::CaseName());
+
+// A segment that ffmpeg could not fetch is something only ffmpeg tells of.
+TEST_F(RecorderRun, AVerboseRunShowsFfmpegsWarningsAndAnOrdinaryRunDoesNot) {
+    episodes.resize(1);
+    ServeCatalogue();
+    server->setRoute(u"/a/segment002.ts"_s, test::Served("gone", 404));
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "no --verbose");
+        QStringList options{u"--no-archive"_s, u"--retries"_s, u"0"_s, u"--segments-at-once"_s, u"0"_s};
+        if (verbose) {
+            options << u"-v"_s;
+        }
+        const RunOutput run = RunRec(RecordSeries(options));
+        EXPECT_EQ(run.err.contains(u"segment002.ts"_s) && run.err.contains(u"404"_s), verbose)
+            << run.err.toStdString();
+    }
+}
+
+// The fetcher follows no redirection; ffmpeg does, so such a stream is left to it, and --verbose says so.
+TEST_F(RecorderRun, AStreamTheFetcherLeavesToFfmpegIsStillRecorded) {
+    episodes.resize(1);
+    episodes[0].stream = u"/moved/index.m3u8"_s;
+    ServeCatalogue();
+    server->setRoute(u"/moved/index.m3u8"_s,
+                     test::Served({}, 302, {{u"Location"_s, server->baseUrl() + u"/a/index.m3u8"_s}}));
+    const RunOutput run = RunRec(RecordSeries({u"--verbose"_s}));
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(),
+                HasSubstr("ffmpeg fetches the stream itself: the playlist is redirected"));
+    EXPECT_EQ(ProbeJson(Target(episodes[0]))[u"streams"_s].toArray().size(), 2);  // the sound and the art
+    EXPECT_EQ(FilesLeft().size(), 1) << FilesLeft().join(u' ').toStdString();
+}
 
 TEST_F(RecorderRun, AThumbnailThatCannotBeFetchedLeavesARecordingWithoutArtAndAWarning) {
     episodes.resize(1);
@@ -420,11 +443,19 @@ bool AnyProcessMentions(const QString& text) {
     return !test::ProcessesMentioning(text).isEmpty();
 }
 
-TEST_F(RecorderRun, SigtermDuringARecordingLeavesNoTemporaryFileAndNoArchiveLine) {
+// The stream fetched ahead of ffmpeg, or by ffmpeg itself.
+struct FetcherCase {
+    const char* name;
+    QStringList options;
+};
+
+class SigtermDuringARecording : public RecorderRun, public ::testing::WithParamInterface<FetcherCase> {};
+
+TEST_P(SigtermDuringARecording, LeavesNoTemporaryFileAndNoArchiveLine) {
     // ffmpeg notices the signal at its next packet, so the segment it waits for comes a little late rather
     // than never.
     QProcess process;
-    StartSlowRecording(process, 5);
+    StartSlowRecording(process, 5, GetParam().options);
     ASSERT_THAT(FilesLeft().join(u' ').toStdString(), HasSubstr(".kanorive-"));
     ::kill(pid_t(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(30000));
@@ -435,6 +466,12 @@ TEST_F(RecorderRun, SigtermDuringARecordingLeavesNoTemporaryFileAndNoArchiveLine
     EXPECT_THAT(ArchiveLines(), ::testing::IsEmpty());
     EXPECT_FALSE(AnyProcessMentions(work.filePath(u"out"_s))) << "an ffmpeg outlived the recorder";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SigtermDuringARecording,
+                         ::testing::Values(FetcherCase{"WhileItsSegmentsAreFetched", {}},
+                                           FetcherCase{"WhileFfmpegFetchesTheStream",
+                                                       {u"--segments-at-once"_s, u"0"_s}}),
+                         test::CaseName());
 
 TEST_F(RecorderRun, OnATerminalShowsALiveLinePerRecordingThenOneLinePerEpisode) {
     const QString script = QStandardPaths::findExecutable(u"script"_s);
@@ -637,7 +674,7 @@ TEST_F(RecorderRun, AnArchiveWhoseLastLineHasNoEndKeepsThatLineWhole) {
 
 TEST_F(RecorderRun, AKilledRunTakesItsFfmpegAlongAndTheNextRunRemovesWhatItLeft) {
     QProcess killed;
-    StartSlowRecording(killed, 30);
+    StartSlowRecording(killed, 30, {u"--segments-at-once"_s, u"0"_s});
     const QStringList during = FilesLeft();
     ASSERT_EQ(during.size(), 1);
     ASSERT_THAT(during[0].toStdString(), HasSubstr("/.kanorive-"));
@@ -779,9 +816,9 @@ struct DiskCase {
     const char* size;     // of the tmpfs
     const char* prepare;  // shell commands run in that folder once it is mounted
     int exitCode;
-    const char* message;  // in the output, "%1" for the work folder
-    bool recordingKept;   // the recording is in place afterwards
-    int ffmpegRequests;   // of the playlist, with two retries allowed
+    const char* message;   // in the output, "%1" for the work folder
+    bool recordingKept;    // the recording is in place afterwards
+    int playlistRequests;  // with two retries allowed: one per try
 };
 
 class SmallDisk : public RecorderRun, public ::testing::WithParamInterface<DiskCase> {};
@@ -822,7 +859,7 @@ TEST_P(SmallDisk, EndsAsTheDiskAllowsWithTheRealReason) {
     EXPECT_EQ(process.exitCode(), c.exitCode) << out.toStdString();
     EXPECT_THAT(out.toStdString(), HasSubstr(QString::fromUtf8(c.message).arg(work.path()).toStdString()));
     EXPECT_EQ(QFile::exists(Target(episodes[0])), c.recordingKept);
-    EXPECT_EQ(FfmpegRequests(u"/a/index.m3u8"_s), c.ffmpegRequests);
+    EXPECT_EQ(StreamRequests(u"/a/index.m3u8"_s), c.playlistRequests);
     // Nothing unfinished is left on the small disk.
     QDirIterator left(snapshot, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (left.hasNext()) {
@@ -927,6 +964,10 @@ INSTANTIATE_TEST_SUITE_P(
             "\"out\" is not a folder",
             [](const QString& work) { ASSERT_TRUE(QFile(work + u"/out"_s).open(QIODevice::WriteOnly)); }},
         UsageCase{"UnknownOption", {u"record"_s, u"x"_s, u"--fast"_s}, {}, "Unknown option \"--fast\""},
+        UsageCase{"QuietAndVerbose",
+                  {u"record"_s, u"x"_s, u"-q"_s, u"--verbose"_s},
+                  {},
+                  "--quiet and --verbose exclude each other"},
         UsageCase{"BadRegex", {u"record"_s, u"("_s}, {}, "not a usable regular expression"},
         UsageCase{"SeriesWithoutCorner", {u"record"_s, u"--series"_s, u"PMMJ59J6N2"_s}, {}, "series id"},
         UsageCase{"NoJobs", {u"record"_s, u"x"_s, u"-j"_s, u"0"_s}, {}, "takes a whole number from 1 to 16"},

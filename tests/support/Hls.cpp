@@ -43,7 +43,7 @@ QString FindProgram(const QString& name) {
     return QStandardPaths::findExecutable(name);
 }
 
-HlsStream MakeHlsAudio(const QString& dir, double seconds, double segmentSeconds) {
+HlsStream MakeHlsAudio(const QString& dir, double seconds, double segmentSeconds, int kilobitsPerSecond) {
     QDir().mkpath(dir);
     const QString playlistPath = QDir(dir).filePath(QStringLiteral("index.m3u8"));
     HlsStream stream;
@@ -65,7 +65,7 @@ HlsStream MakeHlsAudio(const QString& dir, double seconds, double segmentSeconds
                      QStringLiteral("-c:a"),
                      QStringLiteral("aac"),
                      QStringLiteral("-b:a"),
-                     QStringLiteral("64k"),
+                     QStringLiteral("%1k").arg(kilobitsPerSecond),
                      QStringLiteral("-f"),
                      QStringLiteral("hls"),
                      QStringLiteral("-hls_time"),

@@ -17,9 +17,10 @@ struct HlsStream {
     double seconds = 0;    // the duration asked for
 };
 
-// Writes the stream into `dir` (made if needed). Throws std::runtime_error with ffmpeg's output when it
-// fails.
-HlsStream MakeHlsAudio(const QString& dir, double seconds = 3.0, double segmentSeconds = 1.0);
+// Writes the stream into `dir` (made if needed), AAC at `kilobitsPerSecond`. Throws std::runtime_error with
+// ffmpeg's output when it fails.
+HlsStream MakeHlsAudio(const QString& dir, double seconds = 3.0, double segmentSeconds = 1.0,
+                       int kilobitsPerSecond = 64);
 
 // A temporary directory holding two 3-second streams, "a/index.m3u8" and "b/index.m3u8", for players to
 // fetch.

@@ -61,6 +61,8 @@ LoopbackServer::LoopbackServer(ServerOptions options)
     }
     if (!options_.rootDir.isEmpty())
         arguments << u"--root"_s << options_.rootDir;
+    if (options_.delaySeconds > 0)
+        arguments << u"--delay"_s << QString::number(options_.delaySeconds);
     writeRoutes();
 
     process_ = std::make_unique<QProcess>();

@@ -21,6 +21,7 @@ struct ServerOptions {
     QString rootDir;   // files served under "/"; empty: none
     QString certFile;  // empty: TestCertificates()' localhost server certificate
     QString keyFile;
+    double delaySeconds = 0;  // every request waits this long before its answer: a round trip to far away
 };
 
 struct Answer {

@@ -173,6 +173,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "server_name": self.server_name,
             "tls_version": self.tls_version,
         })
+        if self.server.args.delay > 0:
+            time.sleep(self.server.args.delay)
         route = self.server.routes.answer_for(self.path)
         if route is not None:
             self.send_route(route, with_body)
@@ -312,6 +314,8 @@ def main():
     parser.add_argument("--root")
     parser.add_argument("--routes")
     parser.add_argument("--log")
+    parser.add_argument("--delay", type=float, default=0.0,
+                        help="seconds every request waits before its answer, as a distant server's do")
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args()
 

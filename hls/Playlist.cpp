@@ -1,0 +1,198 @@
+#include "hls/Playlist.h"
+
+#include <algorithm>
+
+#include <QByteArray>
+#include <QList>
+
+#include "playback/StreamAddress.h"
+
+namespace kanorive {
+namespace {
+
+// The value of attribute `name` in an attribute list ("A=1,B=\"x,y\""), quotes removed; empty when absent.
+QByteArray Attribute(QByteArrayView list, QByteArrayView name) {
+    qsizetype at = 0;
+    while (at < list.size()) {
+        const qsizetype equals = list.indexOf('=', at);
+        if (equals < 0) {
+            break;
+        }
+        const QByteArrayView key = list.sliced(at, equals - at).trimmed();
+        qsizetype end = equals + 1;
+        QByteArrayView value;
+        if (end < list.size() && list.at(end) == '"') {
+            const qsizetype close = list.indexOf('"', end + 1);
+            const qsizetype stop = close < 0 ? list.size() : close;
+            value = list.sliced(end + 1, stop - end - 1);
+            end = close < 0 ? list.size() : close + 1;
+            const qsizetype comma = list.indexOf(',', end);
+            end = comma < 0 ? list.size() : comma;
+        } else {
+            const qsizetype comma = list.indexOf(',', end);
+            const qsizetype stop = comma < 0 ? list.size() : comma;
+            value = list.sliced(end, stop - end).trimmed();
+            end = stop;
+        }
+        if (key == name) {
+            return value.toByteArray();
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
+// A tag line's name ("#EXT-X-KEY") and what follows its colon.
+struct Tag {
+    QByteArrayView name;
+    QByteArrayView value;
+};
+
+Tag SplitTag(QByteArrayView line) {
+    const qsizetype colon = line.indexOf(':');
+    return colon < 0 ? Tag{line, {}} : Tag{line.first(colon), line.sliced(colon + 1)};
+}
+
+// Why a media playlist tag keeps the fetcher away, or empty for a tag it handles or may pass over.
+QString UnhandledTag(const Tag& tag) {
+    if (tag.name == "#EXT-X-KEY" || tag.name == "#EXT-X-SESSION-KEY") {
+        const QByteArray method = Attribute(tag.value, "METHOD");
+        return method == "NONE" ? QString()
+                                : QStringLiteral("encrypted segments (%1)").arg(QLatin1String(method));
+    }
+    if (tag.name == "#EXT-X-BYTERANGE") {
+        return QStringLiteral("segments as byte ranges");
+    }
+    if (tag.name == "#EXT-X-DISCONTINUITY") {
+        return QStringLiteral("a discontinuity");
+    }
+    if (tag.name == "#EXT-X-MAP") {
+        return QStringLiteral("an initialisation section");
+    }
+    if (tag.name == "#EXT-X-MEDIA" && !Attribute(tag.value, "URI").isEmpty()) {
+        return QStringLiteral("separate renditions");
+    }
+    return {};
+}
+
+class Reader {
+public:
+    explicit Reader(const QUrl& base) : base_(base) {}
+
+    void Line(QByteArrayView line) {
+        if (line.isEmpty()) {
+            return;
+        }
+        if (line.startsWith('#')) {
+            Tagged(SplitTag(line));
+        } else {
+            Address(line);
+        }
+    }
+
+    Playlist Finish() {
+        if (playlist_.leftToFfmpeg.isEmpty()) {
+            if (playlist_.master) {
+                if (!playlist_.segments.empty()) {
+                    LeaveToFfmpeg(QStringLiteral("a playlist of both variants and segments"));
+                } else if (playlist_.variants.empty()) {
+                    LeaveToFfmpeg(QStringLiteral("a master playlist without variants"));
+                }
+            } else if (playlist_.segments.empty()) {
+                LeaveToFfmpeg(QStringLiteral("a playlist without segments"));
+            } else if (!ended_) {
+                LeaveToFfmpeg(QStringLiteral("a playlist that is still growing (no #EXT-X-ENDLIST)"));
+            }
+        }
+        if (!playlist_.leftToFfmpeg.isEmpty()) {
+            playlist_.variants.clear();
+            playlist_.segments.clear();
+        }
+        return std::move(playlist_);
+    }
+
+    void LeaveToFfmpeg(const QString& why) {
+        if (playlist_.leftToFfmpeg.isEmpty()) {
+            playlist_.leftToFfmpeg = why;
+        }
+    }
+
+private:
+    void Tagged(const Tag& tag) {
+        if (tag.name == "#EXT-X-STREAM-INF") {
+            playlist_.master = true;
+            pendingBandwidth_ = Attribute(tag.value, "BANDWIDTH").toLongLong();
+            pendingVariant_ = true;
+        } else if (tag.name == "#EXTINF") {
+            const qsizetype comma = tag.value.indexOf(',');
+            pendingSeconds_ = (comma < 0 ? tag.value : tag.value.first(comma)).toByteArray().toDouble();
+        } else if (tag.name == "#EXT-X-ENDLIST") {
+            ended_ = true;
+        } else if (const QString why = UnhandledTag(tag); !why.isEmpty()) {
+            LeaveToFfmpeg(why);
+        }
+    }
+
+    void Address(QByteArrayView line) {
+        const QUrl url = base_.resolved(QUrl(QString::fromUtf8(line.trimmed()), QUrl::StrictMode));
+        if (!url.isValid() || !IsPlayableStreamAddress(url.toString(QUrl::FullyEncoded))) {
+            LeaveToFfmpeg(QStringLiteral("an address that is not http or https"));
+            return;
+        }
+        if (std::max(playlist_.variants.size(), playlist_.segments.size()) >= size_t(kMaxPlaylistEntries)) {
+            LeaveToFfmpeg(QStringLiteral("more than %1 entries").arg(kMaxPlaylistEntries));
+            return;
+        }
+        if (pendingVariant_) {
+            playlist_.variants.push_back({url, std::max<qint64>(0, pendingBandwidth_)});
+            pendingVariant_ = false;
+        } else {
+            playlist_.segments.push_back({url, pendingSeconds_});
+        }
+        pendingSeconds_ = 0;
+    }
+
+    QUrl base_;
+    Playlist playlist_;
+    bool ended_ = false;
+    bool pendingVariant_ = false;
+    qint64 pendingBandwidth_ = 0;
+    double pendingSeconds_ = 0;
+};
+
+}  // namespace
+
+Playlist ReadPlaylist(QByteArrayView text, const QUrl& base) {
+    Reader reader(base);
+    // A byte-order mark before the first tag is allowed by no version of the format, but harmless.
+    if (text.startsWith("\xEF\xBB\xBF")) {
+        text = text.sliced(3);
+    }
+    if (!text.startsWith("#EXTM3U")) {
+        reader.LeaveToFfmpeg(QStringLiteral("not an HLS playlist"));
+        return reader.Finish();
+    }
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0) {
+            end = text.size();
+        }
+        QByteArrayView line = text.sliced(at, end - at);
+        if (line.endsWith('\r')) {
+            line.chop(1);
+        }
+        reader.Line(line.trimmed());
+        at = end + 1;
+    }
+    return reader.Finish();
+}
+
+const Playlist::Variant* ChosenVariant(const Playlist& playlist) {
+    const auto best =
+        std::max_element(playlist.variants.begin(), playlist.variants.end(),
+                         [](const auto& a, const auto& b) { return a.bandwidth < b.bandwidth; });
+    return best == playlist.variants.end() ? nullptr : &*best;
+}
+
+}  // namespace kanorive

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+#include <QByteArrayView>
+#include <QString>
+#include <QUrl>
+
+namespace kanorive {
+
+// An HLS playlist as the segment fetcher needs it. A master playlist lists variants of the stream; a media
+// playlist lists its segments. What the fetcher does not handle (encryption, byte ranges, discontinuities, an
+// initialisation section, a playlist still growing, separate audio renditions) is named in `leftToFfmpeg`,
+// and ffmpeg then reads the stream itself.
+struct Playlist {
+    struct Variant {
+        QUrl url;
+        qint64 bandwidth = 0;  // bits per second; 0 when not given
+    };
+    struct Segment {
+        QUrl url;
+        double seconds = 0;
+    };
+
+    bool master = false;
+    std::vector<Variant> variants;  // master only, in playlist order
+    std::vector<Segment> segments;  // media only, in playlist order
+    QString leftToFfmpeg;           // why the fetcher does not fetch this stream itself; empty when it does
+};
+
+// The most segments or variants one playlist may list: far beyond a day of one-second segments.
+inline constexpr int kMaxPlaylistEntries = 100000;
+
+// Reads a playlist fetched from `base`, against which its addresses are resolved. Every address is an
+// absolute http or https one; a playlist naming anything else, or not starting with #EXTM3U, or listing more
+// than kMaxPlaylistEntries, is left to ffmpeg with the reason.
+Playlist ReadPlaylist(QByteArrayView text, const QUrl& base);
+
+// The variant a recording takes: the one of highest bandwidth, the first of equals. Null for none.
+const Playlist::Variant* ChosenVariant(const Playlist& playlist);
+
+}  // namespace kanorive

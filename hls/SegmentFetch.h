@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include <QString>
+
+#include "core/MachineSettings.h"
+#include "net/HttpFailure.h"
+
+namespace kanorive {
+
+// Fetching an HLS stream's segments ahead of ffmpeg: several at once over kept connections, each request
+// paying its round trip while the others' bytes arrive, where ffmpeg fetches one segment after another.
+struct HlsFetchRequest {
+    QString url;   // the stream's playlist
+    QString path;  // an existing file the segments are written to, in order: one MPEG-TS stream
+    MachineSettings settings;
+    const std::atomic<int>* stop = nullptr;  // non-zero: end within a second
+    int atOnce = 8;                          // segments in flight
+    int retries = 3;                         // further tries of a segment that failed in a way that may pass
+    int stallSeconds = 30;                   // a request that receives nothing this long fails
+    qint64 maxSegmentBytes = qint64(8) * 1024 * 1024;
+    // Seconds of the stream written so far, of how many in all; on the calling thread.
+    std::function<void(double written, double total)> onProgress;
+};
+
+struct HlsFetch {
+    enum class End {
+        Fetched,       // every segment is in the file
+        LeftToFfmpeg,  // a stream the fetcher does not handle: `why` says why; drop what the file holds
+        Failed,        // `why` says what failed; `failure` is the request's, when a request failed
+        Stopped,       // the stop flag was raised
+    };
+    End end = End::Failed;
+    QString why;
+    HttpFailure failure;
+    bool worthRetrying = false;  // Failed: a later try may go better
+};
+
+// The largest playlist read; a bigger one is left to ffmpeg.
+inline constexpr qint64 kMaxPlaylistBytes = 8 * 1024 * 1024;
+
+HlsFetch FetchHlsStream(const HlsFetchRequest& request);
+
+}  // namespace kanorive
