@@ -155,26 +155,17 @@ QStringList RecordingArguments(const RecordingRequest& request, const QString& o
         arguments << QStringLiteral("-protocol_whitelist") << QStringLiteral("file") << QStringLiteral("-f")
                   << QStringLiteral("mpegts");
     }
-    if (!request.extraInputs.isEmpty()) {
-        // With a second input ffmpeg reads each one through a queue, by default of 8 packets, and sleeps
-        // whenever it is empty: one AAC frame is one packet, so the stream would come at a fixed pace far
-        // below what the network allows.
-        arguments << QStringLiteral("-thread_queue_size") << QStringLiteral("4096");
-    }
+    // One input only: with a second one ffmpeg 5.1 reads every input through a queue of a few packets and
+    // sleeps whenever one is empty, and one AAC frame is one packet, so a stream comes at a fixed pace far
+    // below what the network or the disk allows. Cover art is put in afterwards (`finish`).
     arguments << QStringLiteral("-i")
               << (fetchedPath.isEmpty() ? request.url : QFileInfo(fetchedPath).absoluteFilePath());
-    for (const QString& input : request.extraInputs) {
-        arguments << QStringLiteral("-i") << input;
-    }
     // Not -xerror: ffmpeg 5.1 then also stops at the repeated first timestamp its HLS reader gives. A failed
     // index write is found by IncompleteMp4Failure instead.
     arguments << QStringLiteral("-loglevel")
               << (request.showWarnings ? QStringLiteral("warning") : QStringLiteral("quiet"));
-    if (request.extraInputs.isEmpty()) {
-        arguments << QStringLiteral("-vn");
-    }
-    arguments << QStringLiteral("-bsf:a") << QStringLiteral("aac_adtstoasc") << QStringLiteral("-acodec")
-              << QStringLiteral("copy");
+    arguments << QStringLiteral("-vn") << QStringLiteral("-bsf:a") << QStringLiteral("aac_adtstoasc")
+              << QStringLiteral("-acodec") << QStringLiteral("copy");
     for (const QString& pair : request.metadata) {
         arguments << QStringLiteral("-metadata") << TagArgument(pair);
     }
@@ -229,7 +220,12 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
         request.ffmpegPath, RecordingArguments(request, temporaryPath, fetched ? fetched->path : QString()),
         request.hooks);
     if (outcome.launch.succeeded) {
-        outcome.failure = IncompleteMp4Failure(temporaryPath);
+        if (request.finish) {
+            outcome.failure = request.finish(temporaryPath);
+        }
+        if (outcome.failure.isEmpty()) {
+            outcome.failure = IncompleteMp4Failure(temporaryPath);
+        }
     } else {
         outcome.failure = DescribeFailure(outcome.launch);
     }

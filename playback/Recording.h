@@ -29,12 +29,14 @@ struct RecordingRequest {
     QString caFile;              // trusted roots for an https stream; empty: the system's bundle
     QString targetPath;          // the final file; the temporary file goes in its directory
     QStringList metadata;        // "key=value" pairs for the file's tags
-    QStringList extraArguments;  // output options added before the output (e.g. cover art maps), may be empty
-    QStringList extraInputs;     // further "-i" inputs after the stream
+    QStringList extraArguments;  // output options added before the output (e.g. -progress), may be empty
     bool showWarnings = false;   // ffmpeg's warnings go to standard error instead of nowhere
     // Optional: fetches the stream into the MPEG-TS file it is given (a temporary file beside the target),
     // which ffmpeg then reads instead of the address.
     std::function<StreamFetch(const QString& streamPath)> fetchStream;
+    // Optional: completes the temporary file once ffmpeg has written it (cover art, say), before it is
+    // checked; gives a failure reason, or empty.
+    std::function<QString(const QString& temporaryPath)> finish;
     // Optional: looks at the finished temporary file and gives a failure reason, or empty to keep it.
     std::function<QString(const QString& temporaryPath)> verify;
     LaunchHooks hooks;

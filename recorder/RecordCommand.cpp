@@ -30,6 +30,7 @@
 #include "playback/StreamAddress.h"
 #include "recorder/Archive.h"
 #include "recorder/Commands.h"
+#include "recorder/CoverArt.h"
 #include "recorder/NameTemplate.h"
 #include "recorder/Progress.h"
 #include "recorder/RunLock.h"
@@ -223,10 +224,7 @@ RecordingRequest RequestFor(const Job& job, const RecordSetup& setup) {
     request.extraArguments = {QStringLiteral("-progress"), QStringLiteral("pipe:1"),
                               QStringLiteral("-nostats")};
     if (!job.coverPath.isEmpty()) {
-        request.extraInputs << job.coverPath;
-        request.extraArguments << QStringLiteral("-map") << QStringLiteral("0:a") << QStringLiteral("-map")
-                               << QStringLiteral("1:v") << QStringLiteral("-c:v") << QStringLiteral("copy")
-                               << QStringLiteral("-disposition:v:0") << QStringLiteral("attached_pic");
+        request.finish = [cover = job.coverPath](const QString& path) { return EmbedCoverArt(path, cover); };
     }
     return request;
 }

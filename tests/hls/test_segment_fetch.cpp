@@ -82,14 +82,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
     }
 
-    int RequestsOf(const QString& path) const {
-        int count = 0;
-        for (const test::RequestRecord& request : server->requests()) {
-            count += request.path == path ? 1 : 0;
-        }
-        return count;
-    }
-
     static inline QTemporaryDir* streams_ = nullptr;
     static inline test::HlsStream stream_;
     QTemporaryDir work;
@@ -132,7 +124,7 @@ TEST_F(SegmentFetch, ASegmentThatFailsOnceIsFetchedAgain) {
     const HlsFetch fetch = FetchHlsStream(Request());
     ASSERT_EQ(fetch.end, HlsFetch::End::Fetched) << fetch.why.toStdString();
     EXPECT_EQ(Written(), WholeStream());
-    EXPECT_EQ(RequestsOf(SegmentPath(2)), 2);
+    EXPECT_EQ(server->requestsOf(SegmentPath(2)), 2);
 }
 
 struct FailingCase {
@@ -157,7 +149,7 @@ TEST_P(SegmentThatKeepsFailing, FailsTheFetchNamingIt) {
     EXPECT_THAT(fetch.why.toStdString(),
                 HasSubstr(u"segment 4 of %1: "_s.arg(Segments()).toStdString() + c.why));
     EXPECT_EQ(fetch.worthRetrying, c.worthRetrying);
-    EXPECT_EQ(RequestsOf(SegmentPath(3)), c.requests);
+    EXPECT_EQ(server->requestsOf(SegmentPath(3)), c.requests);
     EXPECT_LT(took.elapsed(), 15000);
 }
 
@@ -182,7 +174,7 @@ TEST_F(SegmentFetch, AMasterPlaylistIsFollowedToItsRichestVariant) {
     const HlsFetch fetch = FetchHlsStream(Request(u"/master.m3u8"_s));
     ASSERT_EQ(fetch.end, HlsFetch::End::Fetched) << fetch.why.toStdString();
     EXPECT_EQ(Written(), WholeStream());
-    EXPECT_EQ(RequestsOf(u"/none/index.m3u8"_s), 0);
+    EXPECT_EQ(server->requestsOf(u"/none/index.m3u8"_s), 0);
 }
 
 struct LeftCase {

@@ -246,14 +246,6 @@ protected:
         return files;
     }
 
-    int StreamRequests(const QString& path) const {
-        int count = 0;
-        for (const test::RequestRecord& request : server->requests()) {
-            count += request.path == path ? 1 : 0;
-        }
-        return count;
-    }
-
     static inline QTemporaryDir* root_ = nullptr;
     QTemporaryDir work;
     std::unique_ptr<test::LoopbackServer> server;
@@ -305,11 +297,11 @@ TEST_F(RecorderRun, RecordsAWholeSeriesWithTagsAndCoverArtAndOnlyOnce) {
         EXPECT_TRUE(listed) << e.title.toStdString();
     }
 
-    const int playlistsBefore = StreamRequests(u"/a/index.m3u8"_s);
+    const int playlistsBefore = server->requestsOf(u"/a/index.m3u8"_s);
     const RunOutput second = RunRec(RecordSeries());
     EXPECT_EQ(second.exitCode, 0) << second.out.toStdString() << second.err.toStdString();
     EXPECT_EQ(second.out.count(u"(in the archive)"_s), 3) << second.out.toStdString();
-    EXPECT_EQ(StreamRequests(u"/a/index.m3u8"_s), playlistsBefore);
+    EXPECT_EQ(server->requestsOf(u"/a/index.m3u8"_s), playlistsBefore);
     EXPECT_EQ(ArchiveLines(), archive);
 }
 
@@ -333,7 +325,7 @@ TEST_P(FailedStream, IsTriedAgainOnlyWhenTheCauseMayPass) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.out.toStdString(),
                 HasSubstr(std::string("failed    まいにちフランス語 入門編 第2回: ") + c.reason));
-    EXPECT_EQ(StreamRequests(u"/gone/index.m3u8"_s), c.playlistRequests);
+    EXPECT_EQ(server->requestsOf(u"/gone/index.m3u8"_s), c.playlistRequests);
     EXPECT_TRUE(QFile::exists(Target(episodes[0])));
     EXPECT_TRUE(QFile::exists(Target(episodes[2])));
     EXPECT_EQ(FilesLeft().size(), 2) << FilesLeft().join(u' ').toStdString();
@@ -374,7 +366,7 @@ TEST_P(CompleteRecording, LastsAtLeastNinetyPercentOfTheProgramme) {
 
     const RunOutput run = RunRec(RecordSeries({u"--retries"_s, u"1"_s}));
     // A stream shorter than the programme stays so: it is not tried again.
-    EXPECT_EQ(StreamRequests(u"/nine/index.m3u8"_s), 1);
+    EXPECT_EQ(server->requestsOf(u"/nine/index.m3u8"_s), 1);
     if (c.complete) {
         EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
         EXPECT_TRUE(QFile::exists(Target(episodes[0])));
@@ -519,7 +511,7 @@ TEST_F(RecorderRun, DryRunListsWhatWouldBeRecordedSoonestLeavingFirstAndRecordsN
                   episodes[3].title, PrintedClosing(episodes[3]), PrintedClosing(episodes[2]),
                   PrintedClosing(episodes[0]), PrintedClosing(episodes[1])));
     EXPECT_FALSE(QDir(work.filePath(u"out"_s)).exists());
-    EXPECT_EQ(StreamRequests(u"/a/index.m3u8"_s), 0);
+    EXPECT_EQ(server->requestsOf(u"/a/index.m3u8"_s), 0);
     EXPECT_FALSE(QFile::exists(ArchivePath()));
 }
 
@@ -859,7 +851,7 @@ TEST_P(SmallDisk, EndsAsTheDiskAllowsWithTheRealReason) {
     EXPECT_EQ(process.exitCode(), c.exitCode) << out.toStdString();
     EXPECT_THAT(out.toStdString(), HasSubstr(QString::fromUtf8(c.message).arg(work.path()).toStdString()));
     EXPECT_EQ(QFile::exists(Target(episodes[0])), c.recordingKept);
-    EXPECT_EQ(StreamRequests(u"/a/index.m3u8"_s), c.playlistRequests);
+    EXPECT_EQ(server->requestsOf(u"/a/index.m3u8"_s), c.playlistRequests);
     // Nothing unfinished is left on the small disk.
     QDirIterator left(snapshot, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (left.hasNext()) {

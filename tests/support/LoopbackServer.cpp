@@ -197,6 +197,14 @@ QList<RequestRecord> LoopbackServer::requests() const {
     return ReadRequestLog(dir_->filePath(u"requests.jsonl"_s));
 }
 
+int LoopbackServer::requestsOf(const QString& pathAndQuery) const {
+    int count = 0;
+    for (const RequestRecord& request : requests()) {
+        count += request.path == pathAndQuery ? 1 : 0;
+    }
+    return count;
+}
+
 bool LoopbackServer::waitForRequest(const std::function<bool(const RequestRecord&)>& pred,
                                     int timeoutMs) const {
     return WaitForLoggedRequest(dir_->filePath(u"requests.jsonl"_s), pred, timeoutMs);

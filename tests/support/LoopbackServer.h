@@ -73,6 +73,8 @@ public:
 
     // Every request the server has read so far, in order. A request is logged before it is answered.
     QList<RequestRecord> requests() const;
+    // How many of them asked for `pathAndQuery`.
+    int requestsOf(const QString& pathAndQuery) const;
     bool waitForRequest(const std::function<bool(const RequestRecord&)>& pred, int timeoutMs) const;
 
 private:
