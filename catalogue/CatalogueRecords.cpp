@@ -232,21 +232,24 @@ LocalTime StartFromContentsId(const QString& contentsId) {
             QStringLiteral("\"%1\" holds no start and end time: no \"_\" after its last \";\"")
                 .arg(contentsId));
     }
-    const QString startText = contentsId.mid(startBegin, underscore - startBegin);
-    const int64_t instant = IsoInstantMilliseconds(startText);
+    return ReadLocalTime(contentsId.mid(startBegin, underscore - startBegin));
+}
+
+LocalTime ReadLocalTime(const QString& text) {
+    const int64_t instant = IsoInstantMilliseconds(text);
     // The same text without its zone reads as the wall clock taken for UTC; the difference is the offset.
-    qsizetype zoneBegin = startText.size();
-    const qsizetype timeBegin = startText.indexOf(u'T');
+    qsizetype zoneBegin = text.size();
+    const qsizetype timeBegin = text.indexOf(u'T');
     if (timeBegin >= 0) {
-        for (qsizetype i = timeBegin; i < startText.size(); ++i) {
-            const QChar c = startText.at(i);
+        for (qsizetype i = timeBegin; i < text.size(); ++i) {
+            const QChar c = text.at(i);
             if (c == u'Z' || c == u'+' || c == u'-') {
                 zoneBegin = i;
                 break;
             }
         }
     }
-    const int64_t wall = IsoInstantMilliseconds(startText.left(zoneBegin));
+    const int64_t wall = IsoInstantMilliseconds(text.left(zoneBegin));
     return LocalTime{instant, static_cast<int32_t>((wall - instant) / 1000)};
 }
 

@@ -80,6 +80,9 @@ std::optional<LocalTime> ReadClosedAt(const QString& text);
 // The start time of a content id "...;<start>_<end>", in the offset the id gives. Throws DateTimeError.
 LocalTime StartFromContentsId(const QString& contentsId);
 
+// An ISO 8601 date-time with the offset it was given in (none: UTC). Throws DateTimeError.
+LocalTime ReadLocalTime(const QString& text);
+
 // "R1,FM" -> "NHK R1, NHK FM".
 QString StationName(const QString& radioBroadcast);
 

@@ -40,7 +40,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # come from dpkg-shlibdeps with their versions: CPack hands it every ELF file of the package, that library
 # too. libvlc is opened at run time and ffmpeg/ffplay are started as programs, so no tool can see them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libvlc5, vlc-plugin-base, ffmpeg")
+# TagLib's symbols name libtag1v5, a package that only pulls in libtag1v5-vanilla, which holds the library:
+# that one is named too, so that the package depends on what it links.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libvlc5, vlc-plugin-base, ffmpeg, libtag1v5-vanilla")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic")
 
 find_program(KANORIVE_DPKG_SHLIBDEPS dpkg-shlibdeps)

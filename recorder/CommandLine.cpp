@@ -110,8 +110,11 @@ RecorderCommand CommandNamed(const QString& name) {
     if (name == u"check") {
         return RecorderCommand::Check;
     }
+    if (name == u"live") {
+        return RecorderCommand::Live;
+    }
     throw UsageError(
-        QStringLiteral("Unknown command \"%1\"; the commands are search, episodes, record and check "
+        QStringLiteral("Unknown command \"%1\"; the commands are search, episodes, record, check and live "
                        "(see --help)")
             .arg(name));
 }
@@ -131,6 +134,8 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
         const qsizetype slash = value.indexOf(u'/');
         options.seriesList.push_back(slash < 0 ? ReadSeries(value, QString())
                                                : ReadSeries(value.left(slash), value.mid(slash + 1)));
+    } else if (option == u"--area") {
+        options.area = in.Value(option);
     } else if (option == u"--keywords-file") {
         options.keywordsFile = in.Value(option);
     } else if (option == u"-o" || option == u"--output-dir") {
@@ -213,6 +218,11 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
                 options.archivePath = DefaultArchivePath();
             }
             break;
+        case RecorderCommand::Live:
+            if (!positional.isEmpty() || recordOnly) {
+                throw UsageError(QStringLiteral("Usage: kanorive-rec live [--area AREA] [--json]"));
+            }
+            break;
         case RecorderCommand::Check:
             if (!positional.isEmpty() || optionsGiven > 0) {
                 throw UsageError(QStringLiteral("Usage: kanorive-rec check (it takes no arguments)"));
@@ -221,7 +231,7 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
         case RecorderCommand::Help:
         case RecorderCommand::Version:
             throw UsageError(
-                QStringLiteral("No command given; the commands are search, episodes, record and check "
+                QStringLiteral("No command given; the commands are search, episodes, record, check and live "
                                "(see --help)"));
     }
 }
@@ -268,6 +278,7 @@ QString UsageText() {
         "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] [--no-wait]\n"
         "                      [--quiet | --verbose]\n"
         "  kanorive-rec check\n"
+        "  kanorive-rec live [--area AREA] [--json]\n"
         "  kanorive-rec --help | --version\n"
         "\n"
         "Finds programme corners in NHK radio's catch-up catalogue and records their episodes into tagged "
@@ -281,8 +292,10 @@ QString UsageText() {
         "              the catalogue soonest first\n"
         "  check       whether the catalogue still has the shape kanorive-rec reads: one line per check,\n"
         "              ok or what differs; run it when recordings start failing\n"
+        "  live        the live stations of an area and what each has on air now and next\n"
         "\n"
         "  --json                  print a JSON array instead of lines\n"
+        "  --area AREA             live radio area, e.g. osaka (default: KANORIVE_AREA, else tokyo)\n"
         "  --series SITE/CORNER    a corner by its ids, e.g. J8792PY43V/13\n"
         "  --keywords-file FILE    one REGEX per line (UTF-8)\n"
         "  -o, --output-dir DIR    where recordings go (default: the working directory)\n"
@@ -298,7 +311,7 @@ QString UsageText() {
         "  -q, --quiet             print failures only\n"
         "  -v, --verbose           print ffmpeg's warnings too\n"
         "\n"
-        "Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM).\n"
+        "Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM), KANORIVE_AREA.\n"
         "Exit status: 0 all recorded or skipped (check: all ok), 1 some failed, 2 usage or settings error,\n"
         "75 another run is recording (with --no-wait), 130/143 stopped by SIGINT/SIGTERM.\n");
 }

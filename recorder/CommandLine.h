@@ -13,7 +13,7 @@ namespace kanorive {
 inline constexpr int kMaxJobs = 16;
 inline constexpr int kMaxSegmentsAtOnce = 16;
 
-enum class RecorderCommand { Help, Version, Search, Episodes, Record, Check };
+enum class RecorderCommand { Help, Version, Search, Episodes, Record, Check, Live };
 
 struct RecorderOptions {
     RecorderCommand command = RecorderCommand::Help;
@@ -34,6 +34,7 @@ struct RecorderOptions {
     bool noWait = false;  // another run holds the archive: give up at once instead of waiting
     bool quiet = false;
     bool verbose = false;  // ffmpeg's warnings on standard error too
+    QString area;          // live: the area named by --area; empty: the setting or the default
 };
 
 // The arguments after the program's name. Throws UsageError saying what is wrong. The archive path defaults

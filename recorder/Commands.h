@@ -10,5 +10,6 @@ namespace kanorive {
 int SearchCommand(const RecorderOptions& options, Catalogue& catalogue);
 int EpisodesCommand(const RecorderOptions& options, Catalogue& catalogue);
 int RecordCommand(const RecorderOptions& options, Catalogue& catalogue);
+int LiveCommand(const RecorderOptions& options, Catalogue& catalogue);
 
 }  // namespace kanorive

@@ -53,6 +53,8 @@ int RunRecorder(const QStringList& arguments) {
                 return EpisodesCommand(options, catalogue);
             case RecorderCommand::Check:
                 return CheckCommand(*catalogue.http, catalogue.settings.apiHost);
+            case RecorderCommand::Live:
+                return LiveCommand(options, catalogue);
             default:
                 return RecordCommand(options, catalogue);
         }

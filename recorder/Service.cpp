@@ -54,6 +54,24 @@ JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QStri
                     .arg(what, failure.isEmpty() ? QStringLiteral("stopped") : failure));
 }
 
+QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString& what, int retries) {
+    QString failure;
+    for (int attempt = 0; attempt <= retries && !Stopping(); ++attempt) {
+        if (attempt > 0) {
+            WaitUnlessStopped(RetryWaitSeconds(attempt - 1));
+        }
+        QByteArray body;
+        const HttpFailure answer =
+            catalogue.http->Get(url, [&](QByteArrayView chunk, qint64) { body.append(chunk); });
+        if (!answer) {
+            return body;
+        }
+        failure = answer.Name();
+    }
+    throw Error(QStringLiteral("cannot fetch %1: %2")
+                    .arg(what, failure.isEmpty() ? QStringLiteral("stopped") : failure));
+}
+
 std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries, const WarnFn& warn) {
     const JsonText text = FetchDocument(catalogue, NewArrivalsUrl(catalogue.settings.apiHost),
                                         QStringLiteral("the new arrivals"), retries);

@@ -33,6 +33,9 @@ int RetryWaitSeconds(int attempt);
 // failure when every try failed.
 JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries);
 
+// The body at `url` as it came, tried again as FetchDocument tries; throws Error naming the failure.
+QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString& what, int retries);
+
 // The corners of the new arrivals, without those that cannot be read (told to `warn`). Throws Error when
 // there is no list.
 std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries, const WarnFn& warn);

@@ -1,0 +1,187 @@
+#include "catalogue/Live.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include "core/Errors.h"
+
+namespace kanorive {
+namespace {
+
+// An area's name or key, as it may stand in a command line and an address.
+bool IsPlainWord(const QString& text) {
+    static const QRegularExpression kWord(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    return kWord.match(text).hasMatch();
+}
+
+// "r1hls" → R1 (guide name "r1"); "fmhls" → FM, which the guides call "r3".
+LiveStation StationOf(const QString& element, QString url) {
+    const QString name = element.chopped(3).toUpper();
+    return {name, name == u"FM" ? QStringLiteral("r3") : name.toLower(), std::move(url)};
+}
+
+// The children of one <data>: its fields and its stations.
+LiveArea ReadArea(QXmlStreamReader& xml) {
+    LiveArea area;
+    while (xml.readNextStartElement()) {
+        const QString name = xml.name().toString();
+        const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+        if (name == u"area") {
+            area.area = text;
+        } else if (name == u"areajp") {
+            area.areaJp = text;
+        } else if (name == u"areakey") {
+            area.areaKey = text;
+        } else if (name.size() > 3 && name.endsWith(u"hls") && !text.isEmpty()) {
+            area.stations.push_back(StationOf(name, text));
+        }
+    }
+    return area;
+}
+
+std::optional<LocalTime> TimeOf(const QJsonValue& value) {
+    if (!value.isString()) {
+        return std::nullopt;
+    }
+    try {
+        return ReadLocalTime(value.toString());
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<LiveEvent> EventOf(const QJsonValue& value) {
+    if (!value.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject event = value.toObject();
+    const QJsonObject ids = event.value(u"identifierGroup").toObject();
+    const QJsonObject series = event.value(u"about").toObject().value(u"partOfSeries").toObject();
+    LiveEvent read;
+    read.id = ids.value(u"broadcastEventId").toString(event.value(u"id").toString());
+    read.name = event.value(u"name").toString();
+    read.description = event.value(u"description").toString();
+    read.seriesName = ids.value(u"radioSeriesName").toString(series.value(u"name").toString());
+    read.seriesId = ids.value(u"radioSeriesId").toString();
+    read.eyecatchUrl =
+        series.value(u"eyecatch").toObject().value(u"medium").toObject().value(u"url").toString();
+    read.start = TimeOf(event.value(u"startDate"));
+    read.end = TimeOf(event.value(u"endDate"));
+    return read;
+}
+
+}  // namespace
+
+const LiveArea* LiveConfig::Area(const QString& name) const {
+    for (const LiveArea& area : areas) {
+        if (area.area.compare(name, Qt::CaseInsensitive) == 0) {
+            return &area;
+        }
+    }
+    return nullptr;
+}
+
+QStringList LiveConfig::AreaNames() const {
+    QStringList names;
+    for (const LiveArea& area : areas) {
+        names << area.area;
+    }
+    return names;
+}
+
+std::string LiveConfigUrl(const MachineSettings& settings) {
+    return QString(u"https://" + settings.apiHost + u"/radio/config/config_web.xml").toStdString();
+}
+
+LiveConfig ReadLiveConfig(QByteArrayView text) {
+    LiveConfig config;
+    QXmlStreamReader xml(text.toByteArray());
+    if (!xml.readNextStartElement()) {
+        throw Error(QStringLiteral("the live radio configuration is not XML: %1").arg(xml.errorString()));
+    }
+    while (xml.readNextStartElement()) {
+        const QString name = xml.name().toString();
+        if (name == u"stream_url") {
+            while (xml.readNextStartElement()) {
+                if (xml.name() == u"data") {
+                    LiveArea area = ReadArea(xml);
+                    if (IsPlainWord(area.area) && IsPlainWord(area.areaKey) && !area.stations.empty()) {
+                        config.areas.push_back(std::move(area));
+                    }
+                } else {
+                    xml.skipCurrentElement();
+                }
+            }
+        } else {
+            const QString value = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+            if (name == u"url_program_noa") {
+                config.nowOnAirTemplate = value;
+            } else if (name == u"url_program_day") {
+                config.dayTemplate = value;
+            } else if (name == u"url_program_detail") {
+                config.detailTemplate = value;
+            }
+        }
+    }
+    if (xml.hasError()) {
+        throw Error(QStringLiteral("the live radio configuration is not readable XML: %1 (line %2)")
+                        .arg(xml.errorString())
+                        .arg(xml.lineNumber()));
+    }
+    if (config.areas.empty()) {
+        throw Error(QStringLiteral("the live radio configuration lists no area with stations"));
+    }
+    return config;
+}
+
+std::string GuideUrl(const QString& pattern, const QMap<QString, QString>& values,
+                     const MachineSettings& settings) {
+    QString text = pattern.trimmed();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        text.replace(u'{' + it.key() + u'}', QString::fromLatin1(QUrl::toPercentEncoding(it.value())));
+    }
+    if (!text.startsWith(u"//")) {
+        return {};
+    }
+    QUrl url(u"https:" + text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || text.contains(u'{')) {
+        return {};
+    }
+    if (settings.apiHostGiven) {
+        const QUrl given(u"https://" + settings.apiHost);
+        url.setHost(given.host());
+        url.setPort(given.port());
+    }
+    return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
+std::map<QString, StationNow> ReadNowOnAir(QByteArrayView json) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &error);
+    if (!document.isObject()) {
+        throw Error(
+            QStringLiteral("the now-on-air guide is not a JSON object%1")
+                .arg(error.error == QJsonParseError::NoError ? QString() : u": " + error.errorString()));
+    }
+    std::map<QString, StationNow> stations;
+    const QJsonObject top = document.object();
+    for (auto it = top.begin(); it != top.end(); ++it) {
+        if (!it.value().isObject()) {
+            continue;
+        }
+        const QJsonObject station = it.value().toObject();
+        StationNow now;
+        now.stationName = station.value(u"publishedOn").toObject().value(u"name").toString();
+        now.previous = EventOf(station.value(u"previous"));
+        now.present = EventOf(station.value(u"present"));
+        now.following = EventOf(station.value(u"following"));
+        stations.emplace(it.key(), std::move(now));
+    }
+    return stations;
+}
+
+}  // namespace kanorive

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QByteArrayView>
+#include <QMap>
+#include <QString>
+
+#include "catalogue/CatalogueRecords.h"
+#include "core/MachineSettings.h"
+
+namespace kanorive {
+
+// One live station of an area, as the service's configuration names it.
+struct LiveStation {
+    QString name;       // "R1", "R2", "FM"
+    QString service;    // the programme guides' name for it: "r1", "r2", "r3"
+    QString streamUrl;  // as the configuration gives it
+};
+
+struct LiveArea {
+    QString area;     // "tokyo"
+    QString areaJp;   // "東京"
+    QString areaKey;  // "130": what {area} stands for in the guides' addresses
+    std::vector<LiveStation> stations;
+};
+
+// The service's configuration of live radio: every area with its stations, and the guides' addresses as
+// templates ("//api.nhk.jp/r7/pg/now/radio/{area}/now.json").
+struct LiveConfig {
+    std::vector<LiveArea> areas;
+    QString nowOnAirTemplate;
+    QString dayTemplate;
+    QString detailTemplate;
+
+    // The area of that name, in any case; null for none.
+    const LiveArea* Area(const QString& name) const;
+    // The names of every area, in the configuration's order.
+    QStringList AreaNames() const;
+};
+
+// The configuration's address.
+std::string LiveConfigUrl(const MachineSettings& settings);
+
+// Reads the configuration. An area without a name, a key of letters and digits, or a station is passed over;
+// a station is a child of the area whose name ends in "hls" and holds an address. Throws Error when the text
+// is not XML or lists no usable area.
+LiveConfig ReadLiveConfig(QByteArrayView xml);
+
+// An address from one of the configuration's templates, with each "{name}" replaced by its value
+// (percent-encoded), over https; a given API host takes the place of the template's host. Empty when the
+// template is not such an address.
+std::string GuideUrl(const QString& pattern, const QMap<QString, QString>& values,
+                     const MachineSettings& settings);
+
+// One broadcast event of a programme guide.
+struct LiveEvent {
+    QString id;  // the broadcast event id
+    QString name;
+    QString description;
+    QString seriesName;
+    QString seriesId;  // the catch-up corner's series id, when the event belongs to one
+    QString eyecatchUrl;
+    std::optional<LocalTime> start;
+    std::optional<LocalTime> end;
+};
+
+// What a station has on air now, by the now-on-air guide.
+struct StationNow {
+    QString stationName;  // e.g. "NHKラジオ第1放送"
+    std::optional<LiveEvent> previous;
+    std::optional<LiveEvent> present;
+    std::optional<LiveEvent> following;
+};
+
+// The now-on-air guide of an area, by service ("r1", "r2", "r3"). A member that is null, missing or of
+// another type is left empty. Throws Error when the text is not a JSON object.
+std::map<QString, StationNow> ReadNowOnAir(QByteArrayView json);
+
+}  // namespace kanorive

@@ -1,0 +1,166 @@
+// Reading the service's live radio documents: the configuration (areas, stations, guide addresses) and the
+// now-on-air guide, whatever they hold or leave out.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "catalogue/Live.h"
+#include "core/Errors.h"
+#include "support/CaseName.h"
+
+using namespace Qt::StringLiterals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace kanorive {
+namespace {
+
+using test::PrintTo;
+
+QByteArray Fixture(const char* name) {
+    QFile file(QStringLiteral(KANORIVE_FIXTURES_DIR "/live/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList StationNames(const LiveArea& area) {
+    QStringList names;
+    for (const LiveStation& station : area.stations) {
+        names << station.name + u'/' + station.service;
+    }
+    return names;
+}
+
+TEST(LiveConfigReading, GivesEveryAreaWithItsOwnStationsAndTheGuideTemplates) {
+    const LiveConfig config = ReadLiveConfig(Fixture("config_web.xml"));
+    EXPECT_THAT(config.AreaNames(), ElementsAre(u"sapporo"_s, u"tokyo"_s, u"osaka"_s));
+    const LiveArea* tokyo = config.Area(u"TOKYO"_s);
+    ASSERT_NE(tokyo, nullptr);
+    EXPECT_EQ(tokyo->areaKey, u"130"_s);
+    EXPECT_EQ(tokyo->areaJp, u"東京"_s);
+    EXPECT_THAT(StationNames(*tokyo), ElementsAre(u"R1/r1"_s, u"R2/r2"_s, u"FM/r3"_s));
+    EXPECT_EQ(tokyo->stations[0].streamUrl, u"https://simul.drdi.st.nhk/live/3/joined/master.m3u8"_s);
+    // R2 is closing: an area without it has only the others.
+    EXPECT_THAT(StationNames(*config.Area(u"osaka"_s)), ElementsAre(u"R1/r1"_s, u"FM/r3"_s));
+    EXPECT_EQ(config.nowOnAirTemplate, u"//api.nhk.jp/r7/pg/now/radio/{area}/now.json"_s);
+    EXPECT_EQ(config.Area(u"nagoya"_s), nullptr);
+}
+
+struct ConfigCase {
+    const char* name;
+    QByteArray xml;
+    const char* error;  // empty: read, with the areas below
+    QStringList areas;
+};
+
+class LiveConfigCases : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(LiveConfigCases, ReadOrRefusedWithAReason) {
+    const ConfigCase& c = GetParam();
+    if (*c.error != '\0') {
+        try {
+            ReadLiveConfig(c.xml);
+            ADD_FAILURE() << "read";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.Message().toStdString(), HasSubstr(c.error));
+        }
+        return;
+    }
+    EXPECT_EQ(ReadLiveConfig(c.xml).AreaNames(), c.areas);
+}
+
+const QByteArray kTokyo =
+    "<data><area>tokyo</area><areakey>130</areakey><r1hls>https://x.example/1.m3u8</r1hls></data>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiveConfigCases,
+    ::testing::Values(
+        ConfigCase{"NotXml", "{\"json\": true}", "not XML", {}},
+        ConfigCase{"CutShort", "<radiru_config><stream_url>" + kTokyo, "not readable XML", {}},
+        ConfigCase{"NoAreas", "<radiru_config><stream_url></stream_url></radiru_config>", "no area", {}},
+        ConfigCase{
+            "ExtraMembersAndElements",
+            "<radiru_config><new_thing a=\"1\"><x/></new_thing><stream_url><other/>"
+            "<data><area>tokyo</area><areakey>130</areakey><extra><deep/></extra>"
+            "<r1hls>https://x.example/1.m3u8</r1hls><r9hls></r9hls></data></stream_url></radiru_config>",
+            "",
+            {u"tokyo"_s}},
+        ConfigCase{
+            "AreasThatCannotBeUsedArePassedOver",
+            "<radiru_config><stream_url>" + kTokyo +
+                "<data><area>../etc</area><areakey>1</areakey><r1hls>https://x/1</r1hls></data>"
+                "<data><area>nokey</area><r1hls>https://x/1</r1hls></data>"
+                "<data><area>nostation</area><areakey>2</areakey></data>"
+                "<data><area>keywithslash</area><areakey>1/2</areakey><r1hls>https://x/1</r1hls></data>"
+                "</stream_url></radiru_config>",
+            "",
+            {u"tokyo"_s}}),
+    test::CaseName());
+
+struct UrlCase {
+    const char* name;
+    QString pattern;
+    QString value;
+    bool hostGiven;
+    std::string url;  // empty: refused
+};
+
+class GuideAddress : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(GuideAddress, IsHttpsWithTheValueInPlace) {
+    const UrlCase& c = GetParam();
+    MachineSettings settings;
+    if (c.hostGiven) {
+        settings.apiHost = u"localhost:8443"_s;
+        settings.apiHostGiven = true;
+    }
+    EXPECT_EQ(GuideUrl(c.pattern, {{u"area"_s, c.value}}, settings), c.url);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GuideAddress,
+    ::testing::Values(UrlCase{"AsTheServiceGivesIt", u"//api.nhk.jp/r7/pg/now/radio/{area}/now.json"_s,
+                              u"130"_s, false, "https://api.nhk.jp/r7/pg/now/radio/130/now.json"},
+                      UrlCase{"OnTheGivenHost", u"//api.nhk.jp/r7/pg/now/radio/{area}/now.json"_s, u"130"_s,
+                              true, "https://localhost:8443/r7/pg/now/radio/130/now.json"},
+                      UrlCase{"AValueIsEncoded", u"//api.nhk.jp/{area}.json"_s, u"a/../b c"_s, false,
+                              "https://api.nhk.jp/a%2F..%2Fb%20c.json"},
+                      UrlCase{"NotARelativeAddress", u"http://api.nhk.jp/{area}.json"_s, u"1"_s, false, ""},
+                      UrlCase{"AFieldLeftOver", u"//api.nhk.jp/{service}/{area}.json"_s, u"1"_s, false, ""},
+                      UrlCase{"Empty", QString(), u"1"_s, false, ""}),
+    test::CaseName());
+
+TEST(NowOnAirReading, GivesEachStationsEventsAndLeavesOutWhatIsMissing) {
+    const std::map<QString, StationNow> now = ReadNowOnAir(Fixture("now_130.json"));
+    ASSERT_EQ(now.size(), 3u);
+    const StationNow& r1 = now.at(u"r1"_s);
+    EXPECT_EQ(r1.stationName, u"NHKラジオ第1放送"_s);
+    EXPECT_FALSE(r1.previous);
+    ASSERT_TRUE(r1.present);
+    EXPECT_EQ(r1.present->id, u"r1-130-2026030969455"_s);
+    EXPECT_EQ(r1.present->seriesId, u"1K5J894M9V"_s);
+    EXPECT_EQ(r1.present->eyecatchUrl, u"https://img.nhk.jp/a.jpg"_s);
+    ASSERT_TRUE(r1.present->start && r1.present->end);
+    EXPECT_EQ(r1.present->start->Iso(), u"2026-03-09T20:05:00+09:00"_s);
+    EXPECT_EQ(r1.present->end->instantMs - r1.present->start->instantMs, 50 * 60 * 1000);
+    ASSERT_TRUE(r1.following);
+    EXPECT_EQ(r1.following->id, u"r1-130-2026030969456"_s);  // no identifier group: its own id
+
+    const StationNow& r2 = now.at(u"r2"_s);
+    EXPECT_FALSE(r2.previous || r2.present || r2.following);
+
+    const StationNow& fm = now.at(u"r3"_s);
+    ASSERT_TRUE(fm.present);
+    EXPECT_TRUE(fm.present->start);
+    EXPECT_FALSE(fm.present->end);               // "not a date"
+    EXPECT_EQ(fm.present->seriesId, QString());  // a number where text belongs
+}
+
+TEST(NowOnAirReading, ATextThatIsNoObjectIsRefused) {
+    for (const QByteArray& text : {QByteArray("[1,2]"), QByteArray("<html>"), QByteArray()}) {
+        EXPECT_THROW(ReadNowOnAir(text), Error) << text.constData();
+    }
+}
+
+}  // namespace
+}  // namespace kanorive
