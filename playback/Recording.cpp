@@ -47,41 +47,6 @@ bool LowOnSpace(const QString& folder) {
            quint64(space.f_bavail) * space.f_frsize < kLowSpaceBytes;
 }
 
-// A new file of our own beside the target, so that two recordings of one title never share one; ffmpeg then
-// writes it. Made with the permissions ffmpeg would give the recording, and removed unless kept.
-struct TemporaryRecording {
-    explicit TemporaryRecording(const QString& dir, QStringView extension = u".m4a") {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString candidate = QDir(dir).filePath(
-                QStringLiteral(".kanorive-%1%2")
-                    .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
-                    .arg(extension));
-            const int fd = ::open(QFile::encodeName(candidate).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                ::close(fd);
-                path = candidate;
-                return;
-            }
-            error = errno;
-            if (error != EEXIST) {
-                return;
-            }
-        }
-    }
-    ~TemporaryRecording() {
-        if (!path.isEmpty() && !kept) {
-            QFile::remove(path);
-        }
-    }
-    TemporaryRecording(const TemporaryRecording&) = delete;
-    TemporaryRecording& operator=(const TemporaryRecording&) = delete;
-
-    QString path;  // empty when none could be made
-    int error = 0;
-    bool kept = false;
-};
-
 QString DescribeFailure(const LaunchResult& launch) {
     if (!launch.started) {
         return QStringLiteral("ffmpeg could not be started");
@@ -93,6 +58,32 @@ QString DescribeFailure(const LaunchResult& launch) {
 }
 
 }  // namespace
+
+TemporaryFile::TemporaryFile(const QString& dir, QStringView extension) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate =
+            QDir(dir).filePath(QStringLiteral(".kanorive-%1%2")
+                                   .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
+                                   .arg(extension));
+        const int fd =
+            ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            path = candidate;
+            return;
+        }
+        error = errno;
+        if (error != EEXIST) {
+            return;
+        }
+    }
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (!path.isEmpty() && !kept) {
+        QFile::remove(path);
+    }
+}
 
 void RemoveStaleRecordings(const QString& folder, const QDateTime& before) {
     const QDir dir(folder);
@@ -183,7 +174,7 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
         return outcome;
     }
     const QFileInfo target(request.targetPath);
-    TemporaryRecording temporary(target.absolutePath());
+    TemporaryFile temporary(target.absolutePath());
     if (temporary.path.isEmpty()) {
         outcome.refused = true;
         outcome.failure = QStringLiteral("cannot make a file in \"%1\": %2")
@@ -193,7 +184,7 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
     const QString& temporaryPath = temporary.path;
 
     // The stream fetched ahead of ffmpeg, when the request does that and the fetch took it on.
-    std::optional<TemporaryRecording> fetched;
+    std::optional<TemporaryFile> fetched;
     if (request.fetchStream) {
         fetched.emplace(target.absolutePath(), u".ts");
         if (fetched->path.isEmpty()) {

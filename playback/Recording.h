@@ -67,6 +67,20 @@ QStringList RecordingArguments(const RecordingRequest& request, const QString& o
 // ("moov"); else what is wrong. ffmpeg 5.1 exits with 0 when the index could not be written (a full disk).
 QString IncompleteMp4Failure(const QString& path);
 
+// A new file of our own in `dir`, ".kanorive-<16 hex digits><extension>", so that two recordings of one title
+// never share one; a program then writes it. Made with the permissions ffmpeg would give the recording, and
+// removed unless kept. RemoveStaleRecordings knows the name.
+struct TemporaryFile {
+    explicit TemporaryFile(const QString& dir, QStringView extension = u".m4a");
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    QString path;  // empty when none could be made
+    int error = 0;
+    bool kept = false;
+};
+
 // Removes the temporary files of recordings in `folder` that were last written before `before`: those a
 // killed run left behind. Only names of the exact form this program gives them are touched.
 void RemoveStaleRecordings(const QString& folder, const QDateTime& before);
