@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include <QRegularExpression>
+
 #include "recorder/Archive.h"
 #include "recorder/NameTemplate.h"
 #include "recorder/UsageError.h"
@@ -136,6 +138,12 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
                                                : ReadSeries(value.left(slash), value.mid(slash + 1)));
     } else if (option == u"--area") {
         options.area = in.Value(option);
+    } else if (option == u"--for") {
+        options.forSeconds = ReadDuration(option, in.Value(option));
+    } else if (option == u"--delay") {
+        options.delaySeconds = ReadCount(option, in.Value(option), 0, 600);
+    } else if (option == u"--margin") {
+        options.marginSeconds = ReadCount(option, in.Value(option), 0, 600);
     } else if (option == u"--keywords-file") {
         options.keywordsFile = in.Value(option);
     } else if (option == u"-o" || option == u"--output-dir") {
@@ -158,7 +166,7 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
         options.segmentsAtOnce = ReadCount(option, in.Value(option), 0, kMaxSegmentsAtOnce);
     } else {
         // The switches, which take no value.
-        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 8> switches{{
+        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 9> switches{{
             {u"--json", &RecorderOptions::json},
             {u"--no-archive", &RecorderOptions::noArchive},
             {u"--dry-run", &RecorderOptions::dryRun},
@@ -167,6 +175,7 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
             {u"-q", &RecorderOptions::quiet},
             {u"--verbose", &RecorderOptions::verbose},
             {u"-v", &RecorderOptions::verbose},
+            {u"--until-end", &RecorderOptions::untilEnd},
         }};
         const auto found = std::find_if(switches.begin(), switches.end(),
                                         [&](const auto& entry) { return entry.first == option; });
@@ -177,6 +186,32 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
         options.*(found->second) = true;
     }
     return true;
+}
+
+// `live` lists; `live record STATION` records, for a time or to the present programme's end.
+void TakeLiveOperands(RecorderOptions& options, const QStringList& positional, bool recordOnly) {
+    const bool recordsLive = options.forSeconds > 0 || options.untilEnd;
+    if (positional.isEmpty() && !recordOnly && !recordsLive) {
+        return;
+    }
+    if (positional.size() != 2 || positional[0] != u"record" || options.json || options.dryRun ||
+        (options.forSeconds > 0) == options.untilEnd) {
+        throw UsageError(QStringLiteral(
+            "Usage: kanorive-rec live [--area AREA] [--json]\n"
+            "       kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end)\n"
+            "                        [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]"));
+    }
+    options.station = positional[1];
+    if (options.nameTemplate == QString::fromUtf8(kDefaultNameTemplate)) {
+        options.nameTemplate = QString::fromUtf8(kDefaultLiveNameTemplate);
+    }
+    CheckNameTemplate(options.nameTemplate);
+    if (!options.archivePath.isEmpty() && options.noArchive) {
+        throw UsageError(QStringLiteral("--archive and --no-archive exclude each other"));
+    }
+    if (options.archivePath.isEmpty() && !options.noArchive) {
+        options.archivePath = DefaultArchivePath();
+    }
 }
 
 // Checks that the command was given what it takes, and takes its operands.
@@ -219,9 +254,7 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
             }
             break;
         case RecorderCommand::Live:
-            if (!positional.isEmpty() || recordOnly) {
-                throw UsageError(QStringLiteral("Usage: kanorive-rec live [--area AREA] [--json]"));
-            }
+            TakeLiveOperands(options, positional, recordOnly);
             break;
         case RecorderCommand::Check:
             if (!positional.isEmpty() || optionsGiven > 0) {
@@ -279,6 +312,8 @@ QString UsageText() {
         "                      [--quiet | --verbose]\n"
         "  kanorive-rec check\n"
         "  kanorive-rec live [--area AREA] [--json]\n"
+        "  kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end) [-o DIR]\n"
+        "                           [--name TEMPLATE] [--archive FILE | --no-archive]\n"
         "  kanorive-rec --help | --version\n"
         "\n"
         "Finds programme corners in NHK radio's catch-up catalogue and records their episodes into tagged "
@@ -293,9 +328,14 @@ QString UsageText() {
         "  check       whether the catalogue still has the shape kanorive-rec reads: one line per check,\n"
         "              ok or what differs; run it when recordings start failing\n"
         "  live        the live stations of an area and what each has on air now and next\n"
+        "  live record records a live station (R1, R2, FM) now, for a time or to the end of what is on air\n"
         "\n"
         "  --json                  print a JSON array instead of lines\n"
         "  --area AREA             live radio area, e.g. osaka (default: KANORIVE_AREA, else tokyo)\n"
+        "  --for DURATION          live record: this long, e.g. 90s, 30m, 1h30m\n"
+        "  --until-end             live record: to the end of the programme on air, plus the delay and "
+        "margin\n"
+        "  --delay S, --margin S   live: how far the stream runs behind the broadcast (40), extra kept (25)\n"
         "  --series SITE/CORNER    a corner by its ids, e.g. J8792PY43V/13\n"
         "  --keywords-file FILE    one REGEX per line (UTF-8)\n"
         "  -o, --output-dir DIR    where recordings go (default: the working directory)\n"
@@ -314,6 +354,21 @@ QString UsageText() {
         "Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM), KANORIVE_AREA.\n"
         "Exit status: 0 all recorded or skipped (check: all ok), 1 some failed, 2 usage or settings error,\n"
         "75 another run is recording (with --no-wait), 130/143 stopped by SIGINT/SIGTERM.\n");
+}
+
+int ReadDuration(const QString& option, const QString& text) {
+    static const QRegularExpression kDuration(
+        QStringLiteral("^(?:(\\d{1,3})h)?(?:(\\d{1,4})m)?(?:(\\d{1,6})s?)?$"));
+    const QRegularExpressionMatch match = kDuration.match(text);
+    const int seconds = match.hasMatch() ? match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60 +
+                                               match.captured(3).toInt()
+                                         : 0;
+    if (seconds <= 0 || seconds > 24 * 3600) {
+        throw UsageError(
+            QStringLiteral("%1 takes a length such as 90s, 30m or 1h30m, up to a day, not \"%2\"")
+                .arg(option, text));
+    }
+    return seconds;
 }
 
 }  // namespace kanorive

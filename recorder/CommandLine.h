@@ -33,9 +33,20 @@ struct RecorderOptions {
     bool dryRun = false;
     bool noWait = false;  // another run holds the archive: give up at once instead of waiting
     bool quiet = false;
-    bool verbose = false;  // ffmpeg's warnings on standard error too
-    QString area;          // live: the area named by --area; empty: the setting or the default
+    bool verbose = false;    // ffmpeg's warnings on standard error too
+    QString area;            // live: the area named by --area; empty: the setting or the default
+    QString station;         // live record: R1, R2 or FM, as typed
+    int forSeconds = 0;      // live record --for
+    bool untilEnd = false;   // live record --until-end
+    int delaySeconds = 40;   // how far the live stream runs behind the broadcast
+    int marginSeconds = 25;  // recorded before a programme's start and after its end
 };
+
+// The name template of live recordings when --name is not given.
+inline constexpr const char* kDefaultLiveNameTemplate = "{series}/{date} {time} {title}.m4a";
+
+// "90s", "30m", "1h30m" or a number of seconds, as seconds; throws UsageError naming `option`.
+int ReadDuration(const QString& option, const QString& text);
 
 // The arguments after the program's name. Throws UsageError saying what is wrong. The archive path defaults
 // to DefaultArchivePath() and the name template to the default one.

@@ -11,5 +11,6 @@ int SearchCommand(const RecorderOptions& options, Catalogue& catalogue);
 int EpisodesCommand(const RecorderOptions& options, Catalogue& catalogue);
 int RecordCommand(const RecorderOptions& options, Catalogue& catalogue);
 int LiveCommand(const RecorderOptions& options, Catalogue& catalogue);
+int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue);
 
 }  // namespace kanorive

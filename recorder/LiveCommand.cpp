@@ -4,13 +4,12 @@
 #include "catalogue/Live.h"
 #include "core/Errors.h"
 #include "recorder/Commands.h"
+#include "recorder/LiveGuide.h"
 #include "recorder/Progress.h"
 #include "recorder/UsageError.h"
 
 namespace kanorive {
 namespace {
-
-constexpr char kDefaultArea[] = "tokyo";
 
 // "20:05-20:55 name", or empty for none.
 QString Slot(const std::optional<LiveEvent>& event) {
@@ -35,12 +34,14 @@ QJsonValue EventJson(const std::optional<LiveEvent>& event) {
                        {QStringLiteral("end"), event->end ? event->end->Iso() : QString()}};
 }
 
+}  // namespace
+
 // The area the user asked for, by --area, the setting, or the default.
 const LiveArea& ChosenArea(const LiveConfig& config, const RecorderOptions& options,
                            const MachineSettings& settings) {
     const QString name = !options.area.isEmpty()    ? options.area
                          : !settings.area.isEmpty() ? settings.area
-                                                    : QString::fromLatin1(kDefaultArea);
+                                                    : QString::fromLatin1(kDefaultLiveArea);
     const LiveArea* area = config.Area(name);
     if (!area) {
         throw UsageError(QStringLiteral("There is no live radio area \"%1\"; the areas are %2")
@@ -54,25 +55,26 @@ LiveConfig FetchLiveConfig(Catalogue& catalogue, int retries) {
                                     QStringLiteral("the live radio configuration"), retries));
 }
 
-}  // namespace
-
-int LiveCommand(const RecorderOptions& options, Catalogue& catalogue) {
-    const LiveConfig config = FetchLiveConfig(catalogue, options.retries);
-    const LiveArea& area = ChosenArea(config, options, catalogue.settings);
-
-    // Without a guide the stations are still listed, with nothing on air known.
-    std::map<QString, StationNow> now;
+// The now-on-air guide of the area; without one (told on standard error) nothing is known to be on air.
+std::map<QString, StationNow> FetchNowOnAir(Catalogue& catalogue, const LiveConfig& config,
+                                            const LiveArea& area, int retries) {
     const std::string url =
         GuideUrl(config.nowOnAirTemplate, {{QStringLiteral("area"), area.areaKey}}, catalogue.settings);
     try {
         if (url.empty()) {
             throw Error(QStringLiteral("the configuration gives no usable now-on-air address"));
         }
-        now =
-            ReadNowOnAir(FetchBody(catalogue, url, QStringLiteral("the now-on-air guide"), options.retries));
+        return ReadNowOnAir(FetchBody(catalogue, url, QStringLiteral("the now-on-air guide"), retries));
     } catch (const Error& e) {
         WarnOnStderr(e.Message());
     }
+    return {};
+}
+
+int LiveCommand(const RecorderOptions& options, Catalogue& catalogue) {
+    const LiveConfig config = FetchLiveConfig(catalogue, options.retries);
+    const LiveArea& area = ChosenArea(config, options, catalogue.settings);
+    const std::map<QString, StationNow> now = FetchNowOnAir(catalogue, config, area, options.retries);
 
     QJsonArray array;
     for (const LiveStation& station : area.stations) {

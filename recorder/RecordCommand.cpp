@@ -32,6 +32,7 @@
 #include "recorder/Commands.h"
 #include "recorder/CoverArt.h"
 #include "recorder/NameTemplate.h"
+#include "recorder/Output.h"
 #include "recorder/Progress.h"
 #include "recorder/RunLock.h"
 #include "recorder/StopSignals.h"
@@ -41,7 +42,6 @@ namespace kanorive {
 namespace {
 
 constexpr double kCompleteShare = 0.9;
-constexpr qint64 kMaxCoverBytes = 8 * 1024 * 1024;
 // BSD's EX_TEMPFAIL: another run holds the archive, try again later.
 constexpr int kExitAnotherRun = 75;
 // An episode id is added to a name that clashes; this much of it tells episodes apart.
@@ -135,75 +135,6 @@ StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& 
     }
     return {StreamFetch::End::Failed, fetch.why, fetch.worthRetrying};
 }
-
-// The folders recordings go to: each checked to lie under the output folder, links followed, before ffmpeg
-// writes there; the stale temporary files of killed runs removed once; and those the run made removed again
-// at its end when nothing was kept in them. Safe to use from several threads.
-class OutputFolders {
-public:
-    OutputFolders(const QString& outputDir, QDateTime runStart)
-        : root_(QDir::cleanPath(QFileInfo(outputDir).absoluteFilePath())),
-          canonicalRoot_(QFileInfo(outputDir).canonicalFilePath()),
-          runStart_(std::move(runStart)) {}
-
-    // Whether `path`, made absolute and clean, lies under the output folder as written.
-    bool Holds(const QString& path) const { return Under(path, root_); }
-
-    // Makes the folder of `path` (absolute and clean); answers why it cannot be used, or empty.
-    QString Prepare(const QString& path) {
-        const QString folder = QFileInfo(path).absolutePath();
-        std::lock_guard lock(mutex_);
-        if (!Under(folder, root_)) {
-            return QStringLiteral("\"%1\" lies outside the output folder").arg(folder);
-        }
-        // The deepest folder that exists decides where the rest would be made.
-        QString existing = folder;
-        QStringList missing;
-        while (!QFileInfo::exists(existing) && existing != root_) {
-            missing.prepend(existing);
-            existing = QFileInfo(existing).absolutePath();
-        }
-        if (!Under(QFileInfo(existing).canonicalFilePath(), canonicalRoot_)) {
-            return QStringLiteral("\"%1\" leads outside the output folder").arg(existing);
-        }
-        if (!QDir().mkpath(folder)) {
-            return QStringLiteral("cannot make the folder \"%1\"").arg(folder);
-        }
-        for (const QString& made : missing) {
-            made_.insert(made);
-        }
-        if (!Under(QFileInfo(folder).canonicalFilePath(), canonicalRoot_)) {
-            return QStringLiteral("\"%1\" leads outside the output folder").arg(folder);
-        }
-        if (cleaned_.insert(folder).second) {
-            RemoveStaleRecordings(folder, runStart_);
-        }
-        return QString();
-    }
-
-    // Removes the folders the run made that are empty, the deepest first.
-    void RemoveEmptyMade() {
-        std::lock_guard lock(mutex_);
-        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
-            ::rmdir(QFile::encodeName(*it).constData());
-        }
-    }
-
-private:
-    static bool Under(const QString& path, const QString& root) {
-        if (path.isEmpty() || root.isEmpty()) {
-            return false;
-        }
-        return path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
-    }
-
-    const QString root_;
-    const QString canonicalRoot_;
-    const QDateTime runStart_;
-    std::mutex mutex_;
-    std::set<QString> made_;  // in order, so a folder comes before those inside it
-    std::set<QString> cleaned_;
-};
 
 enum class JobEnd { Recorded, Failed, NotStarted };
 
@@ -328,64 +259,6 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
     return {JobEnd::Failed, reason};
 }
 
-// The thumbnail as a file in `dir`, or empty with a warning.
-QString FetchCover(Catalogue& catalogue, const CornerRecord& corner, const QString& dir, int number,
-                   ProgressBoard& board) {
-    const QString url = corner.thumbnailUrl;
-    const QString series = PrintableText(corner.title);
-    if (url.isEmpty()) {
-        return QString();
-    }
-    if (!IsPlayableStreamAddress(url)) {
-        board.Warn(QStringLiteral("the cover art address of %1 is not an http or https address; recording "
-                                  "without art")
-                       .arg(series));
-        return QString();
-    }
-    QByteArray image;
-    bool tooLarge = false;
-    const HttpFailure failure = catalogue.http->Get(url.toStdString(), [&](QByteArrayView chunk, qint64) {
-        if (image.size() + chunk.size() > kMaxCoverBytes) {
-            tooLarge = true;
-            return;
-        }
-        image.append(chunk.data(), chunk.size());
-    });
-    QString extension;
-    if (image.startsWith("\xFF\xD8\xFF")) {
-        extension = QStringLiteral(".jpg");
-    } else if (image.startsWith("\x89PNG\r\n\x1A\n")) {
-        extension = QStringLiteral(".png");
-    }
-    QString problem;
-    if (failure) {
-        problem = failure.Name();
-    } else if (tooLarge) {
-        problem = QStringLiteral("larger than 8 MiB");
-    } else if (extension.isEmpty()) {
-        problem = QStringLiteral("not a JPEG or PNG image");
-    }
-    const QString path = QDir(dir).filePath(QStringLiteral("cover-%1%2").arg(number).arg(extension));
-    QFile file(path);
-    if (problem.isEmpty() && !(file.open(QIODevice::WriteOnly) && file.write(image) == image.size())) {
-        problem = file.errorString();
-    }
-    if (!problem.isEmpty()) {
-        board.Warn(
-            QStringLiteral("cover art of %1 not fetched (%2); recording without art").arg(series, problem));
-        return QString();
-    }
-    return path;
-}
-
-QString FindTool(const QString& name) {
-    const QString path = QStandardPaths::findExecutable(name);
-    if (path.isEmpty()) {
-        throw UsageError(QStringLiteral("%1 is not in PATH; install ffmpeg").arg(name));
-    }
-    return path;
-}
-
 NameFields FieldsOf(const Job& job) {
     NameFields fields;
     fields.series = job.corner.title;
@@ -397,24 +270,6 @@ NameFields FieldsOf(const Job& job) {
     fields.site = job.corner.siteId;
     fields.cornerId = job.corner.cornerSiteId;
     return fields;
-}
-
-// The output folder, made when missing and checked writable before anything is fetched. Answers whether
-// this run made it. Throws UsageError.
-bool PrepareOutputFolder(const QString& path) {
-    const QFileInfo info(path);
-    const bool existed = info.exists();
-    if (existed && !info.isDir()) {
-        throw UsageError(QStringLiteral("The output folder \"%1\" is not a folder").arg(path));
-    }
-    if (!QDir().mkpath(path)) {
-        throw UsageError(QStringLiteral("Cannot make the output folder \"%1\"").arg(path));
-    }
-    if (::access(QFile::encodeName(path).constData(), W_OK | X_OK) != 0) {
-        throw UsageError(QStringLiteral("Cannot write to the output folder \"%1\": %2")
-                             .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    return !existed;
 }
 
 // The archive opened and checked, and the run's lock beside it taken, before anything is fetched. A dry run
@@ -672,8 +527,10 @@ void FetchCovers(std::vector<Job>& jobs, Catalogue& catalogue, const QString& di
         const std::pair<QString, QString> key{job.corner.siteId, job.corner.cornerSiteId};
         auto found = covers.find(key);
         if (found == covers.end() && !Stopping()) {
-            found =
-                covers.emplace(key, FetchCover(catalogue, job.corner, dir, int(covers.size()), board)).first;
+            found = covers
+                        .emplace(key, FetchCoverArt(catalogue, job.corner.thumbnailUrl, job.corner.title, dir,
+                                                    int(covers.size()), board))
+                        .first;
         }
         job.coverPath = found == covers.end() ? QString() : found->second;
     }

@@ -54,7 +54,8 @@ int RunRecorder(const QStringList& arguments) {
             case RecorderCommand::Check:
                 return CheckCommand(*catalogue.http, catalogue.settings.apiHost);
             case RecorderCommand::Live:
-                return LiveCommand(options, catalogue);
+                return options.station.isEmpty() ? LiveCommand(options, catalogue)
+                                                 : LiveRecordCommand(options, catalogue);
             default:
                 return RecordCommand(options, catalogue);
         }

@@ -82,15 +82,6 @@ QString ContentsId(const ServedEpisode& e) {
         .arg(end % 60, 2, 10, QLatin1Char('0'));
 }
 
-// ffprobe's whole view of a file: format (with its tags) and streams.
-QJsonObject ProbeJson(const QString& file) {
-    QProcess ffprobe;
-    ffprobe.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-print_format"_s, u"json"_s, u"-show_format"_s,
-                                 u"-show_streams"_s, file});
-    ffprobe.waitForFinished(30000);
-    return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
-}
-
 QProcessEnvironment RecorderEnvironment(const test::LoopbackServer& server, const QString& stateDir) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"KANORIVE_API_HOST"_s, server.hostAndPort());
@@ -262,7 +253,7 @@ TEST_F(RecorderRun, RecordsAWholeSeriesWithTagsAndCoverArtAndOnlyOnce) {
     QStringList expected;
     for (const ServedEpisode& e : episodes) {
         expected << QDir(work.path()).relativeFilePath(Target(e));
-        const QJsonObject probe = ProbeJson(Target(e));
+        const QJsonObject probe = test::ProbeJson(Target(e));
         const QJsonObject format = probe[u"format"_s].toObject();
         EXPECT_NEAR(format[u"duration"_s].toString().toDouble(), kStreamSeconds, 0.5);
         const QJsonObject tags = format[u"tags"_s].toObject();
@@ -413,7 +404,8 @@ TEST_F(RecorderRun, AStreamTheFetcherLeavesToFfmpegIsStillRecorded) {
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_THAT(run.err.toStdString(),
                 HasSubstr("ffmpeg fetches the stream itself: the playlist is redirected"));
-    EXPECT_EQ(ProbeJson(Target(episodes[0]))[u"streams"_s].toArray().size(), 2);  // the sound and the art
+    EXPECT_EQ(test::ProbeJson(Target(episodes[0]))[u"streams"_s].toArray().size(),
+              2);  // the sound and the art
     EXPECT_EQ(FilesLeft().size(), 1) << FilesLeft().join(u' ').toStdString();
 }
 
@@ -425,7 +417,7 @@ TEST_F(RecorderRun, AThumbnailThatCannotBeFetchedLeavesARecordingWithoutArtAndAW
     const RunOutput run = RunRec(RecordSeries());
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
     EXPECT_THAT(run.err.toStdString(), HasSubstr("cover art of まいにちフランス語 not fetched (HTTP 404)"));
-    const QJsonArray streams = ProbeJson(Target(episodes[0]))[u"streams"_s].toArray();
+    const QJsonArray streams = test::ProbeJson(Target(episodes[0]))[u"streams"_s].toArray();
     ASSERT_EQ(streams.size(), 1);
     EXPECT_EQ(streams[0].toObject()[u"codec_name"_s].toString(), u"aac"_s);
     EXPECT_EQ(ArchiveLines().size(), 1);
@@ -585,7 +577,7 @@ TEST_F(RecorderRun, NamesThatClashOrRunLongStayInsideTheOutputFolderAndFitTheFil
     }
     const QString huge = *std::find_if(files.begin(), files.end(),
                                        [](const QString& file) { return file.contains(u"2026-12-16 あ"_s); });
-    const QString tag = ProbeJson(work.filePath(huge))[u"format"_s][u"tags"_s][u"title"_s].toString();
+    const QString tag = test::ProbeJson(work.filePath(huge))[u"format"_s][u"tags"_s][u"title"_s].toString();
     EXPECT_GE(tag.size(), 1000);
     EXPECT_LT(tag.size(), 100000);
     EXPECT_TRUE(hugeTitle.startsWith(tag));

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -39,5 +40,8 @@ struct ProbeResult {
 
 // Reads a media file's duration, title tag and audio codec with ffprobe.
 ProbeResult Probe(const QString& file);
+
+// ffprobe's whole view of a file: format (with its tags) and streams.
+QJsonObject ProbeJson(const QString& file);
 
 }  // namespace kanorive::test

@@ -1,0 +1,269 @@
+// `kanorive-rec live record` against a live HLS stream that ffmpeg makes in real time (a sliding playlist
+// without an end), served with the configuration and the guide by a loopback HTTPS server.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <memory>
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "support/Hls.h"
+#include "support/LoopbackServer.h"
+#include "support/Processes.h"
+#include "support/TestCa.h"
+
+using namespace Qt::StringLiterals;
+using ::testing::HasSubstr;
+
+namespace kanorive {
+namespace {
+
+struct RunOutput {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QString Iso(const QDateTime& time) {
+    return time.toOffsetFromUtc(9 * 3600).toString(Qt::ISODate);
+}
+
+class LiveRecording : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir(root.path()).mkpath(u"live"_s));
+        QProcess cover;
+        cover.start(u"ffmpeg"_s,
+                    {u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"color=c=red:s=64x64:d=1"_s,
+                     u"-frames:v"_s, u"1"_s, root.filePath(u"eye.jpg"_s)});
+        cover.waitForFinished(30000);
+        test::ServerOptions options;
+        options.rootDir = root.path();
+        server = std::make_unique<test::LoopbackServer>(options);
+        const QString config =
+            u"<radiru_config><stream_url><data><areajp>東京</areajp><area>tokyo</area><areakey>130</areakey>"
+            u"<r1hls><![CDATA[%1/live/index.m3u8]]></r1hls></data></stream_url>"
+            u"<url_program_noa><![CDATA[//api.nhk.jp/r7/pg/now/radio/{area}/now.json]]></url_program_noa>"
+            u"</radiru_config>"_s.arg(server->baseUrl());
+        server->setRoute(u"/radio/config/config_web.xml"_s, test::Served(config.toUtf8()));
+        ServeGuide(QDateTime::currentDateTimeUtc().addSecs(600));
+    }
+
+    void TearDown() override {
+        if (producer.state() != QProcess::NotRunning) {
+            producer.kill();
+            producer.waitForFinished(5000);
+        }
+    }
+
+    void ServeGuide(const QDateTime& end) {
+        const QJsonObject eyecatch{
+            {u"medium"_s, QJsonObject{{u"url"_s, QString(server->baseUrl() + u"/eye.jpg"_s)}}}};
+        const QJsonObject about{{u"partOfSeries"_s, QJsonObject{{u"eyecatch"_s, eyecatch}}}};
+        const QJsonObject ids{{u"broadcastEventId"_s, u"r1-130-1"_s},
+                              {u"radioSeriesName"_s, u"深夜便"_s},
+                              {u"radioSeriesId"_s, u"ABC"_s}};
+        const QJsonObject present{{u"id"_s, u"r1-130-1"_s},
+                                  {u"name"_s, u"ラジオ深夜便"_s},
+                                  {u"description"_s, u"夜のひととき"_s},
+                                  {u"startDate"_s, Iso(QDateTime::currentDateTimeUtc().addSecs(-600))},
+                                  {u"endDate"_s, Iso(end)},
+                                  {u"identifierGroup"_s, ids},
+                                  {u"about"_s, about}};
+        const QJsonObject now{
+            {u"r1"_s, QJsonObject{{u"present"_s, present},
+                                  {u"publishedOn"_s, QJsonObject{{u"name"_s, u"NHKラジオ第1放送"_s}}}}}};
+        server->setRoute(u"/r7/pg/now/radio/130/now.json"_s, test::Served(QJsonDocument(now).toJson()));
+    }
+
+    // ffmpeg making the live stream in real time; answers once its playlist lists a few segments.
+    void StartProducer(int seconds) {
+        producer.start(u"ffmpeg"_s, {u"-v"_s,
+                                     u"error"_s,
+                                     u"-re"_s,
+                                     u"-f"_s,
+                                     u"lavfi"_s,
+                                     u"-i"_s,
+                                     u"sine=frequency=330:sample_rate=48000:duration=%1"_s.arg(seconds),
+                                     u"-c:a"_s,
+                                     u"aac"_s,
+                                     u"-b:a"_s,
+                                     u"48k"_s,
+                                     u"-f"_s,
+                                     u"hls"_s,
+                                     u"-hls_time"_s,
+                                     u"1"_s,
+                                     u"-hls_list_size"_s,
+                                     u"6"_s,
+                                     u"-hls_flags"_s,
+                                     u"delete_segments"_s,
+                                     root.filePath(u"live/index.m3u8"_s)});
+        ASSERT_TRUE(producer.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 15000) {
+            QFile playlist(root.filePath(u"live/index.m3u8"_s));
+            if (playlist.open(QIODevice::ReadOnly) && playlist.readAll().count("#EXTINF") >= 3) {
+                return;
+            }
+            QThread::msleep(100);
+        }
+        FAIL() << "the live stream did not start";
+    }
+
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"KANORIVE_API_HOST"_s, server->hostAndPort());
+        env.insert(u"KANORIVE_CA_FILE"_s, test::TestCertificates().caFile);
+        env.insert(u"XDG_STATE_HOME"_s, work.filePath(u"state"_s));
+        env.remove(u"KANORIVE_AREA"_s);
+        return env;
+    }
+
+    void Start(QProcess& process, const QStringList& arguments) const {
+        process.setProcessEnvironment(Environment());
+        process.setWorkingDirectory(work.path());
+        process.start(QStringLiteral(KANORIVE_REC_EXECUTABLE),
+                      QStringList{u"live"_s, u"record"_s, u"r1"_s, u"-o"_s, u"out"_s} + arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    RunOutput Finish(QProcess& process) const {
+        EXPECT_TRUE(process.waitForFinished(90000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    RunOutput RunRecord(const QStringList& arguments) const {
+        QProcess process;
+        Start(process, arguments);
+        return Finish(process);
+    }
+
+    QStringList FilesLeft() const {
+        QStringList files;
+        QDirIterator it(work.filePath(u"out"_s), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            files << QDir(work.path()).relativeFilePath(it.next());
+        }
+        return files;
+    }
+
+    QTemporaryDir root;
+    QTemporaryDir work;
+    std::unique_ptr<test::LoopbackServer> server;
+    QProcess producer;
+};
+
+TEST_F(LiveRecording, ForATimeGivesATaggedFileWithArtAsLongAsAsked) {
+    StartProducer(60);
+    const RunOutput run = RunRecord({u"--for"_s, u"6s"_s});
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    const QStringList files = FilesLeft();
+    ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+    EXPECT_THAT(files[0].toStdString(), HasSubstr("out/深夜便/"));
+    EXPECT_THAT(files[0].toStdString(), HasSubstr(" ラジオ深夜便.m4a"));
+    const QJsonObject probe = test::ProbeJson(work.filePath(files[0]));
+    const QJsonObject format = probe[u"format"_s].toObject();
+    EXPECT_GE(format[u"duration"_s].toString().toDouble(), 5.4);
+    const QJsonObject tags = format[u"tags"_s].toObject();
+    EXPECT_EQ(tags[u"title"_s].toString(), u"ラジオ深夜便"_s);
+    EXPECT_EQ(tags[u"album"_s].toString(), u"深夜便"_s);
+    EXPECT_EQ(tags[u"artist"_s].toString(), u"NHKラジオ第1放送 東京"_s);
+    EXPECT_EQ(tags[u"comment"_s].toString(), u"夜のひととき"_s);
+    bool art = false;
+    for (const QJsonValue& stream : probe[u"streams"_s].toArray()) {
+        art |= stream.toObject()[u"disposition"_s].toObject()[u"attached_pic"_s].toInt() == 1;
+    }
+    EXPECT_TRUE(art);
+}
+
+TEST_F(LiveRecording, ToTheEndOfTheProgrammeKeepsItsEventOnceOnly) {
+    StartProducer(60);
+    ServeGuide(QDateTime::currentDateTimeUtc().addSecs(2));
+    const QStringList timing{u"--until-end"_s, u"--delay"_s, u"2"_s, u"--margin"_s, u"1"_s};
+    const RunOutput first = RunRecord(timing);
+    ASSERT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
+    EXPECT_THAT(first.out.toStdString(), HasSubstr("recorded  out/深夜便/"));
+    QFile archive(work.filePath(u"state/kanorive/recorded.tsv"_s));
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(archive.readAll().startsWith("r1-130-1\t"));
+    const RunOutput second = RunRecord(timing);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_THAT(second.out.toStdString(), HasSubstr("skipped   ラジオ深夜便: recorded before"));
+    EXPECT_EQ(FilesLeft().size(), 1);
+}
+
+TEST_F(LiveRecording, AStreamThatBreaksOffIsOpenedAgainIntoTheSameFile) {
+    StartProducer(60);
+    QProcess process;
+    Start(process, {u"--for"_s, u"8s"_s, u"--verbose"_s});
+    // The recorder's ffmpeg is the one that names the live playlist and writes MPEG-TS.
+    QElapsedTimer waited;
+    waited.start();
+    QStringList readers;
+    while (readers.isEmpty() && waited.elapsed() < 15000) {
+        for (const QString& pid : test::ProcessesMentioning(u"mpegts"_s)) {
+            if (pid.toLongLong() != producer.processId()) {
+                readers << pid;
+            }
+        }
+        QThread::msleep(100);
+    }
+    ASSERT_FALSE(readers.isEmpty());
+    QThread::msleep(2500);
+    ::kill(pid_t(readers.first().toInt()), SIGKILL);
+    const RunOutput run = Finish(process);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("broke off")) << run.out.toStdString();
+    const QStringList files = FilesLeft();
+    ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+    EXPECT_GE(
+        test::ProbeJson(work.filePath(files[0]))[u"format"_s].toObject()[u"duration"_s].toString().toDouble(),
+        7.2);
+}
+
+TEST_F(LiveRecording, AStreamThatStopsMidProgrammeFailsAsTruncated) {
+    StartProducer(60);
+    QProcess process;
+    Start(process, {u"--for"_s, u"12s"_s});
+    QThread::msleep(2000);
+    producer.kill();  // no end is written: the playlist just stops growing
+    const RunOutput run = Finish(process);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("truncated:"));
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("of 12 s"));
+    EXPECT_EQ(FilesLeft(), QStringList());
+}
+
+TEST_F(LiveRecording, SigtermEndsItSayingHowMuchWasRecordedAndKeepsNothing) {
+    StartProducer(60);
+    QProcess process;
+    Start(process, {u"--for"_s, u"30s"_s});
+    QThread::msleep(3000);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QElapsedTimer took;
+    took.start();
+    const RunOutput run = Finish(process);
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_EQ(run.exitCode, 143);
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("ラジオ深夜便: stopped after "));
+    EXPECT_THAT(run.out.toStdString(), HasSubstr(" of 30 s"));
+    EXPECT_EQ(FilesLeft(), QStringList());
+    EXPECT_TRUE(test::ProcessesMentioning(work.filePath(u"out"_s)).isEmpty());
+}
+
+}  // namespace
+}  // namespace kanorive
