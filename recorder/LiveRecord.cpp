@@ -269,6 +269,59 @@ QStringList LiveTags(const LivePlan& plan, const QString& series, const QString&
     return tags;
 }
 
+// The file-name fields of the recording: the programme on air, or the station when the guide says nothing.
+NameFields FieldsOf(const LivePlan& plan) {
+    NameFields fields;
+    fields.series = plan.event
+                        ? (plan.event->seriesName.isEmpty() ? plan.event->name : plan.event->seriesName)
+                        : plan.stationName;
+    fields.title = plan.event ? plan.event->name : plan.stationName;
+    fields.date = plan.start.Date();
+    fields.time = plan.start.HourMinute();
+    fields.id = plan.event ? plan.event->id : QString();
+    fields.site = plan.event ? plan.event->seriesId : QString();
+    return fields;
+}
+
+// Records the plan into `path` with the cover art at `cover` (may be empty); answers why it failed, or empty.
+QString RecordPlan(const LivePlan& plan, const RecorderOptions& options, const NameFields& fields,
+                   const QString& ffmpeg, const QString& caFile, const QString& path, const QString& cover) {
+    RecordingRequest request;
+    request.ffmpegPath = ffmpeg;
+    request.url = plan.station->streamUrl;
+    request.caFile = caFile;
+    request.targetPath = path;
+    request.metadata = LiveTags(plan, fields.series, fields.title);
+    request.showWarnings = options.verbose;
+    request.extraArguments = {QStringLiteral("-progress"), QStringLiteral("pipe:1"),
+                              QStringLiteral("-nostats")};
+    if (!cover.isEmpty()) {
+        request.finish = [&cover](const QString& file) { return EmbedCoverArt(file, cover); };
+    }
+    // The length written is ffmpeg's own account of the file it copies the parts into.
+    qint64 writtenMicros = -1;
+    request.hooks.onStarted = [](pid_t pid) { HoldRunning(0, pid); };
+    request.hooks.onEnded = [](pid_t) { ReleaseRunning(0); };
+    request.hooks.onOutputLine = [&](const QByteArray& line) {
+        if (const std::optional<qint64> micros = ProgressMicros(line)) {
+            writtenMicros = std::max(writtenMicros, *micros);
+        }
+    };
+    request.fetchStream = [&](const QString& streamPath) {
+        return RecordLiveStream(plan, options, ffmpeg, caFile, streamPath);
+    };
+    request.verify = [&](const QString&) -> QString {
+        if (double(writtenMicros) < kCompleteShare * 1e6 * plan.seconds) {
+            return QStringLiteral("truncated: %1 s of %2 s")
+                .arg(std::max<qint64>(0, writtenMicros) / 1000000)
+                .arg(plan.seconds);
+        }
+        return QString();
+    };
+    const RecordingOutcome outcome = RecordStream(request);
+    return outcome.kept ? QString() : outcome.failure;
+}
+
 }  // namespace
 
 int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
@@ -286,15 +339,7 @@ int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     }
 
     const QString eventId = plan.event && options.untilEnd ? plan.event->id : QString();
-    NameFields fields;
-    fields.series = plan.event
-                        ? (plan.event->seriesName.isEmpty() ? plan.event->name : plan.event->seriesName)
-                        : plan.stationName;
-    fields.title = plan.event ? plan.event->name : plan.stationName;
-    fields.date = plan.start.Date();
-    fields.time = plan.start.HourMinute();
-    fields.id = plan.event ? plan.event->id : QString();
-    fields.site = plan.event ? plan.event->seriesId : QString();
+    const NameFields fields = FieldsOf(plan);
     const QString shown = ExpandNameTemplate(options.nameTemplate, fields);
     const QString path = QDir::cleanPath(QDir(options.outputDir).absoluteFilePath(shown));
     ProgressBoard board(false, options.quiet);
@@ -313,42 +358,10 @@ int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
         const QString cover = plan.event ? FetchCoverArt(catalogue, plan.event->eyecatchUrl, fields.series,
                                                          coverDir.path(), 0, board)
                                          : QString();
-        RecordingRequest request;
-        request.ffmpegPath = ffmpeg;
-        request.url = plan.station->streamUrl;
-        request.caFile = catalogue.settings.caFile;
-        request.targetPath = path;
-        request.metadata = LiveTags(plan, fields.series, fields.title);
-        request.showWarnings = options.verbose;
-        request.extraArguments = {QStringLiteral("-progress"), QStringLiteral("pipe:1"),
-                                  QStringLiteral("-nostats")};
-        if (!cover.isEmpty()) {
-            request.finish = [&cover](const QString& file) { return EmbedCoverArt(file, cover); };
-        }
-        qint64 writtenMicros = -1;
-        request.hooks.onStarted = [](pid_t pid) { HoldRunning(0, pid); };
-        request.hooks.onEnded = [](pid_t) { ReleaseRunning(0); };
-        request.hooks.onOutputLine = [&](const QByteArray& line) {
-            if (const std::optional<qint64> micros = ProgressMicros(line)) {
-                writtenMicros = std::max(writtenMicros, *micros);
-            }
-        };
-        request.fetchStream = [&](const QString& streamPath) {
-            return RecordLiveStream(plan, options, ffmpeg, catalogue.settings.caFile, streamPath);
-        };
-        request.verify = [&](const QString&) -> QString {
-            if (double(writtenMicros) < kCompleteShare * 1e6 * plan.seconds) {
-                return QStringLiteral("truncated: %1 s of %2 s")
-                    .arg(std::max<qint64>(0, writtenMicros) / 1000000)
-                    .arg(plan.seconds);
-            }
-            return QString();
-        };
-        const RecordingOutcome outcome = RecordStream(request);
-        failure = outcome.failure;
-        if (outcome.kept && !eventId.isEmpty()) {
+        failure = RecordPlan(plan, options, fields, ffmpeg, catalogue.settings.caFile, path, cover);
+        if (failure.isEmpty() && !eventId.isEmpty()) {
             try {
-                archive.Append(eventId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate), outcome.path);
+                archive.Append(eventId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate), path);
             } catch (const Error& e) {
                 failure = QStringLiteral("recorded, but not kept in the archive: ") + e.Message();
             }

@@ -210,16 +210,12 @@ TEST_F(LiveRecording, AStreamThatBreaksOffIsOpenedAgainIntoTheSameFile) {
     StartProducer(60);
     QProcess process;
     Start(process, {u"--for"_s, u"8s"_s, u"--verbose"_s});
-    // The recorder's ffmpeg is the one that names the live playlist and writes MPEG-TS.
+    // The recorder's ffmpeg is the one that writes into this test's folder (tests run side by side).
     QElapsedTimer waited;
     waited.start();
     QStringList readers;
     while (readers.isEmpty() && waited.elapsed() < 15000) {
-        for (const QString& pid : test::ProcessesMentioning(u"mpegts"_s)) {
-            if (pid.toLongLong() != producer.processId()) {
-                readers << pid;
-            }
-        }
+        readers = test::ProcessesMentioning(work.path());
         QThread::msleep(100);
     }
     ASSERT_FALSE(readers.isEmpty());
