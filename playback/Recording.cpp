@@ -166,50 +166,40 @@ QStringList RecordingArguments(const RecordingRequest& request, const QString& o
     return arguments;
 }
 
-RecordingOutcome RecordStream(const RecordingRequest& request) {
-    RecordingOutcome outcome;
-    if (!IsPlayableStreamAddress(request.url)) {
-        outcome.refused = true;
-        outcome.failure = QStringLiteral("no playable stream address");
-        return outcome;
-    }
-    const QFileInfo target(request.targetPath);
-    TemporaryFile temporary(target.absolutePath());
-    if (temporary.path.isEmpty()) {
-        outcome.refused = true;
-        outcome.failure = QStringLiteral("cannot make a file in \"%1\": %2")
-                              .arg(target.absolutePath(), qt_error_string(temporary.error));
-        return outcome;
-    }
-    const QString& temporaryPath = temporary.path;
+namespace {
 
-    // The stream fetched ahead of ffmpeg, when the request does that and the fetch took it on.
-    std::optional<TemporaryFile> fetched;
-    if (request.fetchStream) {
-        fetched.emplace(target.absolutePath(), u".ts");
-        if (fetched->path.isEmpty()) {
-            outcome.refused = true;
-            outcome.failure = QStringLiteral("cannot make a file in \"%1\": %2")
-                                  .arg(target.absolutePath(), qt_error_string(fetched->error));
-            return outcome;
-        }
-        const StreamFetch fetch = request.fetchStream(fetched->path);
-        if (fetch.end == StreamFetch::End::Failed) {
-            // Checked while the part fetched still takes its room.
-            const bool full = LowOnSpace(target.absolutePath());
-            outcome.failure =
-                full ? QStringLiteral("no space left on %1").arg(target.absolutePath()) : fetch.failure;
-            outcome.worthRetrying = !full && fetch.worthRetrying;
-            return outcome;
-        }
-        if (fetch.end == StreamFetch::End::LeftToFfmpeg) {
-            fetched.reset();
-        }
+// The stream fetched ahead of ffmpeg into `fetched`, when the request does that; false, with the outcome
+// filled in, when the recording ends here. `fetched` is left empty when ffmpeg is to read the address.
+bool FetchAhead(const RecordingRequest& request, const QString& folder, std::optional<TemporaryFile>& fetched,
+                RecordingOutcome& outcome) {
+    if (!request.fetchStream) {
+        return true;
     }
+    fetched.emplace(folder, u".ts");
+    if (fetched->path.isEmpty()) {
+        outcome.refused = true;
+        outcome.failure =
+            QStringLiteral("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(fetched->error));
+        return false;
+    }
+    const StreamFetch fetch = request.fetchStream(fetched->path);
+    if (fetch.end == StreamFetch::End::Failed) {
+        // Checked while the part fetched still takes its room.
+        const bool full = LowOnSpace(folder);
+        outcome.failure = full ? QStringLiteral("no space left on %1").arg(folder) : fetch.failure;
+        outcome.worthRetrying = !full && fetch.worthRetrying;
+        return false;
+    }
+    if (fetch.end == StreamFetch::End::LeftToFfmpeg) {
+        fetched.reset();
+    }
+    return true;
+}
 
-    outcome.launch = RunHiddenAndWait(
-        request.ffmpegPath, RecordingArguments(request, temporaryPath, fetched ? fetched->path : QString()),
-        request.hooks);
+// Why the file ffmpeg wrote is not to be kept, or empty: ffmpeg failed, `finish` failed, or the file is not
+// a whole MP4 file. Also says whether another try may go better.
+void CheckWritten(const RecordingRequest& request, const QString& temporaryPath, const QString& folder,
+                  RecordingOutcome& outcome) {
     if (outcome.launch.succeeded) {
         if (request.finish) {
             outcome.failure = request.finish(temporaryPath);
@@ -223,21 +213,48 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
     if (!outcome.failure.isEmpty()) {
         // ffmpeg's output cut short on a full disk looks like any other failure; the free space tells, while
         // the unfinished file still takes its room.
-        if (outcome.launch.started && LowOnSpace(target.absolutePath())) {
-            outcome.failure = QStringLiteral("no space left on %1").arg(target.absolutePath());
+        if (outcome.launch.started && LowOnSpace(folder)) {
+            outcome.failure = QStringLiteral("no space left on %1").arg(folder);
         } else {
             outcome.worthRetrying = outcome.launch.started;
         }
+    }
+}
+
+}  // namespace
+
+RecordingOutcome RecordStream(const RecordingRequest& request) {
+    RecordingOutcome outcome;
+    if (!IsPlayableStreamAddress(request.url)) {
+        outcome.refused = true;
+        outcome.failure = QStringLiteral("no playable stream address");
         return outcome;
     }
-    if (request.verify) {
-        outcome.failure = request.verify(temporaryPath);
-        if (!outcome.failure.isEmpty()) {
-            return outcome;
-        }
+    const QFileInfo target(request.targetPath);
+    const QString folder = target.absolutePath();
+    TemporaryFile temporary(folder);
+    if (temporary.path.isEmpty()) {
+        outcome.refused = true;
+        outcome.failure =
+            QStringLiteral("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(temporary.error));
+        return outcome;
+    }
+    std::optional<TemporaryFile> fetched;
+    if (!FetchAhead(request, folder, fetched, outcome)) {
+        return outcome;
+    }
+    outcome.launch = RunHiddenAndWait(
+        request.ffmpegPath, RecordingArguments(request, temporary.path, fetched ? fetched->path : QString()),
+        request.hooks);
+    CheckWritten(request, temporary.path, folder, outcome);
+    if (outcome.failure.isEmpty() && request.verify) {
+        outcome.failure = request.verify(temporary.path);
+    }
+    if (!outcome.failure.isEmpty()) {
+        return outcome;
     }
     // rename(2) replaces whatever the target name is, a symbolic link included, in one step.
-    const QByteArray from = QFile::encodeName(temporaryPath);
+    const QByteArray from = QFile::encodeName(temporary.path);
     const QByteArray to = QFile::encodeName(target.absoluteFilePath());
     if (::rename(from.constData(), to.constData()) != 0) {
         outcome.failure = QStringLiteral("cannot rename the recording to \"%1\": %2")

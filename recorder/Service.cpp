@@ -1,6 +1,7 @@
 #include "recorder/Service.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "catalogue/Fetch.h"
 #include "catalogue/MemberNames.h"
@@ -34,42 +35,51 @@ int RetryWaitSeconds(int attempt) {
 Catalogue::Catalogue(MachineSettings machine)
     : settings(std::move(machine)), http(MakeHttpClient(settings, StopFlag())) {}
 
-JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries) {
+namespace {
+
+// Runs `attempt` (which answers why it failed, or empty on success) until it succeeds, tried again `retries`
+// times with growing waits; throws Error naming `what` and the last failure when every try failed.
+void WithRetries(const QString& what, int retries, const std::function<QString()>& attempt) {
     QString failure;
-    for (int attempt = 0; attempt <= retries && !Stopping(); ++attempt) {
-        if (attempt > 0) {
-            WaitUnlessStopped(RetryWaitSeconds(attempt - 1));
+    for (int tried = 0; tried <= retries && !Stopping(); ++tried) {
+        if (tried > 0) {
+            WaitUnlessStopped(RetryWaitSeconds(tried - 1));
         }
-        JsonText text;
-        try {
-            if (FetchCatalogueText(*catalogue.http, url, text,
-                                   [&](const CatalogueFailure& why) { failure = why.Name(); })) {
-                return text;
-            }
-        } catch (const EncodingError& e) {
-            failure = e.Message();
+        failure = attempt();
+        if (failure.isEmpty()) {
+            return;
         }
     }
     throw Error(QStringLiteral("cannot fetch %1: %2")
                     .arg(what, failure.isEmpty() ? QStringLiteral("stopped") : failure));
 }
 
+}  // namespace
+
+JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries) {
+    JsonText text;
+    WithRetries(what, retries, [&] {
+        QString failure;
+        try {
+            if (!FetchCatalogueText(*catalogue.http, url, text,
+                                    [&](const CatalogueFailure& why) { failure = why.Name(); })) {
+                return failure.isEmpty() ? QStringLiteral("not fetched") : failure;
+            }
+        } catch (const EncodingError& e) {
+            return e.Message();
+        }
+        return QString();
+    });
+    return text;
+}
+
 QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString& what, int retries) {
-    QString failure;
-    for (int attempt = 0; attempt <= retries && !Stopping(); ++attempt) {
-        if (attempt > 0) {
-            WaitUnlessStopped(RetryWaitSeconds(attempt - 1));
-        }
-        QByteArray body;
-        const HttpFailure answer =
-            catalogue.http->Get(url, [&](QByteArrayView chunk, qint64) { body.append(chunk); });
-        if (!answer) {
-            return body;
-        }
-        failure = answer.Name();
-    }
-    throw Error(QStringLiteral("cannot fetch %1: %2")
-                    .arg(what, failure.isEmpty() ? QStringLiteral("stopped") : failure));
+    QByteArray body;
+    WithRetries(what, retries, [&] {
+        body.clear();
+        return catalogue.http->Get(url, [&](QByteArrayView chunk, qint64) { body.append(chunk); }).Name();
+    });
+    return body;
 }
 
 std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries, const WarnFn& warn) {

@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
 #include "support/CaseName.h"
+#include "support/Fixture.h"
 #include "support/LoopbackServer.h"
 #include "support/TestCa.h"
 
@@ -22,11 +22,6 @@ namespace kanorive {
 namespace {
 
 using test::PrintTo;
-
-QByteArray Fixture(const char* name) {
-    QFile file(QStringLiteral(KANORIVE_FIXTURES_DIR "/live/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 struct RunOutput {
     int exitCode = -1;
@@ -46,7 +41,8 @@ struct ListCase {
 class LiveListing : public ::testing::TestWithParam<ListCase> {
 protected:
     void SetUp() override {
-        server.setRoute(u"/radio/config/config_web.xml"_s, test::Served(Fixture("config_web.xml")));
+        server.setRoute(u"/radio/config/config_web.xml"_s,
+                        test::Served(test::ReadFixture(u"live/config_web.xml"_s)));
     }
 
     RunOutput RunLive(const QStringList& arguments, const QString& area) {
@@ -71,8 +67,10 @@ protected:
 TEST_P(LiveListing, ShowsTheAreasStationsAndWhatIsOnAir) {
     const ListCase& c = GetParam();
     if (c.guideServed) {
-        server.setRoute(u"/r7/pg/now/radio/130/now.json"_s, test::Served(Fixture("now_130.json")));
-        server.setRoute(u"/r7/pg/now/radio/270/now.json"_s, test::Served(Fixture("now_130.json")));
+        server.setRoute(u"/r7/pg/now/radio/130/now.json"_s,
+                        test::Served(test::ReadFixture(u"live/now_130.json"_s)));
+        server.setRoute(u"/r7/pg/now/radio/270/now.json"_s,
+                        test::Served(test::ReadFixture(u"live/now_130.json"_s)));
     }
     const RunOutput run = RunLive(c.arguments, c.areaSetting);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
@@ -122,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST_F(LiveListing, PrintsJsonWithNullForNothingOnAir) {
-    server.setRoute(u"/r7/pg/now/radio/130/now.json"_s, test::Served(Fixture("now_130.json")));
+    server.setRoute(u"/r7/pg/now/radio/130/now.json"_s,
+                    test::Served(test::ReadFixture(u"live/now_130.json"_s)));
     const RunOutput run = RunLive({u"--json"_s}, {});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonArray stations = QJsonDocument::fromJson(run.out.toUtf8()).array();

@@ -3,11 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 #include "catalogue/Live.h"
 #include "core/Errors.h"
 #include "support/CaseName.h"
+#include "support/Fixture.h"
 
 using namespace Qt::StringLiterals;
 using ::testing::ElementsAre;
@@ -18,11 +17,6 @@ namespace {
 
 using test::PrintTo;
 
-QByteArray Fixture(const char* name) {
-    QFile file(QStringLiteral(KANORIVE_FIXTURES_DIR "/live/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList StationNames(const LiveArea& area) {
     QStringList names;
     for (const LiveStation& station : area.stations) {
@@ -32,7 +26,7 @@ QStringList StationNames(const LiveArea& area) {
 }
 
 TEST(LiveConfigReading, GivesEveryAreaWithItsOwnStationsAndTheGuideTemplates) {
-    const LiveConfig config = ReadLiveConfig(Fixture("config_web.xml"));
+    const LiveConfig config = ReadLiveConfig(test::ReadFixture(u"live/config_web.xml"_s));
     EXPECT_THAT(config.AreaNames(), ElementsAre(u"sapporo"_s, u"tokyo"_s, u"osaka"_s));
     const LiveArea* tokyo = config.Area(u"TOKYO"_s);
     ASSERT_NE(tokyo, nullptr);
@@ -131,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST(NowOnAirReading, GivesEachStationsEventsAndLeavesOutWhatIsMissing) {
-    const std::map<QString, StationNow> now = ReadNowOnAir(Fixture("now_130.json"));
+    const std::map<QString, StationNow> now = ReadNowOnAir(test::ReadFixture(u"live/now_130.json"_s));
     ASSERT_EQ(now.size(), 3u);
     const StationNow& r1 = now.at(u"r1"_s);
     EXPECT_EQ(r1.stationName, u"NHKラジオ第1放送"_s);
