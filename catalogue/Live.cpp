@@ -1,5 +1,8 @@
 #include "catalogue/Live.h"
 
+#include <algorithm>
+
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -72,6 +75,31 @@ std::optional<LiveEvent> EventOf(const QJsonValue& value) {
     read.start = TimeOf(event.value(u"startDate"));
     read.end = TimeOf(event.value(u"endDate"));
     return read;
+}
+
+QJsonDocument ReadJson(QByteArrayView json, const QString& what) {
+    QJsonParseError error{};
+    QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &error);
+    if (!document.isObject()) {
+        throw Error(
+            QStringLiteral("%1 is not a JSON object%2")
+                .arg(what,
+                     error.error == QJsonParseError::NoError ? QString() : u": " + error.errorString()));
+    }
+    return document;
+}
+
+// The list of programmes in a day guide: "publication" under the service's key, or at the top.
+std::optional<QJsonArray> PublicationList(const QJsonObject& top, const QString& service) {
+    for (const QJsonValue& holder : {top.value(service), QJsonValue(top)}) {
+        if (holder.isArray()) {
+            return holder.toArray();
+        }
+        if (const QJsonValue list = holder.toObject().value(u"publication"); list.isArray()) {
+            return list.toArray();
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -160,13 +188,7 @@ std::string GuideUrl(const QString& pattern, const QMap<QString, QString>& value
 }
 
 std::map<QString, StationNow> ReadNowOnAir(QByteArrayView json) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &error);
-    if (!document.isObject()) {
-        throw Error(
-            QStringLiteral("the now-on-air guide is not a JSON object%1")
-                .arg(error.error == QJsonParseError::NoError ? QString() : u": " + error.errorString()));
-    }
+    const QJsonDocument document = ReadJson(json, QStringLiteral("the now-on-air guide"));
     std::map<QString, StationNow> stations;
     const QJsonObject top = document.object();
     for (auto it = top.begin(); it != top.end(); ++it) {
@@ -182,6 +204,38 @@ std::map<QString, StationNow> ReadNowOnAir(QByteArrayView json) {
         stations.emplace(it.key(), std::move(now));
     }
     return stations;
+}
+
+std::string DayGuideUrl(const LiveConfig& config, const QString& service, const QString& areaKey,
+                        const QString& date, const MachineSettings& settings) {
+    static const QRegularExpression kDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!config.dayTemplate.contains(u"[YYYY-MM-DD]") || !kDate.match(date).hasMatch()) {
+        return {};
+    }
+    QString pattern = config.dayTemplate;
+    pattern.replace(QStringLiteral("[YYYY-MM-DD]"), date);
+    return GuideUrl(pattern, {{QStringLiteral("service"), service}, {QStringLiteral("area"), areaKey}},
+                    settings);
+}
+
+std::vector<LiveEvent> ReadDayGuide(QByteArrayView json, const QString& service) {
+    const QJsonDocument document = ReadJson(json, QStringLiteral("the day guide"));
+    const std::optional<QJsonArray> list = PublicationList(document.object(), service);
+    if (!list) {
+        throw Error(QStringLiteral("the day guide holds no list of programmes for %1").arg(service));
+    }
+    std::vector<LiveEvent> events;
+    for (const QJsonValue& value : *list) {
+        std::optional<LiveEvent> event = EventOf(value);
+        if (event && event->start && event->end && !event->id.isEmpty() &&
+            event->end->instantMs > event->start->instantMs) {
+            events.push_back(std::move(*event));
+        }
+    }
+    std::stable_sort(events.begin(), events.end(), [](const LiveEvent& a, const LiveEvent& b) {
+        return a.start->instantMs < b.start->instantMs;
+    });
+    return events;
 }
 
 }  // namespace kanorive

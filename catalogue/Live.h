@@ -80,4 +80,14 @@ struct StationNow {
 // another type is left empty. Throws Error when the text is not a JSON object.
 std::map<QString, StationNow> ReadNowOnAir(QByteArrayView json);
 
+// The address of the day guide of `service` ("r1") in the area with key `areaKey` on `date` (YYYY-MM-DD), from
+// the configuration's template; empty when there is none.
+std::string DayGuideUrl(const LiveConfig& config, const QString& service, const QString& areaKey,
+                        const QString& date, const MachineSettings& settings);
+
+// The programmes of one service's day guide, those with a start and an end, in order of their start. The
+// list is looked for under the service's key ({"r1":{"publication":[…]}}), else at the top; events that
+// cannot be read are passed over. Throws Error when the text is not JSON or holds no such list.
+std::vector<LiveEvent> ReadDayGuide(QByteArrayView json, const QString& service);
+
 }  // namespace kanorive

@@ -138,6 +138,11 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
                                                : ReadSeries(value.left(slash), value.mid(slash + 1)));
     } else if (option == u"--area") {
         options.area = in.Value(option);
+    } else if (option == u"--programme") {
+        options.programme = in.Value(option);
+        if (options.programme.isEmpty()) {
+            throw UsageError(QStringLiteral("--programme needs a regular expression"));
+        }
     } else if (option == u"--for") {
         options.forSeconds = ReadDuration(option, in.Value(option));
     } else if (option == u"--delay") {
@@ -188,20 +193,54 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
     return true;
 }
 
-// `live` lists; `live record STATION` records, for a time or to the present programme's end.
+constexpr const char* kLiveUsage =
+    "Usage: kanorive-rec live [--area AREA] [--json]\n"
+    "       kanorive-rec live play STATION [--area AREA]\n"
+    "       kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme REGEX)\n"
+    "                        [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
+    "       kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
+    "                        [--name TEMPLATE] [--archive FILE | --no-archive]";
+
+LiveAction LiveActionOf(const QStringList& positional) {
+    if (positional.isEmpty()) {
+        return LiveAction::List;
+    }
+    if (positional[0] == u"play" && positional.size() == 2) {
+        return LiveAction::Play;
+    }
+    if (positional[0] == u"record" && positional.size() == 2) {
+        return LiveAction::Record;
+    }
+    if (positional[0] == u"watch") {
+        return LiveAction::Watch;
+    }
+    throw UsageError(QString::fromUtf8(kLiveUsage));
+}
+
+// `live` lists; `live play STATION` plays; `live record STATION` records for a time, to the present
+// programme's end or the next matching programme; `live watch` records what matches as it airs.
 void TakeLiveOperands(RecorderOptions& options, const QStringList& positional, bool recordOnly) {
-    const bool recordsLive = options.forSeconds > 0 || options.untilEnd;
-    if (positional.isEmpty() && !recordOnly && !recordsLive) {
+    options.liveAction = LiveActionOf(positional);
+    const int timings = int(options.forSeconds > 0) + int(options.untilEnd) + int(!options.programme.isEmpty());
+    const bool records = options.liveAction == LiveAction::Record || options.liveAction == LiveAction::Watch;
+    const bool fits = (options.liveAction == LiveAction::Record ? timings == 1 : timings == 0) &&
+                      (records || !recordOnly) && (options.liveAction == LiveAction::List || !options.json) &&
+                      !options.dryRun;
+    if (!fits) {
+        throw UsageError(QString::fromUtf8(kLiveUsage));
+    }
+    if (options.liveAction == LiveAction::Play || options.liveAction == LiveAction::Record) {
+        options.station = positional[1];
+    }
+    if (options.liveAction == LiveAction::Watch) {
+        options.patterns = positional.mid(1);
+        if (options.patterns.isEmpty() && options.keywordsFile.isEmpty()) {
+            throw UsageError(QStringLiteral("live watch needs something to record: a REGEX or --keywords-file"));
+        }
+    }
+    if (!records) {
         return;
     }
-    if (positional.size() != 2 || positional[0] != u"record" || options.json || options.dryRun ||
-        (options.forSeconds > 0) == options.untilEnd) {
-        throw UsageError(QStringLiteral(
-            "Usage: kanorive-rec live [--area AREA] [--json]\n"
-            "       kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end)\n"
-            "                        [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]"));
-    }
-    options.station = positional[1];
     if (options.nameTemplate == QString::fromUtf8(kDefaultNameTemplate)) {
         options.nameTemplate = QString::fromUtf8(kDefaultLiveNameTemplate);
     }
@@ -312,8 +351,11 @@ QString UsageText() {
         "                      [--quiet | --verbose]\n"
         "  kanorive-rec check\n"
         "  kanorive-rec live [--area AREA] [--json]\n"
-        "  kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end) [-o DIR]\n"
-        "                           [--name TEMPLATE] [--archive FILE | --no-archive]\n"
+        "  kanorive-rec live play STATION [--area AREA]\n"
+        "  kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme REGEX)\n"
+        "                           [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
+        "  kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
+        "                          [--name TEMPLATE] [--archive FILE | --no-archive]\n"
         "  kanorive-rec --help | --version\n"
         "\n"
         "Finds programme corners in NHK radio's catch-up catalogue and records their episodes into tagged "
@@ -328,13 +370,18 @@ QString UsageText() {
         "  check       whether the catalogue still has the shape kanorive-rec reads: one line per check,\n"
         "              ok or what differs; run it when recordings start failing\n"
         "  live        the live stations of an area and what each has on air now and next\n"
-        "  live record records a live station (R1, R2, FM) now, for a time or to the end of what is on air\n"
+        "  live play   plays a live station (R1, R2, FM) in ffplay\n"
+        "  live record records a live station now, for a time or to the end of what is on air, or the next\n"
+        "              programme of today whose name or series name matches\n"
+        "  live watch  runs until stopped, recording every programme of the area whose name or series name\n"
+        "              matches, as it airs; never the same broadcast twice\n"
         "\n"
         "  --json                  print a JSON array instead of lines\n"
         "  --area AREA             live radio area, e.g. osaka (default: KANORIVE_AREA, else tokyo)\n"
         "  --for DURATION          live record: this long, e.g. 90s, 30m, 1h30m\n"
         "  --until-end             live record: to the end of the programme on air, plus the delay and "
         "margin\n"
+        "  --programme REGEX       live record: the next programme today whose name or series name matches\n"
         "  --delay S, --margin S   live: how far the stream runs behind the broadcast (40), extra kept (25)\n"
         "  --series SITE/CORNER    a corner by its ids, e.g. J8792PY43V/13\n"
         "  --keywords-file FILE    one REGEX per line (UTF-8)\n"

@@ -15,6 +15,9 @@ inline constexpr int kMaxSegmentsAtOnce = 16;
 
 enum class RecorderCommand { Help, Version, Search, Episodes, Record, Check, Live };
 
+// What `live` does: list the stations, play one, record one, or watch the guides and record what matches.
+enum class LiveAction { List, Play, Record, Watch };
+
 struct RecorderOptions {
     RecorderCommand command = RecorderCommand::Help;
     bool json = false;
@@ -35,7 +38,9 @@ struct RecorderOptions {
     bool quiet = false;
     bool verbose = false;    // ffmpeg's warnings on standard error too
     QString area;            // live: the area named by --area; empty: the setting or the default
-    QString station;         // live record: R1, R2 or FM, as typed
+    LiveAction liveAction = LiveAction::List;
+    QString station;         // live play and record: R1, R2 or FM, as typed
+    QString programme;       // live record --programme: the next programme today that this matches
     int forSeconds = 0;      // live record --for
     bool untilEnd = false;   // live record --until-end
     int delaySeconds = 40;   // how far the live stream runs behind the broadcast

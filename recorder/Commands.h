@@ -11,6 +11,11 @@ int SearchCommand(const RecorderOptions& options, Catalogue& catalogue);
 int EpisodesCommand(const RecorderOptions& options, Catalogue& catalogue);
 int RecordCommand(const RecorderOptions& options, Catalogue& catalogue);
 int LiveCommand(const RecorderOptions& options, Catalogue& catalogue);
+int LivePlayCommand(const RecorderOptions& options, Catalogue& catalogue);
 int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue);
+int LiveWatchCommand(const RecorderOptions& options, Catalogue& catalogue);
+
+// The patterns of the command line and the keywords file, each checked; throws UsageError.
+QStringList Patterns(const RecorderOptions& options);
 
 }  // namespace kanorive

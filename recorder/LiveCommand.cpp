@@ -1,11 +1,20 @@
+#include <algorithm>
+#include <iterator>
+
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include "catalogue/Live.h"
 #include "core/Errors.h"
+#include "playback/Commands.h"
+#include "playback/Launch.h"
+#include "playback/StreamAddress.h"
 #include "recorder/Commands.h"
 #include "recorder/LiveGuide.h"
+#include "recorder/LiveRecording.h"
+#include "recorder/Output.h"
 #include "recorder/Progress.h"
+#include "recorder/StopSignals.h"
 #include "recorder/UsageError.h"
 
 namespace kanorive {
@@ -13,13 +22,7 @@ namespace {
 
 // "20:05-20:55 name", or empty for none.
 QString Slot(const std::optional<LiveEvent>& event) {
-    if (!event) {
-        return {};
-    }
-    const auto clock = [](const std::optional<LocalTime>& time) {
-        return time ? time->DateHourMinute().mid(11) : QStringLiteral("?");
-    };
-    return clock(event->start) + u'-' + clock(event->end) + u' ' + event->name;
+    return event ? SlotText(*event) : QString();
 }
 
 QJsonValue EventJson(const std::optional<LiveEvent>& event) {
@@ -35,6 +38,56 @@ QJsonValue EventJson(const std::optional<LiveEvent>& event) {
 }
 
 }  // namespace
+
+QString SlotText(const LiveEvent& event) {
+    const auto clock = [](const std::optional<LocalTime>& time) {
+        return time ? time->DateHourMinute().mid(11) : QStringLiteral("?");
+    };
+    return clock(event.start) + u'-' + clock(event.end) + u' ' + event.name;
+}
+
+bool ProgrammeMatches(const LiveEvent& event, KeywordMatcher& matcher, const QString& pattern) {
+    return (!event.name.isEmpty() && matcher.Matches(event.name, pattern)) ||
+           (!event.seriesName.isEmpty() && matcher.Matches(event.seriesName, pattern));
+}
+
+std::vector<LiveEvent> StationProgrammes(Catalogue& catalogue, const LiveConfig& config, const LiveArea& area,
+                                         const LiveStation& station, const QStringList& dates, int retries) {
+    std::vector<LiveEvent> events;
+    bool fallBack = false;
+    for (const QString& date : dates) {
+        const QString what = QStringLiteral("the day guide of %1 for %2").arg(station.name, date);
+        try {
+            const std::string url = DayGuideUrl(config, station.service, area.areaKey, date, catalogue.settings);
+            if (url.empty()) {
+                throw Error(QStringLiteral("the configuration gives no usable day guide address"));
+            }
+            std::vector<LiveEvent> day = ReadDayGuide(FetchBody(catalogue, url, what, retries), station.service);
+            std::move(day.begin(), day.end(), std::back_inserter(events));
+        } catch (const Error& e) {
+            WarnOnStderr(QStringLiteral("%1 cannot be read (%2); going by what is on air now and next")
+                             .arg(what, e.Message()));
+            fallBack = true;
+        }
+    }
+    if (fallBack) {
+        const std::map<QString, StationNow> now = FetchNowOnAir(catalogue, config, area, retries);
+        if (const auto found = now.find(station.service); found != now.end()) {
+            for (const std::optional<LiveEvent>& event : {found->second.present, found->second.following}) {
+                if (event && event->start && event->end && !event->id.isEmpty()) {
+                    events.push_back(*event);
+                }
+            }
+        }
+    }
+    std::stable_sort(events.begin(), events.end(), [](const LiveEvent& a, const LiveEvent& b) {
+        return a.start->instantMs < b.start->instantMs;
+    });
+    events.erase(std::unique(events.begin(), events.end(),
+                             [](const LiveEvent& a, const LiveEvent& b) { return a.id == b.id; }),
+                 events.end());
+    return events;
+}
 
 // The area the user asked for, by --area, the setting, or the default.
 const LiveArea& ChosenArea(const LiveConfig& config, const RecorderOptions& options,
@@ -95,6 +148,33 @@ int LiveCommand(const RecorderOptions& options, Catalogue& catalogue) {
         PrintJson(array);
     }
     return 0;
+}
+
+int LivePlayCommand(const RecorderOptions& options, Catalogue& catalogue) {
+    CatchStopSignals();
+    const LiveConfig config = FetchLiveConfig(catalogue, options.retries);
+    const LiveArea& area = ChosenArea(config, options, catalogue.settings);
+    const LiveStation& station = StationNamed(area, options.station);
+    if (!IsPlayableStreamAddress(station.streamUrl)) {
+        throw Error(NoPlayableStreamMessage(station.name));
+    }
+    const QString ffplay = FindTool(QStringLiteral("ffplay"));
+    const QString title = station.name + u' ' + (area.areaJp.isEmpty() ? area.area : area.areaJp);
+    LaunchHooks hooks;
+    hooks.onStarted = [](pid_t pid) { HoldRunning(0, pid); };
+    hooks.onEnded = [](pid_t) { ReleaseRunning(0); };
+    const LaunchResult result = RunHiddenAndWait(
+        ffplay,
+        QStringList{QStringLiteral("-window_title"), title} +
+            FFplayArguments(QString(), station.streamUrl, catalogue.settings.caFile),
+        hooks);
+    if (!result.started) {
+        throw Error(QStringLiteral("ffplay could not be started"));
+    }
+    if (const int signalNumber = StopSignal()) {
+        return 128 + signalNumber;
+    }
+    return result.succeeded ? 0 : 1;
 }
 
 }  // namespace kanorive

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
+#include <QStringList>
+
+#include "catalogue/KeywordMatch.h"
 #include "catalogue/Live.h"
 #include "recorder/CommandLine.h"
 #include "recorder/Service.h"
@@ -21,5 +25,17 @@ const LiveArea& ChosenArea(const LiveConfig& config, const RecorderOptions& opti
 // The now-on-air guide of the area; without one (told on standard error) nothing is known to be on air.
 std::map<QString, StationNow> FetchNowOnAir(Catalogue& catalogue, const LiveConfig& config,
                                             const LiveArea& area, int retries);
+
+// The programmes of `station` on each of `dates` (YYYY-MM-DD, Japan's), by the day guides, in order of their
+// start. Where a day's guide cannot be had or read (told on standard error), what the now-on-air guide has on
+// now and next stands in.
+std::vector<LiveEvent> StationProgrammes(Catalogue& catalogue, const LiveConfig& config, const LiveArea& area,
+                                         const LiveStation& station, const QStringList& dates, int retries);
+
+// Whether the pattern matches the programme's name or its series name; `matcher` keeps it compiled.
+bool ProgrammeMatches(const LiveEvent& event, KeywordMatcher& matcher, const QString& pattern);
+
+// "20:05-20:55 name".
+QString SlotText(const LiveEvent& event);
 
 }  // namespace kanorive

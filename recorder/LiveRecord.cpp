@@ -1,9 +1,12 @@
 // `kanorive-rec live record`: a live station recorded now, for a time or to the end of the programme on air.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -14,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "catalogue/KeywordMatch.h"
 #include "core/Errors.h"
 #include "playback/Commands.h"
 #include "playback/Launch.h"
@@ -22,6 +26,7 @@
 #include "recorder/Commands.h"
 #include "recorder/CoverArt.h"
 #include "recorder/LiveGuide.h"
+#include "recorder/LiveRecording.h"
 #include "recorder/NameTemplate.h"
 #include "recorder/Output.h"
 #include "recorder/Progress.h"
@@ -37,19 +42,6 @@ using namespace std::chrono_literals;
 // With less than this left of the plan, a stream that broke off is not opened again.
 constexpr auto kShortestReopen = 2s;
 constexpr double kCompleteShare = 0.9;
-constexpr int32_t kJapanOffsetSeconds = 9 * 3600;
-
-// What is to be recorded, from when to when.
-struct LivePlan {
-    const LiveArea* area = nullptr;
-    const LiveStation* station = nullptr;
-    std::optional<LiveEvent> event;  // the programme on air, when the guide says
-    QString stationName;             // as the guide names it, else "NHK <station>"
-    LocalTime start;                 // now, in Japan's time
-    Clock::time_point end;
-    int seconds = 0;
-};
-
 // Ends ffmpeg once `at` has passed, or once a stop signal came, unless it ended first. ffmpeg acts on its
 // first SIGTERM only at the stream's next packet; while it waits for one that does not come, a second SIGTERM
 // ends the wait, and a SIGKILL whatever is left. The launcher calls Ended before it reaps ffmpeg, so the pid
@@ -122,7 +114,7 @@ private:
 // a killed ffmpeg loses nothing. Answers the seconds ffmpeg wrote and whether it ran to the plan's end.
 std::pair<double, bool> RecordPart(const LivePlan& plan, const RecorderOptions& options,
                                    const QString& ffmpeg, const QString& caFile, const QString& partPath,
-                                   bool reopened) {
+                                   bool reopened, size_t slot, const std::function<void()>& onProgress) {
     QStringList arguments{QStringLiteral("-y"), QStringLiteral("-loglevel"),
                           options.verbose ? QStringLiteral("warning") : QStringLiteral("quiet")};
     arguments << StreamInputOptions(plan.station->streamUrl, caFile);
@@ -138,16 +130,17 @@ std::pair<double, bool> RecordPart(const LivePlan& plan, const RecorderOptions& 
     qint64 micros = 0;
     LaunchHooks hooks;
     hooks.onStarted = [&](pid_t pid) {
-        HoldRunning(0, pid);
+        HoldRunning(slot, pid);
         deadline.Started(pid);
     };
     hooks.onEnded = [&](pid_t) {
         deadline.Ended();
-        ReleaseRunning(0);
+        ReleaseRunning(slot);
     };
     hooks.onOutputLine = [&](const QByteArray& line) {
         if (const std::optional<qint64> out = ProgressMicros(line)) {
             micros = std::max(micros, *out);
+            onProgress();
         }
     };
     RunHiddenAndWait(ffmpeg, arguments, hooks);
@@ -172,12 +165,21 @@ bool Append(QFile& to, const QString& from) {
 // The live stream into the MPEG-TS file `path` until the plan's end. A stream that breaks off is opened
 // again while time is left, each run into a part of its own that is then appended: one file per programme.
 StreamFetch RecordLiveStream(const LivePlan& plan, const RecorderOptions& options, const QString& ffmpeg,
-                             const QString& caFile, const QString& path) {
+                             const QString& caFile, const QString& path, size_t slot) {
     QFile whole(path);
     if (!whole.open(QIODevice::WriteOnly | QIODevice::Append)) {
         return {StreamFetch::End::Failed, QStringLiteral("cannot write the stream: ") + whole.errorString(),
                 false};
     }
+    // The parts are appended only as each ends, so the whole file is touched meanwhile: another run writing
+    // into this folder would otherwise take a long recording's file for a killed run's leftover.
+    auto touched = Clock::now();
+    const auto touch = [&] {
+        if (Clock::now() - touched >= 10s) {
+            touched = Clock::now();
+            ::futimens(whole.handle(), nullptr);
+        }
+    };
     double seconds = 0;
     for (int opened = 0; !Stopping(); ++opened) {
         const auto left = plan.end - Clock::now();
@@ -197,7 +199,7 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RecorderOptions& option
             return {StreamFetch::End::Failed, QStringLiteral("cannot make a file beside the recording"),
                     false};
         }
-        const auto [written, toTheEnd] = RecordPart(plan, options, ffmpeg, caFile, part.path, opened > 0);
+        const auto [written, toTheEnd] = RecordPart(plan, options, ffmpeg, caFile, part.path, opened > 0, slot, touch);
         seconds += written;
         if (!Append(whole, part.path)) {
             return {StreamFetch::End::Failed,
@@ -215,47 +217,6 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RecorderOptions& option
         return {StreamFetch::End::Failed, QStringLiteral("nothing came from the stream"), false};
     }
     return {StreamFetch::End::Fetched, {}, false};
-}
-
-// The station, the programme on air and the times, from the command line and the guide.
-LivePlan Plan(const RecorderOptions& options, Catalogue& catalogue, const LiveConfig& config) {
-    LivePlan plan;
-    plan.area = &ChosenArea(config, options, catalogue.settings);
-    QStringList names;
-    for (const LiveStation& station : plan.area->stations) {
-        names << station.name;
-        if (station.name.compare(options.station, Qt::CaseInsensitive) == 0) {
-            plan.station = &station;
-        }
-    }
-    if (!plan.station) {
-        throw UsageError(QStringLiteral("%1 has no live station \"%2\"; its stations are %3")
-                             .arg(plan.area->area, options.station, names.join(QStringLiteral(", "))));
-    }
-    const std::map<QString, StationNow> now = FetchNowOnAir(catalogue, config, *plan.area, options.retries);
-    if (const auto found = now.find(plan.station->service); found != now.end()) {
-        plan.event = found->second.present;
-        plan.stationName = found->second.stationName;
-    }
-    if (plan.stationName.isEmpty()) {
-        plan.stationName = QStringLiteral("NHK ") + plan.station->name;
-    }
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    plan.start = LocalTime{nowMs, kJapanOffsetSeconds};
-    if (options.forSeconds > 0) {
-        plan.seconds = options.forSeconds;
-    } else {
-        if (!plan.event || !plan.event->end) {
-            throw Error(
-                QStringLiteral("the guide does not say when the programme on air on %1 ends; use --for")
-                    .arg(plan.station->name));
-        }
-        const qint64 endMs =
-            plan.event->end->instantMs + (qint64(options.delaySeconds) + options.marginSeconds) * 1000;
-        plan.seconds = int((endMs - nowMs) / 1000);  // checked once the archive has had its say
-    }
-    plan.end = Clock::now() + std::chrono::seconds(plan.seconds);
-    return plan;
 }
 
 QStringList LiveTags(const LivePlan& plan, const QString& series, const QString& title) {
@@ -285,7 +246,8 @@ NameFields FieldsOf(const LivePlan& plan) {
 
 // Records the plan into `path` with the cover art at `cover` (may be empty); answers why it failed, or empty.
 QString RecordPlan(const LivePlan& plan, const RecorderOptions& options, const NameFields& fields,
-                   const QString& ffmpeg, const QString& caFile, const QString& path, const QString& cover) {
+                   const QString& ffmpeg, const QString& caFile, const QString& path, const QString& cover,
+                   size_t slot) {
     RecordingRequest request;
     request.ffmpegPath = ffmpeg;
     request.url = plan.station->streamUrl;
@@ -300,15 +262,15 @@ QString RecordPlan(const LivePlan& plan, const RecorderOptions& options, const N
     }
     // The length written is ffmpeg's own account of the file it copies the parts into.
     qint64 writtenMicros = -1;
-    request.hooks.onStarted = [](pid_t pid) { HoldRunning(0, pid); };
-    request.hooks.onEnded = [](pid_t) { ReleaseRunning(0); };
+    request.hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };
+    request.hooks.onEnded = [slot](pid_t) { ReleaseRunning(slot); };
     request.hooks.onOutputLine = [&](const QByteArray& line) {
         if (const std::optional<qint64> micros = ProgressMicros(line)) {
             writtenMicros = std::max(writtenMicros, *micros);
         }
     };
     request.fetchStream = [&](const QString& streamPath) {
-        return RecordLiveStream(plan, options, ffmpeg, caFile, streamPath);
+        return RecordLiveStream(plan, options, ffmpeg, caFile, streamPath, slot);
     };
     request.verify = [&](const QString&) -> QString {
         if (double(writtenMicros) < kCompleteShare * 1e6 * plan.seconds) {
@@ -324,41 +286,69 @@ QString RecordPlan(const LivePlan& plan, const RecorderOptions& options, const N
 
 }  // namespace
 
-int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
-    const QDateTime runStart = QDateTime::currentDateTimeUtc();
-    CatchStopSignals();
-    const LiveConfig config = FetchLiveConfig(catalogue, options.retries);
-    const LivePlan plan = Plan(options, catalogue, config);
-    const QString ffmpeg = FindTool(QStringLiteral("ffmpeg"));
-    const bool madeOutputFolder = PrepareOutputFolder(options.outputDir);
-    Archive archive(options.noArchive ? QString() : options.archivePath);
-    try {
-        archive.Open(true);
-    } catch (const Error& e) {
-        throw UsageError(e.Message());
-    }
 
-    const QString eventId = plan.event && options.untilEnd ? plan.event->id : QString();
+LocalTime JapanNow() {
+    return LocalTime{QDateTime::currentMSecsSinceEpoch(), kJapanOffsetSeconds};
+}
+
+LiveWindow WindowOf(const LiveEvent& event, const RecorderOptions& options) {
+    const qint64 delayMs = qint64(options.delaySeconds) * 1000;
+    const qint64 marginMs = qint64(options.marginSeconds) * 1000;
+    return {event.start ? event.start->instantMs + delayMs - marginMs : 0,
+            event.end ? event.end->instantMs + delayMs + marginMs : 0};
+}
+
+QString StationNameOr(const QString& guideName, const LiveStation& station) {
+    return guideName.isEmpty() ? QStringLiteral("NHK ") + station.name : guideName;
+}
+
+LivePlan PlanForEvent(const LiveArea& area, const LiveStation& station, const QString& stationName,
+                      const LiveEvent& event, const RecorderOptions& options) {
+    LivePlan plan;
+    plan.area = &area;
+    plan.station = &station;
+    plan.event = event;
+    plan.stationName = StationNameOr(stationName, station);
+    const LocalTime now = JapanNow();
+    plan.start = event.start ? LocalTime{event.start->instantMs, kJapanOffsetSeconds} : now;
+    plan.seconds = int((WindowOf(event, options).toMs - now.instantMs) / 1000);
+    plan.end = Clock::now() + std::chrono::seconds(std::max(0, plan.seconds));
+    return plan;
+}
+
+const LiveStation& StationNamed(const LiveArea& area, const QString& name) {
+    QStringList names;
+    for (const LiveStation& station : area.stations) {
+        if (station.name.compare(name, Qt::CaseInsensitive) == 0) {
+            return station;
+        }
+        names << station.name;
+    }
+    throw UsageError(QStringLiteral("%1 has no live station \"%2\"; its stations are %3")
+                         .arg(area.area, name, names.join(QStringLiteral(", "))));
+}
+
+void WaitUntilOrStopped(qint64 epochMs) {
+    while (!Stopping() && QDateTime::currentMSecsSinceEpoch() < epochMs) {
+        const qint64 left = epochMs - QDateTime::currentMSecsSinceEpoch();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp<qint64>(left, 1, 200)));
+    }
+}
+
+bool RecordLive(const LivePlan& plan, const RecorderOptions& options, Catalogue& catalogue,
+                OutputFolders& folders, Archive& archive, ProgressBoard& board, size_t slot, bool keepEvent) {
+    const QString eventId = plan.event && keepEvent ? plan.event->id : QString();
     const NameFields fields = FieldsOf(plan);
     const QString shown = ExpandNameTemplate(options.nameTemplate, fields);
     const QString path = QDir::cleanPath(QDir(options.outputDir).absoluteFilePath(shown));
-    ProgressBoard board(false, options.quiet);
-    if (!eventId.isEmpty() && archive.Contains(eventId)) {
-        board.Result(QStringLiteral("skipped   %1: recorded before").arg(PrintableText(fields.title)), false);
-        return 0;
-    }
-    if (plan.seconds <= 0) {
-        throw Error(QStringLiteral("the programme on air on %1 has ended").arg(plan.station->name));
-    }
-
-    OutputFolders folders(options.outputDir, runStart);
     QString failure = folders.Prepare(path);
     if (failure.isEmpty()) {
         const QTemporaryDir coverDir;
         const QString cover = plan.event ? FetchCoverArt(catalogue, plan.event->eyecatchUrl, fields.series,
-                                                         coverDir.path(), 0, board)
+                                                         coverDir.path(), int(slot), board)
                                          : QString();
-        failure = RecordPlan(plan, options, fields, ffmpeg, catalogue.settings.caFile, path, cover);
+        failure = RecordPlan(plan, options, fields, FindTool(QStringLiteral("ffmpeg")),
+                             catalogue.settings.caFile, path, cover, slot);
         if (failure.isEmpty() && !eventId.isEmpty()) {
             try {
                 archive.Append(eventId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate), path);
@@ -376,14 +366,108 @@ int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
             QStringLiteral("failed    %1: %2").arg(PrintableText(fields.title), PrintableText(failure)),
             true);
     }
-    folders.RemoveEmptyMade();
+    return failure.isEmpty();
+}
+
+namespace {
+
+// The next programme of the station today whose name or series name matches, one on air included; throws
+// Error when there is none.
+LiveEvent NextMatching(Catalogue& catalogue, const LiveConfig& config, const LiveArea& area,
+                       const LiveStation& station, const RecorderOptions& options) {
+    CheckPattern(options.programme);
+    KeywordMatcher matcher;
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    for (const LiveEvent& event :
+         StationProgrammes(catalogue, config, area, station, {JapanNow().Date()}, options.retries)) {
+        if (WindowOf(event, options).toMs - nowMs > 1000 * std::chrono::seconds(kShortestReopen).count() &&
+            ProgrammeMatches(event, matcher, options.programme)) {
+            return event;
+        }
+    }
+    throw Error(QStringLiteral("no programme on %1 matches \"%2\" for the rest of today")
+                    .arg(station.name, PrintableText(options.programme)));
+}
+
+// A plan for --for: from now for that long, with the programme on air for its tags and name.
+LivePlan PlanForTime(const LiveArea& area, const LiveStation& station, const StationNow& guide,
+                     const RecorderOptions& options) {
+    LivePlan plan;
+    plan.area = &area;
+    plan.station = &station;
+    plan.event = guide.present;
+    plan.stationName = StationNameOr(guide.stationName, station);
+    plan.start = JapanNow();
+    plan.seconds = options.forSeconds;
+    plan.end = Clock::now() + std::chrono::seconds(plan.seconds);
+    return plan;
+}
+
+}  // namespace
+
+int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
+    const QDateTime runStart = QDateTime::currentDateTimeUtc();
+    CatchStopSignals();
+    const LiveConfig config = FetchLiveConfig(catalogue, options.retries);
+    const LiveArea& area = ChosenArea(config, options, catalogue.settings);
+    const LiveStation& station = StationNamed(area, options.station);
+    FindTool(QStringLiteral("ffmpeg"));
+    const std::map<QString, StationNow> now = FetchNowOnAir(catalogue, config, area, options.retries);
+    const auto found = now.find(station.service);
+    const StationNow guide = found == now.end() ? StationNow{} : found->second;
+    std::optional<LiveEvent> event;
+    if (!options.programme.isEmpty()) {
+        event = NextMatching(catalogue, config, area, station, options);
+    } else if (options.untilEnd) {
+        if (!guide.present || !guide.present->end) {
+            throw Error(
+                QStringLiteral("the guide does not say when the programme on air on %1 ends; use --for")
+                    .arg(station.name));
+        }
+        event = guide.present;
+    }
+    const bool madeOutputFolder = PrepareOutputFolder(options.outputDir);
+    Archive archive(options.noArchive ? QString() : options.archivePath);
+    try {
+        archive.Open(true);
+    } catch (const Error& e) {
+        throw UsageError(e.Message());
+    }
+    ProgressBoard board(false, options.quiet);
+    if (event && archive.Contains(event->id)) {
+        board.Result(QStringLiteral("skipped   %1: recorded before").arg(PrintableText(event->name)), false);
+        return 0;
+    }
+    if (event) {
+        const LiveWindow window = WindowOf(*event, options);
+        if (window.fromMs > QDateTime::currentMSecsSinceEpoch()) {
+            board.Result(QStringLiteral("waiting   %1 %2 %3 (recording from %4)")
+                             .arg(station.name, SlotText(*event), PrintableText(event->name),
+                                  LocalTime{window.fromMs, kJapanOffsetSeconds}.Iso().mid(11, 8)),
+                         false);
+            WaitUntilOrStopped(window.fromMs);
+        }
+    }
+    const LivePlan plan = event ? PlanForEvent(area, station, guide.stationName, *event, options)
+                                : PlanForTime(area, station, guide, options);
+    bool kept = false;
+    if (!Stopping()) {
+        if (plan.seconds <= 0) {
+            throw Error(QStringLiteral("the programme on air on %1 has ended").arg(station.name));
+        }
+        OutputFolders folders(options.outputDir, runStart);
+        kept = RecordLive(plan, options, catalogue, folders, archive, board, 0, event.has_value());
+        folders.RemoveEmptyMade();
+    } else if (event) {
+        board.Result(QStringLiteral("not started  %1").arg(PrintableText(event->name)), false);
+    }
     if (madeOutputFolder) {
         ::rmdir(QFile::encodeName(options.outputDir).constData());
     }
     if (const int signalNumber = StopSignal()) {
         return 128 + signalNumber;
     }
-    return failure.isEmpty() ? 0 : 1;
+    return kept ? 0 : 1;
 }
 
 }  // namespace kanorive

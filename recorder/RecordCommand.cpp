@@ -353,7 +353,8 @@ private:
     std::atomic<bool> anyFailed_{false};
 };
 
-// The patterns of the command line and the keywords file, each checked.
+}  // namespace
+
 QStringList Patterns(const RecorderOptions& options) {
     QStringList patterns = options.patterns;
     if (!options.keywordsFile.isEmpty()) {
@@ -372,6 +373,8 @@ QStringList Patterns(const RecorderOptions& options) {
     }
     return patterns;
 }
+
+namespace {
 
 // The corners to record: those of the new arrivals that a pattern matches, then the named ones.
 std::vector<CornerRecord> Corners(const RecorderOptions& options, const QStringList& patterns,

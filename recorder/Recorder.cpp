@@ -54,8 +54,17 @@ int RunRecorder(const QStringList& arguments) {
             case RecorderCommand::Check:
                 return CheckCommand(*catalogue.http, catalogue.settings.apiHost);
             case RecorderCommand::Live:
-                return options.station.isEmpty() ? LiveCommand(options, catalogue)
-                                                 : LiveRecordCommand(options, catalogue);
+                switch (options.liveAction) {
+                    case LiveAction::Play:
+                        return LivePlayCommand(options, catalogue);
+                    case LiveAction::Record:
+                        return LiveRecordCommand(options, catalogue);
+                    case LiveAction::Watch:
+                        return LiveWatchCommand(options, catalogue);
+                    case LiveAction::List:
+                        break;
+                }
+                return LiveCommand(options, catalogue);
             default:
                 return RecordCommand(options, catalogue);
         }

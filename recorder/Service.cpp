@@ -38,8 +38,10 @@ Catalogue::Catalogue(MachineSettings machine)
 namespace {
 
 // Runs `attempt` (which answers why it failed, or empty on success) until it succeeds, tried again `retries`
-// times with growing waits; throws Error naming `what` and the last failure when every try failed.
-void WithRetries(const QString& what, int retries, const std::function<QString()>& attempt) {
+// times with growing waits unless `final` says the failure will not pass; throws Error naming `what` and the
+// last failure when every try failed.
+void WithRetries(const QString& what, int retries, const std::function<QString()>& attempt,
+                 const std::function<bool()>& final = {}) {
     QString failure;
     for (int tried = 0; tried <= retries && !Stopping(); ++tried) {
         if (tried > 0) {
@@ -48,6 +50,9 @@ void WithRetries(const QString& what, int retries, const std::function<QString()
         failure = attempt();
         if (failure.isEmpty()) {
             return;
+        }
+        if (final && final()) {
+            break;
         }
     }
     throw Error(QStringLiteral("cannot fetch %1: %2")
@@ -75,10 +80,16 @@ JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QStri
 
 QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString& what, int retries) {
     QByteArray body;
-    WithRetries(what, retries, [&] {
-        body.clear();
-        return catalogue.http->Get(url, [&](QByteArrayView chunk, qint64) { body.append(chunk); }).Name();
-    });
+    HttpFailure failure;
+    // A document the server says it does not have (4xx) will not appear on asking again.
+    WithRetries(
+        what, retries,
+        [&] {
+            body.clear();
+            failure = catalogue.http->Get(url, [&](QByteArrayView chunk, qint64) { body.append(chunk); });
+            return failure.Name();
+        },
+        [&] { return failure.IsClientError(); });
     return body;
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+
+#include <QString>
+
+#include "catalogue/Live.h"
+#include "recorder/Archive.h"
+#include "recorder/CommandLine.h"
+#include "recorder/Output.h"
+#include "recorder/Progress.h"
+#include "recorder/Service.h"
+
+namespace kanorive {
+
+// The guides' times and the recordings' names are Japan's.
+inline constexpr int32_t kJapanOffsetSeconds = 9 * 3600;
+
+LocalTime JapanNow();
+
+// What is to be recorded, from when to when.
+struct LivePlan {
+    const LiveArea* area = nullptr;
+    const LiveStation* station = nullptr;
+    std::optional<LiveEvent> event;  // the programme, when the guide says
+    QString stationName;             // as the guide names it, else "NHK <station>"
+    LocalTime start;                 // names the file and dates it: the programme's start, or now
+    std::chrono::steady_clock::time_point end;
+    int seconds = 0;  // planned length from now; not positive when there is nothing left to record
+};
+
+// When a programme is on the live stream, widened by the margin: from its start plus the delay less the
+// margin to its end plus the delay and the margin, in milliseconds since the epoch.
+struct LiveWindow {
+    qint64 fromMs = 0;
+    qint64 toMs = 0;
+};
+LiveWindow WindowOf(const LiveEvent& event, const RecorderOptions& options);
+
+// "NHK R1" when the guide gives the station no name.
+QString StationNameOr(const QString& guideName, const LiveStation& station);
+
+// A plan recording `event` (with a start and an end) from now to the end of its window.
+LivePlan PlanForEvent(const LiveArea& area, const LiveStation& station, const QString& stationName,
+                      const LiveEvent& event, const RecorderOptions& options);
+
+// The area's station of that name, in any case; throws UsageError naming the stations there are.
+const LiveStation& StationNamed(const LiveArea& area, const QString& name);
+
+// Records the plan into its file under the output folder, with tags and cover art, keeps its event in the
+// archive when `keepEvent`, and tells the board how it ended. `slot`, below kMaxJobs, is the recording's
+// own among those that run at once. Answers whether the recording was kept.
+bool RecordLive(const LivePlan& plan, const RecorderOptions& options, Catalogue& catalogue,
+                OutputFolders& folders, Archive& archive, ProgressBoard& board, size_t slot, bool keepEvent);
+
+// Sleeps until `epochMs` by the clock, waking early when a stop signal came.
+void WaitUntilOrStopped(qint64 epochMs);
+
+}  // namespace kanorive

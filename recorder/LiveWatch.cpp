@@ -1,0 +1,322 @@
+// `kanorive-rec live watch`: every programme of the area whose name or series name matches, recorded as it
+// airs, until the run is stopped.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include "catalogue/KeywordMatch.h"
+#include "core/Errors.h"
+#include "recorder/Archive.h"
+#include "recorder/Commands.h"
+#include "recorder/LiveGuide.h"
+#include "recorder/LiveRecording.h"
+#include "recorder/Output.h"
+#include "recorder/Progress.h"
+#include "recorder/StopSignals.h"
+#include "recorder/UsageError.h"
+
+namespace kanorive {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr qint64 kGuideRefreshMs = 3600 * 1000;
+constexpr qint64 kRetryGuideMs = 60 * 1000;
+constexpr qint64 kShortestWindowMs = 2000;
+
+// A broadcast event claimed among the kanorive-rec runs that share an archive, so that two watches never
+// record it both: an open-file-description lock on one byte of "<archive>.live-lock", at an offset made from
+// the event's id. The lock ends with the claim, or with the process however it ends; the file stays empty.
+class EventClaim {
+public:
+    EventClaim(const QString& archivePath, const QString& eventId) {
+        if (archivePath.isEmpty()) {
+            held_ = true;  // no archive: nothing shared to claim it in
+            return;
+        }
+        fd_ = ::open(QFile::encodeName(archivePath + u".live-lock").constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd_ < 0) {
+            return;
+        }
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = off_t(Fnv1a(eventId.toUtf8()) >> 2);  // below the largest offset
+        lock.l_len = 1;
+        held_ = ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+    }
+    ~EventClaim() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    EventClaim(const EventClaim&) = delete;
+    EventClaim& operator=(const EventClaim&) = delete;
+
+    bool Held() const { return held_; }
+
+private:
+    static quint64 Fnv1a(const QByteArray& bytes) {
+        quint64 hash = 14695981039346656037ULL;
+        for (const char byte : bytes) {
+            hash = (hash ^ quint8(byte)) * 1099511628211ULL;
+        }
+        return hash;
+    }
+
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// One programme to record, with what its recording needs of the configuration it was found in.
+struct Booking {
+    std::shared_ptr<const LiveConfig> config;
+    const LiveArea* area = nullptr;
+    const LiveStation* station = nullptr;
+    QString stationName;
+    LiveEvent event;
+    LiveWindow window;
+    bool started = false;
+};
+
+// The job slots of the recordings that run at once: each has its own slot among the stop signal's pids.
+class Slots {
+public:
+    std::optional<size_t> Take() {
+        std::lock_guard lock(mutex_);
+        for (size_t slot = 0; slot < taken_.size(); ++slot) {
+            if (!taken_[slot]) {
+                taken_[slot] = true;
+                return slot;
+            }
+        }
+        return std::nullopt;
+    }
+    void Give(size_t slot) {
+        std::lock_guard lock(mutex_);
+        taken_[slot] = false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::array<bool, kMaxJobs> taken_{};
+};
+
+class Watch {
+public:
+    Watch(const RecorderOptions& options, Catalogue& catalogue, QStringList patterns, Archive& archive,
+          ProgressBoard& board)
+        : options_(options),
+          catalogue_(catalogue),
+          patterns_(std::move(patterns)),
+          matchers_(size_t(patterns_.size())),
+          archive_(archive),
+          board_(board),
+          folders_(options.outputDir, QDateTime::currentDateTimeUtc()) {}
+
+    // Until a stop signal: the guides read now, again every hour and after midnight, and each booking
+    // started when its window opens.
+    void Run() {
+        qint64 nextRead = 0;
+        QString readFor;  // Japan's date of the last reading
+        while (!Stopping()) {
+            const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+            const QString today = JapanNow().Date();
+            if (nowMs >= nextRead || today != readFor) {
+                nextRead = nowMs + (ReadGuides(today) ? kGuideRefreshMs : kRetryGuideMs);
+                readFor = today;
+            }
+            StartDue();
+            Reap();
+            WaitUntilOrStopped(std::min(nextRead, NextStart()));
+        }
+        for (std::thread& recording : recordings_) {
+            recording.join();
+        }
+        folders_.RemoveEmptyMade();
+    }
+
+private:
+    // Books every matching programme of today and tomorrow that is not booked, recorded or over. Answers
+    // whether the configuration and the area could be had.
+    bool ReadGuides(const QString& today) {
+        try {
+            Book(std::make_shared<const LiveConfig>(FetchLiveConfig(catalogue_, options_.retries)), today);
+            return true;
+        } catch (const Error& e) {  // the configuration, or the area gone from it
+            board_.Warn(e.Message() + QStringLiteral("; trying again in a minute"));
+            return false;
+        }
+    }
+
+    void Book(const std::shared_ptr<const LiveConfig>& config, const QString& today) {
+        const LiveArea& area = ChosenArea(*config, options_, catalogue_.settings);
+        const QString tomorrow =
+            QDate::fromString(today, Qt::ISODate).addDays(1).toString(Qt::ISODate);
+        const std::map<QString, StationNow> now = FetchNowOnAir(catalogue_, *config, area, options_.retries);
+        const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+        for (const LiveStation& station : area.stations) {
+            const auto found = now.find(station.service);
+            const QString stationName = found == now.end() ? QString() : found->second.stationName;
+            for (const LiveEvent& event :
+                 StationProgrammes(catalogue_, *config, area, station, {today, tomorrow}, options_.retries)) {
+                const LiveWindow window = WindowOf(event, options_);
+                if (window.toMs - nowMs < kShortestWindowMs || bookings_.count(event.id) > 0 ||
+                    !Matches(event) || archive_.Contains(event.id)) {
+                    continue;
+                }
+                bookings_.emplace(event.id,
+                                  Booking{config, &area, &station, stationName, event, window, false});
+                board_.Result(QStringLiteral("booked    %1 %2 %3")
+                                  .arg(station.name, LocalTime{event.start->instantMs, kJapanOffsetSeconds}
+                                                         .DateHourMinute()
+                                                         .left(10),
+                                       PrintableText(SlotText(event))),
+                              false);
+            }
+        }
+    }
+
+    bool Matches(const LiveEvent& event) {
+        for (qsizetype i = 0; i < patterns_.size(); ++i) {
+            if (ProgrammeMatches(event, matchers_[size_t(i)], patterns_[i])) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    qint64 NextStart() const {
+        qint64 next = std::numeric_limits<qint64>::max();
+        for (const auto& [id, booking] : bookings_) {
+            if (!booking.started) {
+                next = std::min(next, booking.window.fromMs);
+            }
+        }
+        // Finished recordings are reaped within a second.
+        return std::min(next, QDateTime::currentMSecsSinceEpoch() + (recordings_.empty() ? 60000 : 1000));
+    }
+
+    void StartDue() {
+        const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+        for (auto& [id, booking] : bookings_) {
+            if (booking.started || booking.window.fromMs > nowMs) {
+                continue;
+            }
+            booking.started = true;
+            if (booking.window.toMs - nowMs < kShortestWindowMs) {
+                continue;
+            }
+            ++running_;
+            recordings_.emplace_back([this, &booking] {
+                Record(booking);
+                --running_;
+            });
+        }
+    }
+
+    // Bookings whose windows have closed are forgotten once they ended; the archive remembers what was kept.
+    void Reap() {
+        if (running_ == 0) {
+            for (std::thread& recording : recordings_) {
+                recording.join();
+            }
+            recordings_.clear();
+            const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+            std::erase_if(bookings_,
+                          [&](const auto& entry) { return entry.second.started && entry.second.window.toMs < nowMs; });
+        }
+    }
+
+    void Record(const Booking& booking) {
+        const QString name = PrintableText(booking.event.name);
+        const EventClaim claim(archive_.Path(), booking.event.id);
+        if (!claim.Held()) {
+            board_.Result(QStringLiteral("skipped   %1: another kanorive-rec is recording it").arg(name), false);
+            return;
+        }
+        try {
+            archive_.Load();  // what another run kept meanwhile
+        } catch (const Error& e) {
+            board_.Warn(e.Message());
+        }
+        if (archive_.Contains(booking.event.id)) {
+            board_.Result(QStringLiteral("skipped   %1: recorded before").arg(name), false);
+            return;
+        }
+        const std::optional<size_t> slot = slots_.Take();
+        if (!slot) {
+            board_.Result(QStringLiteral("failed    %1: %2 recordings run already").arg(name).arg(kMaxJobs),
+                          true);
+            return;
+        }
+        try {
+            Catalogue own(catalogue_.settings);  // an HTTP client of its own for the cover art
+            const LivePlan plan =
+                PlanForEvent(*booking.area, *booking.station, booking.stationName, booking.event, options_);
+            board_.Result(QStringLiteral("recording %1 %2").arg(booking.station->name, name), false);
+            RecordLive(plan, options_, own, folders_, archive_, board_, *slot, true);
+        } catch (const std::exception& e) {
+            board_.Result(QStringLiteral("failed    %1: %2").arg(name, QString::fromUtf8(e.what())), true);
+        }
+        slots_.Give(*slot);
+    }
+
+    const RecorderOptions& options_;
+    Catalogue& catalogue_;
+    const QStringList patterns_;
+    std::vector<KeywordMatcher> matchers_;  // one a pattern
+    Archive& archive_;
+    ProgressBoard& board_;
+    OutputFolders folders_;
+    Slots slots_;
+    std::map<QString, Booking> bookings_;  // by broadcast event id; a running recording holds its own
+    std::vector<std::thread> recordings_;
+    std::atomic<int> running_{0};
+};
+
+}  // namespace
+
+int LiveWatchCommand(const RecorderOptions& options, Catalogue& catalogue) {
+    CatchStopSignals();
+    const QStringList patterns = Patterns(options);
+    const LiveConfig config = FetchLiveConfig(catalogue, options.retries);
+    const LiveArea& area = ChosenArea(config, options, catalogue.settings);
+    FindTool(QStringLiteral("ffmpeg"));
+    PrepareOutputFolder(options.outputDir);
+    Archive archive(options.noArchive ? QString() : options.archivePath);
+    try {
+        archive.Open(true);
+    } catch (const Error& e) {
+        throw UsageError(e.Message());
+    }
+    ProgressBoard board(false, options.quiet);
+    QStringList stations;
+    for (const LiveStation& station : area.stations) {
+        stations << station.name;
+    }
+    board.Result(QStringLiteral("watching  %1 (%2) for %3")
+                     .arg(area.area, stations.join(QStringLiteral(", ")),
+                          PrintableText(patterns.join(QStringLiteral(" | ")))),
+                 false);
+    Watch(options, catalogue, patterns, archive, board).Run();
+    return 128 + StopSignal();
+}
+
+}  // namespace kanorive
