@@ -81,10 +81,9 @@ QJsonDocument ReadJson(QByteArrayView json, const QString& what) {
     QJsonParseError error{};
     QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &error);
     if (!document.isObject()) {
-        throw Error(
-            QStringLiteral("%1 is not a JSON object%2")
-                .arg(what,
-                     error.error == QJsonParseError::NoError ? QString() : u": " + error.errorString()));
+        throw Error(QStringLiteral("%1 is not a JSON object%2")
+                        .arg(what, error.error == QJsonParseError::NoError ? QString()
+                                                                           : u": " + error.errorString()));
     }
     return document;
 }

@@ -80,8 +80,8 @@ struct StationNow {
 // another type is left empty. Throws Error when the text is not a JSON object.
 std::map<QString, StationNow> ReadNowOnAir(QByteArrayView json);
 
-// The address of the day guide of `service` ("r1") in the area with key `areaKey` on `date` (YYYY-MM-DD), from
-// the configuration's template; empty when there is none.
+// The address of the day guide of `service` ("r1") in the area with key `areaKey` on `date` (YYYY-MM-DD),
+// from the configuration's template; empty when there is none.
 std::string DayGuideUrl(const LiveConfig& config, const QString& service, const QString& areaKey,
                         const QString& date, const MachineSettings& settings);
 

@@ -196,7 +196,8 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
 constexpr const char* kLiveUsage =
     "Usage: kanorive-rec live [--area AREA] [--json]\n"
     "       kanorive-rec live play STATION [--area AREA]\n"
-    "       kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme REGEX)\n"
+    "       kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme "
+    "REGEX)\n"
     "                        [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
     "       kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
     "                        [--name TEMPLATE] [--archive FILE | --no-archive]";
@@ -221,7 +222,8 @@ LiveAction LiveActionOf(const QStringList& positional) {
 // programme's end or the next matching programme; `live watch` records what matches as it airs.
 void TakeLiveOperands(RecorderOptions& options, const QStringList& positional, bool recordOnly) {
     options.liveAction = LiveActionOf(positional);
-    const int timings = int(options.forSeconds > 0) + int(options.untilEnd) + int(!options.programme.isEmpty());
+    const int timings =
+        int(options.forSeconds > 0) + int(options.untilEnd) + int(!options.programme.isEmpty());
     const bool records = options.liveAction == LiveAction::Record || options.liveAction == LiveAction::Watch;
     const bool fits = (options.liveAction == LiveAction::Record ? timings == 1 : timings == 0) &&
                       (records || !recordOnly) && (options.liveAction == LiveAction::List || !options.json) &&
@@ -235,7 +237,8 @@ void TakeLiveOperands(RecorderOptions& options, const QStringList& positional, b
     if (options.liveAction == LiveAction::Watch) {
         options.patterns = positional.mid(1);
         if (options.patterns.isEmpty() && options.keywordsFile.isEmpty()) {
-            throw UsageError(QStringLiteral("live watch needs something to record: a REGEX or --keywords-file"));
+            throw UsageError(
+                QStringLiteral("live watch needs something to record: a REGEX or --keywords-file"));
         }
     }
     if (!records) {
@@ -352,7 +355,8 @@ QString UsageText() {
         "  kanorive-rec check\n"
         "  kanorive-rec live [--area AREA] [--json]\n"
         "  kanorive-rec live play STATION [--area AREA]\n"
-        "  kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme REGEX)\n"
+        "  kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme "
+        "REGEX)\n"
         "                           [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
         "  kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
         "                          [--name TEMPLATE] [--archive FILE | --no-archive]\n"

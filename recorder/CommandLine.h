@@ -36,8 +36,8 @@ struct RecorderOptions {
     bool dryRun = false;
     bool noWait = false;  // another run holds the archive: give up at once instead of waiting
     bool quiet = false;
-    bool verbose = false;    // ffmpeg's warnings on standard error too
-    QString area;            // live: the area named by --area; empty: the setting or the default
+    bool verbose = false;  // ffmpeg's warnings on standard error too
+    QString area;          // live: the area named by --area; empty: the setting or the default
     LiveAction liveAction = LiveAction::List;
     QString station;         // live play and record: R1, R2 or FM, as typed
     QString programme;       // live record --programme: the next programme today that this matches

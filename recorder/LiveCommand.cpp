@@ -58,15 +58,21 @@ std::vector<LiveEvent> StationProgrammes(Catalogue& catalogue, const LiveConfig&
     for (const QString& date : dates) {
         const QString what = QStringLiteral("the day guide of %1 for %2").arg(station.name, date);
         try {
-            const std::string url = DayGuideUrl(config, station.service, area.areaKey, date, catalogue.settings);
+            const std::string url =
+                DayGuideUrl(config, station.service, area.areaKey, date, catalogue.settings);
             if (url.empty()) {
-                throw Error(QStringLiteral("the configuration gives no usable day guide address"));
+                throw Error(what + QStringLiteral(": the configuration gives no usable address"));
             }
-            std::vector<LiveEvent> day = ReadDayGuide(FetchBody(catalogue, url, what, retries), station.service);
+            const QByteArray body = FetchBody(catalogue, url, what, retries);  // its failure names `what`
+            std::vector<LiveEvent> day;
+            try {
+                day = ReadDayGuide(body, station.service);
+            } catch (const Error& e) {
+                throw Error(what + u": " + e.Message());
+            }
             std::move(day.begin(), day.end(), std::back_inserter(events));
         } catch (const Error& e) {
-            WarnOnStderr(QStringLiteral("%1 cannot be read (%2); going by what is on air now and next")
-                             .arg(what, e.Message()));
+            WarnOnStderr(e.Message() + QStringLiteral("; going by what is on air now and next"));
             fallBack = true;
         }
     }
@@ -163,11 +169,11 @@ int LivePlayCommand(const RecorderOptions& options, Catalogue& catalogue) {
     LaunchHooks hooks;
     hooks.onStarted = [](pid_t pid) { HoldRunning(0, pid); };
     hooks.onEnded = [](pid_t) { ReleaseRunning(0); };
-    const LaunchResult result = RunHiddenAndWait(
-        ffplay,
-        QStringList{QStringLiteral("-window_title"), title} +
-            FFplayArguments(QString(), station.streamUrl, catalogue.settings.caFile),
-        hooks);
+    const LaunchResult result =
+        RunHiddenAndWait(ffplay,
+                         QStringList{QStringLiteral("-window_title"), title} +
+                             FFplayArguments(QString(), station.streamUrl, catalogue.settings.caFile),
+                         hooks);
     if (!result.started) {
         throw Error(QStringLiteral("ffplay could not be started"));
     }

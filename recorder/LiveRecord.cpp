@@ -199,7 +199,8 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RecorderOptions& option
             return {StreamFetch::End::Failed, QStringLiteral("cannot make a file beside the recording"),
                     false};
         }
-        const auto [written, toTheEnd] = RecordPart(plan, options, ffmpeg, caFile, part.path, opened > 0, slot, touch);
+        const auto [written, toTheEnd] =
+            RecordPart(plan, options, ffmpeg, caFile, part.path, opened > 0, slot, touch);
         seconds += written;
         if (!Append(whole, part.path)) {
             return {StreamFetch::End::Failed,
@@ -285,7 +286,6 @@ QString RecordPlan(const LivePlan& plan, const RecorderOptions& options, const N
 }
 
 }  // namespace
-
 
 LocalTime JapanNow() {
     return LocalTime{QDateTime::currentMSecsSinceEpoch(), kJapanOffsetSeconds};

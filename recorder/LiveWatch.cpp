@@ -167,8 +167,7 @@ private:
 
     void Book(const std::shared_ptr<const LiveConfig>& config, const QString& today) {
         const LiveArea& area = ChosenArea(*config, options_, catalogue_.settings);
-        const QString tomorrow =
-            QDate::fromString(today, Qt::ISODate).addDays(1).toString(Qt::ISODate);
+        const QString tomorrow = QDate::fromString(today, Qt::ISODate).addDays(1).toString(Qt::ISODate);
         const std::map<QString, StationNow> now = FetchNowOnAir(catalogue_, *config, area, options_.retries);
         const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
         for (const LiveStation& station : area.stations) {
@@ -183,12 +182,12 @@ private:
                 }
                 bookings_.emplace(event.id,
                                   Booking{config, &area, &station, stationName, event, window, false});
-                board_.Result(QStringLiteral("booked    %1 %2 %3")
-                                  .arg(station.name, LocalTime{event.start->instantMs, kJapanOffsetSeconds}
-                                                         .DateHourMinute()
-                                                         .left(10),
-                                       PrintableText(SlotText(event))),
-                              false);
+                board_.Result(
+                    QStringLiteral("booked    %1 %2 %3")
+                        .arg(station.name,
+                             LocalTime{event.start->instantMs, kJapanOffsetSeconds}.DateHourMinute().left(10),
+                             PrintableText(SlotText(event))),
+                    false);
             }
         }
     }
@@ -239,8 +238,9 @@ private:
             }
             recordings_.clear();
             const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-            std::erase_if(bookings_,
-                          [&](const auto& entry) { return entry.second.started && entry.second.window.toMs < nowMs; });
+            std::erase_if(bookings_, [&](const auto& entry) {
+                return entry.second.started && entry.second.window.toMs < nowMs;
+            });
         }
     }
 
@@ -248,7 +248,8 @@ private:
         const QString name = PrintableText(booking.event.name);
         const EventClaim claim(archive_.Path(), booking.event.id);
         if (!claim.Held()) {
-            board_.Result(QStringLiteral("skipped   %1: another kanorive-rec is recording it").arg(name), false);
+            board_.Result(QStringLiteral("skipped   %1: another kanorive-rec is recording it").arg(name),
+                          false);
             return;
         }
         try {

@@ -156,5 +156,75 @@ TEST(NowOnAirReading, ATextThatIsNoObjectIsRefused) {
     }
 }
 
+struct DayCase {
+    const char* name;
+    QByteArray json;
+    QStringList ids;    // in order; empty with an error
+    const char* error;  // empty: read
+};
+
+class DayGuideCases : public ::testing::TestWithParam<DayCase> {};
+
+TEST_P(DayGuideCases, GivesTheTimedProgrammesInOrderOrARefusal) {
+    const DayCase& c = GetParam();
+    if (*c.error != '\0') {
+        try {
+            ReadDayGuide(c.json, u"r1"_s);
+            ADD_FAILURE() << "read";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.Message().toStdString(), HasSubstr(c.error));
+        }
+        return;
+    }
+    QStringList ids;
+    for (const LiveEvent& event : ReadDayGuide(c.json, u"r1"_s)) {
+        ids << event.id;
+    }
+    EXPECT_EQ(ids, c.ids);
+}
+
+#define EVENT(id, start, end)                                             \
+    "{\"id\":\"" id "\",\"name\":\"n\",\"startDate\":\"2026-03-09T" start \
+    ":00+09:00\",\"endDate\":\"2026-03-09T" end ":00+09:00\"}"
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DayGuideCases,
+    ::testing::Values(
+        DayCase{
+            "UnderTheServicesKey",
+            "{\"r1\":{\"publication\":[" EVENT("b", "06:00", "07:00") "," EVENT("a", "05:00", "06:00") "]}}",
+            {u"a"_s, u"b"_s},
+            ""},
+        DayCase{"AtTheTop", "{\"publication\":[" EVENT("a", "05:00", "06:00") "]}", {u"a"_s}, ""},
+        DayCase{"TheServicesListItself", "{\"r1\":[" EVENT("a", "05:00", "06:00") "]}", {u"a"_s}, ""},
+        DayCase{"ProgrammesWithoutUsableTimesOrIdArePassedOver",
+                "{\"r1\":{\"publication\":[1,null,{\"id\":\"x\"}," EVENT("late", "07:00", "06:00") "," EVENT(
+                    "", "05:00", "06:00") "," EVENT("ok", "05:00",
+                                                    "06:00") ",{\"id\":\"bad\",\"startDate\":\"soon\","
+                                                             "\"endDate\":\"later\"}]}}",
+                {u"ok"_s},
+                ""},
+        DayCase{
+            "AnotherServicesListOnly", "{\"r3\":{\"publication\":[]}}", {}, "no list of programmes for r1"},
+        DayCase{"NotJson", "<html>", {}, "not a JSON object"}),
+    test::CaseName());
+
+#undef EVENT
+
+TEST(DayGuideAddress, TakesTheServiceAreaAndDateOrIsRefused) {
+    LiveConfig config;
+    config.dayTemplate = u"//api.nhk.jp/r7/pg/date/{service}/{area}/[YYYY-MM-DD].json"_s;
+    MachineSettings settings;
+    EXPECT_EQ(DayGuideUrl(config, u"r3"_s, u"130"_s, u"2026-03-09"_s, settings),
+              "https://api.nhk.jp/r7/pg/date/r3/130/2026-03-09.json");
+    settings.apiHost = u"localhost:8443"_s;
+    settings.apiHostGiven = true;
+    EXPECT_EQ(DayGuideUrl(config, u"r1"_s, u"130"_s, u"2026-03-09"_s, settings),
+              "https://localhost:8443/r7/pg/date/r1/130/2026-03-09.json");
+    EXPECT_EQ(DayGuideUrl(config, u"r1"_s, u"130"_s, u"../x"_s, settings), "");
+    config.dayTemplate = u"//api.nhk.jp/r7/pg/date/{service}/{area}.json"_s;  // no date in it
+    EXPECT_EQ(DayGuideUrl(config, u"r1"_s, u"130"_s, u"2026-03-09"_s, settings), "");
+}
+
 }  // namespace
 }  // namespace kanorive

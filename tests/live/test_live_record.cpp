@@ -53,9 +53,11 @@ protected:
         server = std::make_unique<test::LoopbackServer>(options);
         const QString config =
             u"<radiru_config><stream_url><data><areajp>東京</areajp><area>tokyo</area><areakey>130</areakey>"
-            u"<r1hls><![CDATA[%1/live/index.m3u8]]></r1hls></data></stream_url>"
+            u"<r1hls><![CDATA[%1/live/index.m3u8]]></r1hls><fmhls><![CDATA[%1/live/index.m3u8]]></fmhls>"
+            u"</data></stream_url>"
             u"<url_program_noa><![CDATA[//api.nhk.jp/r7/pg/now/radio/{area}/now.json]]></url_program_noa>"
-            u"</radiru_config>"_s.arg(server->baseUrl());
+            u"<url_program_day><![CDATA[//api.nhk.jp/r7/pg/date/{service}/{area}/[YYYY-MM-DD].json]]>"
+            u"</url_program_day></radiru_config>"_s.arg(server->baseUrl());
         server->setRoute(u"/radio/config/config_web.xml"_s, test::Served(config.toUtf8()));
         ServeGuide(QDateTime::currentDateTimeUtc().addSecs(600));
     }
@@ -85,6 +87,33 @@ protected:
             {u"r1"_s, QJsonObject{{u"present"_s, present},
                                   {u"publishedOn"_s, QJsonObject{{u"name"_s, u"NHKラジオ第1放送"_s}}}}}};
         server->setRoute(u"/r7/pg/now/radio/130/now.json"_s, test::Served(QJsonDocument(now).toJson()));
+    }
+
+    // A programme of the day guides, `from` to `to` seconds from now.
+    static QJsonObject Programme(const QString& id, const QString& name, int from, int to) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        return {{u"id"_s, id},
+                {u"name"_s, name},
+                {u"startDate"_s, Iso(now.addSecs(from))},
+                {u"endDate"_s, Iso(now.addSecs(to))},
+                {u"identifierGroup"_s, QJsonObject{{u"radioSeriesName"_s, QString(name + u"の時間"_s)}}}};
+    }
+
+    // Today's guide of `service` ("r1", "r3"); tomorrow's is not served.
+    void ServeDay(const QString& service, const QJsonArray& programmes) {
+        const QString today =
+            QDateTime::currentDateTimeUtc().toOffsetFromUtc(9 * 3600).date().toString(Qt::ISODate);
+        const QJsonObject day{{service, QJsonObject{{u"publication"_s, programmes}}}};
+        server->setRoute(u"/r7/pg/date/%1/130/%2.json"_s.arg(service, today),
+                         test::Served(QJsonDocument(day).toJson()));
+    }
+
+    QStringList ArchiveLines() const {
+        QFile archive(work.filePath(u"state/kanorive/recorded.tsv"_s));
+        if (!archive.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QString::fromUtf8(archive.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
     // ffmpeg making the live stream in real time; answers once its playlist lists a few segments.
@@ -131,11 +160,12 @@ protected:
         return env;
     }
 
-    void Start(QProcess& process, const QStringList& arguments) const {
+    void Start(QProcess& process, const QStringList& arguments,
+               const QStringList& command = {u"record"_s, u"r1"_s}) const {
         process.setProcessEnvironment(Environment());
         process.setWorkingDirectory(work.path());
         process.start(QStringLiteral(KANORIVE_REC_EXECUTABLE),
-                      QStringList{u"live"_s, u"record"_s, u"r1"_s, u"-o"_s, u"out"_s} + arguments);
+                      QStringList{u"live"_s} + command + QStringList{u"-o"_s, u"out"_s} + arguments);
         ASSERT_TRUE(process.waitForStarted());
     }
 
@@ -259,6 +289,95 @@ TEST_F(LiveRecording, SigtermEndsItSayingHowMuchWasRecordedAndKeepsNothing) {
     EXPECT_THAT(run.out.toStdString(), HasSubstr(" of 30 s"));
     EXPECT_EQ(FilesLeft(), QStringList());
     EXPECT_TRUE(test::ProcessesMentioning(work.filePath(u"out"_s)).isEmpty());
+}
+
+const QStringList kQuickTiming{u"--delay"_s, u"0"_s, u"--margin"_s, u"1"_s, u"--retries"_s, u"0"_s};
+
+TEST_F(LiveRecording, TheNextMatchingProgrammeIsWaitedForAndRecordedWhole) {
+    StartProducer(60);
+    ServeDay(u"r1"_s, {Programme(u"r1-130-8"_s, u"ニュース"_s, 1, 3),
+                       Programme(u"r1-130-9"_s, u"英語で読む"_s, 4, 9)});
+    const RunOutput run = RunRecord(QStringList{u"--programme"_s, u"英語"_s} + kQuickTiming);
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("waiting   R1 "));
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("recorded  out/英語で読むの時間/"));
+    const QStringList files = FilesLeft();
+    ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+    // From a second before the start to a second after the end.
+    EXPECT_GE(
+        test::ProbeJson(work.filePath(files[0]))[u"format"_s].toObject()[u"duration"_s].toString().toDouble(),
+        6.3);
+    ASSERT_EQ(ArchiveLines().size(), 1);
+    EXPECT_TRUE(ArchiveLines()[0].startsWith(u"r1-130-9\t"_s));
+}
+
+TEST_F(LiveRecording, WithoutADayGuideTheNowOnAirGuideStandsInAndSaysSo) {
+    const RunOutput run = RunRecord(QStringList{u"--programme"_s, u"ない番組"_s} + kQuickTiming);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("cannot fetch the day guide of R1 for "));
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("HTTP 404; going by what is on air now and next"));
+    EXPECT_THAT(run.err.toStdString(),
+                HasSubstr("no programme on R1 matches \"ない番組\" for the rest of today"));
+    // The programme on air (from the now-on-air guide) is found all the same; with no stream it fails soon.
+    ServeGuide(QDateTime::currentDateTimeUtc().addSecs(2));
+    const RunOutput onAir = RunRecord(
+        QStringList{u"--programme"_s, u"深夜"_s, u"--no-archive"_s, u"--name"_s, u"x.m4a"_s} + kQuickTiming);
+    EXPECT_THAT(onAir.out.toStdString(), HasSubstr("failed    ラジオ深夜便: ")) << onAir.err.toStdString();
+}
+
+// Runs `live watch` until `recorded` recordings have ended (or a time limit), then stops it.
+RunOutput WatchUntil(QProcess& process, int recorded) {
+    QString out;
+    QElapsedTimer waited;
+    waited.start();
+    while (out.count(u"recorded  "_s) + out.count(u"failed    "_s) < recorded && waited.elapsed() < 60000 &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(200);
+        out += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    ::kill(pid_t(process.processId()), SIGTERM);
+    EXPECT_TRUE(process.waitForFinished(15000));
+    out += QString::fromUtf8(process.readAllStandardOutput());
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, out,
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST_F(LiveRecording, WatchRecordsWhatMatchesOnEveryStationAsItAirsAndOnlyThat) {
+    StartProducer(60);
+    ServeDay(u"r1"_s, {Programme(u"r1-130-20"_s, u"まいにち中国語"_s, 2, 7),
+                       Programme(u"r1-130-21"_s, u"天気"_s, 2, 7)});
+    ServeDay(u"r3"_s, {Programme(u"r3-130-30"_s, u"クラシック音楽"_s, 3, 8)});
+    QProcess process;
+    Start(process, QStringList{u"中国語"_s, u"^クラシック"_s} + kQuickTiming, {u"watch"_s});
+    const RunOutput run = WatchUntil(process, 2);
+    EXPECT_EQ(run.exitCode, 143) << run.err.toStdString();
+    EXPECT_EQ(run.out.count(u"recorded  "_s), 2) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("recorded  out/まいにち中国語の時間/"));
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("recorded  out/クラシック音楽の時間/"));
+    EXPECT_THAT(run.out.toStdString(), ::testing::Not(HasSubstr("天気")));
+    EXPECT_EQ(FilesLeft().size(), 2) << FilesLeft().join(u' ').toStdString();
+    QStringList ids;
+    for (const QString& line : ArchiveLines()) {
+        ids << line.section(u'\t', 0, 0);
+    }
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{u"r1-130-20"_s, u"r3-130-30"_s}));
+}
+
+TEST_F(LiveRecording, TwoWatchesAtOnceRecordABroadcastOnce) {
+    StartProducer(60);
+    ServeDay(u"r1"_s, {Programme(u"r1-130-40"_s, u"ラジオ英会話"_s, 3, 7)});
+    QProcess first;
+    QProcess second;
+    Start(first, QStringList{u"英会話"_s} + kQuickTiming, {u"watch"_s});
+    Start(second, QStringList{u"英会話"_s} + kQuickTiming, {u"watch"_s});
+    const RunOutput one = WatchUntil(first, 1);
+    const RunOutput other = WatchUntil(second, 1);
+    const QString both = one.out + other.out;
+    EXPECT_EQ(both.count(u"recorded  "_s), 1)
+        << both.toStdString() << one.err.toStdString() << other.err.toStdString();
+    EXPECT_EQ(FilesLeft().size(), 1) << FilesLeft().join(u' ').toStdString();
+    EXPECT_EQ(ArchiveLines().size(), 1);
 }
 
 }  // namespace
