@@ -145,6 +145,7 @@ TEST_F(PackageTest, InstallsTheProgramItsDesktopEntryAndIconsWhereDesktopsLookFo
         QStringLiteral("usr/bin/kanorive"),
         QStringLiteral("usr/bin/kanorive-rec"),
         QStringLiteral("usr/lib/kanorive/libkanorive-http.so"),
+        QStringLiteral("usr/lib/systemd/user/kanorive-live.service"),
         QStringLiteral("usr/lib/systemd/user/kanorive-rec.service"),
         QStringLiteral("usr/lib/systemd/user/kanorive-rec.timer"),
         QStringLiteral("usr/share/applications/kanorive.desktop"),

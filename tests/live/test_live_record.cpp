@@ -380,5 +380,24 @@ TEST_F(LiveRecording, TwoWatchesAtOnceRecordABroadcastOnce) {
     EXPECT_EQ(ArchiveLines().size(), 1);
 }
 
+TEST_F(LiveRecording, PlayOpensTheStationsStreamInFfplayUntilStopped) {
+    StartProducer(60);
+    QProcess process;
+    QProcessEnvironment env = Environment();
+    env.insert(u"SDL_AUDIODRIVER"_s, u"dummy"_s);
+    env.insert(u"SDL_VIDEODRIVER"_s, u"dummy"_s);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KANORIVE_REC_EXECUTABLE), {u"live"_s, u"play"_s, u"FM"_s});
+    ASSERT_TRUE(process.waitForStarted());
+    // ffplay reads the playlist and then its segments.
+    EXPECT_TRUE(server->waitForRequest(
+        [](const test::RequestRecord& request) { return request.path.endsWith(u".ts"_s); }, 20000));
+    ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 143) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(test::ProcessesMentioning(server->baseUrl() + u"/live/"_s).isEmpty());
+}
+
 }  // namespace
 }  // namespace kanorive

@@ -57,6 +57,11 @@ protected:
         WriteText(ServicePath(), service);
         timer = ReadText(QStringLiteral(KANORIVE_SOURCE_DIR "/recorder/kanorive-rec.timer"));
         WriteText(TimerPath(), timer);
+        liveService = ReadText(QStringLiteral(KANORIVE_SOURCE_DIR "/recorder/kanorive-live.service"));
+        QString live = liveService;
+        live.replace(u"ExecStart=kanorive-rec "_s,
+                     u"ExecStart="_s + QStringLiteral(KANORIVE_REC_EXECUTABLE) + u' ');
+        WriteText(LiveServicePath(), live);
         // Their Documentation= names the man page, which systemd looks up.
         ASSERT_TRUE(QDir(dir_.path()).mkpath(u"man/man1"_s));
         ASSERT_TRUE(QFile::copy(QStringLiteral(KANORIVE_SOURCE_DIR "/recorder/kanorive-rec.1"),
@@ -68,6 +73,21 @@ protected:
 
     QString ServicePath() const { return dir_.filePath(u"kanorive-rec.service"_s); }
     QString TimerPath() const { return dir_.filePath(u"kanorive-rec.timer"_s); }
+    QString LiveServicePath() const { return dir_.filePath(u"kanorive-live.service"_s); }
+
+    // systemd's exposure rating of the service at `path`, printed and recorded.
+    double Exposure(const QString& path, const QString& unit) {
+        const Analysis security = Analyze({u"security"_s, u"--offline=true"_s, path});
+        EXPECT_EQ(security.exitCode, 0) << security.output.toStdString();
+        const QRegularExpressionMatch level =
+            QRegularExpression(u"Overall exposure level for "_s + QRegularExpression::escape(unit) +
+                               u": ([0-9.]+)[^\\n]*"_s)
+                .match(security.output);
+        EXPECT_TRUE(level.hasMatch()) << security.output.toStdString();
+        std::cout << level.captured(0).toStdString() << '\n';
+        RecordProperty("exposure", level.captured(1).toStdString());
+        return level.hasMatch() ? level.captured(1).toDouble() : 10.0;
+    }
 
     Analysis Analyze(const QStringList& arguments) const {
         QProcess process;
@@ -83,6 +103,7 @@ protected:
 
     QString service;
     QString timer;
+    QString liveService;
 
 private:
     QString analyze_;
@@ -101,15 +122,7 @@ TEST_F(SystemdUnits, PassSystemdsOwnCheckAndRunTheDailyRecording) {
 }
 
 TEST_F(SystemdUnits, ConfineTheServiceToItsRecordingsAndArchiveAtAnExposureOfAtMostFour) {
-    const Analysis security = Analyze({u"security"_s, u"--offline=true"_s, ServicePath()});
-    ASSERT_EQ(security.exitCode, 0) << security.output.toStdString();
-    const QRegularExpressionMatch level =
-        QRegularExpression(u"Overall exposure level for kanorive-rec\\.service: ([0-9.]+)[^\\n]*"_s)
-            .match(security.output);
-    ASSERT_TRUE(level.hasMatch()) << security.output.toStdString();
-    std::cout << level.captured(0).toStdString() << '\n';
-    RecordProperty("exposure", level.captured(1).toStdString());
-    EXPECT_LE(level.captured(1).toDouble(), 4.0) << security.output.toStdString();
+    EXPECT_LE(Exposure(ServicePath(), u"kanorive-rec.service"_s), 4.0);
 
     // Home is read-only to it but for the output folder and the archive's ($XDG_STATE_HOME/kanorive by
     // default, which systemd 252 cannot name: its %S is ~/.config), made before the sandbox is set up.
@@ -120,6 +133,16 @@ TEST_F(SystemdUnits, ConfineTheServiceToItsRecordingsAndArchiveAtAnExposureOfAtM
                     ContainsRegex(std::string("\nExecStartPre=\\+mkdir -p [^\n]*") + folder))
             << folder;
     }
+}
+
+TEST_F(SystemdUnits, RunTheLiveWatchConfinedAndRestartItAfterAPassingFailure) {
+    const Analysis verify = Analyze({u"verify"_s, LiveServicePath()});
+    EXPECT_EQ(verify.exitCode, 0) << verify.output.toStdString();
+    for (const char* line : {"\nType=simple\n", "\nRestart=on-failure\n", "\nRestartPreventExitStatus=2\n",
+                             "\nExecStart=kanorive-rec live watch ", "\nWantedBy=default.target\n"}) {
+        EXPECT_THAT(liveService.toStdString(), HasSubstr(line));
+    }
+    EXPECT_LE(Exposure(LiveServicePath(), u"kanorive-live.service"_s), 4.0);
 }
 
 TEST(ManPage, RendersWithoutWarnings) {
