@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -146,8 +148,8 @@ public:
             Reap();
             WaitUntilOrStopped(std::min(nextRead, NextStart()));
         }
-        for (std::thread& recording : recordings_) {
-            recording.join();
+        for (Running& recording : recordings_) {
+            recording.thread.join();
         }
         folders_.RemoveEmptyMade();
     }
@@ -176,8 +178,15 @@ private:
             for (const LiveEvent& event :
                  StationProgrammes(catalogue_, *config, area, station, {today, tomorrow}, options_.retries)) {
                 const LiveWindow window = WindowOf(event, options_);
-                if (window.toMs - nowMs < kShortestWindowMs || bookings_.count(event.id) > 0 ||
-                    !Matches(event) || archive_.Contains(event.id)) {
+                if (const auto booked = bookings_.find(event.id); booked != bookings_.end()) {
+                    if (!booked->second.started) {  // the guide may have moved it
+                        booked->second.event = event;
+                        booked->second.window = window;
+                    }
+                    continue;
+                }
+                if (window.toMs - nowMs < kShortestWindowMs || !Matches(event) ||
+                    archive_.Contains(event.id)) {
                     continue;
                 }
                 bookings_.emplace(event.id,
@@ -214,7 +223,8 @@ private:
 
     void StartDue() {
         const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-        for (auto& [id, booking] : bookings_) {
+        for (auto& entry : bookings_) {
+            Booking& booking = entry.second;
             if (booking.started || booking.window.fromMs > nowMs) {
                 continue;
             }
@@ -222,26 +232,31 @@ private:
             if (booking.window.toMs - nowMs < kShortestWindowMs) {
                 continue;
             }
-            ++running_;
-            recordings_.emplace_back([this, &booking] {
-                Record(booking);
-                --running_;
-            });
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            recordings_.push_back({std::thread([this, &booking, done] {
+                                       Record(booking);
+                                       *done = true;
+                                   }),
+                                   done, &booking});
         }
     }
 
-    // Bookings whose windows have closed are forgotten once they ended; the archive remembers what was kept.
+    // Recordings that ended are joined, and bookings whose windows have closed forgotten once nothing runs
+    // for them; the archive remembers what was kept.
     void Reap() {
-        if (running_ == 0) {
-            for (std::thread& recording : recordings_) {
-                recording.join();
+        std::erase_if(recordings_, [](Running& recording) {
+            if (!*recording.done) {
+                return false;
             }
-            recordings_.clear();
-            const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-            std::erase_if(bookings_, [&](const auto& entry) {
-                return entry.second.started && entry.second.window.toMs < nowMs;
-            });
-        }
+            recording.thread.join();
+            return true;
+        });
+        const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+        std::erase_if(bookings_, [&](const auto& entry) {
+            return entry.second.started && entry.second.window.toMs < nowMs &&
+                   std::none_of(recordings_.begin(), recordings_.end(),
+                                [&](const Running& recording) { return recording.booking == &entry.second; });
+        });
     }
 
     void Record(const Booking& booking) {
@@ -288,8 +303,12 @@ private:
     OutputFolders folders_;
     Slots slots_;
     std::map<QString, Booking> bookings_;  // by broadcast event id; a running recording holds its own
-    std::vector<std::thread> recordings_;
-    std::atomic<int> running_{0};
+    struct Running {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+        const Booking* booking = nullptr;
+    };
+    std::list<Running> recordings_;
 };
 
 }  // namespace

@@ -325,21 +325,34 @@ TEST_F(LiveRecording, WithoutADayGuideTheNowOnAirGuideStandsInAndSaysSo) {
     EXPECT_THAT(onAir.out.toStdString(), HasSubstr("failed    ラジオ深夜便: ")) << onAir.err.toStdString();
 }
 
-// Runs `live watch` until `recorded` recordings have ended (or a time limit), then stops it.
-RunOutput WatchUntil(QProcess& process, int recorded) {
-    QString out;
+// Runs each `live watch` until they have told of `ended` programmes between them (recorded, failed or
+// skipped), or a time limit, then stops them.
+std::vector<RunOutput> WatchUntil(const std::vector<QProcess*>& watches, int ended) {
+    std::vector<RunOutput> runs(watches.size());
+    const auto told = [&] {
+        int count = 0;
+        for (const RunOutput& run : runs) {
+            count += int(run.out.count(u"recorded  "_s) + run.out.count(u"failed    "_s) +
+                         run.out.count(u"skipped   "_s));
+        }
+        return count;
+    };
     QElapsedTimer waited;
     waited.start();
-    while (out.count(u"recorded  "_s) + out.count(u"failed    "_s) < recorded && waited.elapsed() < 60000 &&
-           process.state() == QProcess::Running) {
-        process.waitForReadyRead(200);
-        out += QString::fromUtf8(process.readAllStandardOutput());
+    while (told() < ended && waited.elapsed() < 60000) {
+        for (size_t i = 0; i < watches.size(); ++i) {
+            watches[i]->waitForReadyRead(100);
+            runs[i].out += QString::fromUtf8(watches[i]->readAllStandardOutput());
+        }
     }
-    ::kill(pid_t(process.processId()), SIGTERM);
-    EXPECT_TRUE(process.waitForFinished(15000));
-    out += QString::fromUtf8(process.readAllStandardOutput());
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, out,
-            QString::fromUtf8(process.readAllStandardError())};
+    for (size_t i = 0; i < watches.size(); ++i) {
+        ::kill(pid_t(watches[i]->processId()), SIGTERM);
+        EXPECT_TRUE(watches[i]->waitForFinished(15000));
+        runs[i].exitCode = watches[i]->exitStatus() == QProcess::NormalExit ? watches[i]->exitCode() : -1;
+        runs[i].out += QString::fromUtf8(watches[i]->readAllStandardOutput());
+        runs[i].err = QString::fromUtf8(watches[i]->readAllStandardError());
+    }
+    return runs;
 }
 
 TEST_F(LiveRecording, WatchRecordsWhatMatchesOnEveryStationAsItAirsAndOnlyThat) {
@@ -349,7 +362,7 @@ TEST_F(LiveRecording, WatchRecordsWhatMatchesOnEveryStationAsItAirsAndOnlyThat) 
     ServeDay(u"r3"_s, {Programme(u"r3-130-30"_s, u"クラシック音楽"_s, 3, 8)});
     QProcess process;
     Start(process, QStringList{u"中国語"_s, u"^クラシック"_s} + kQuickTiming, {u"watch"_s});
-    const RunOutput run = WatchUntil(process, 2);
+    const RunOutput run = WatchUntil({&process}, 2)[0];
     EXPECT_EQ(run.exitCode, 143) << run.err.toStdString();
     EXPECT_EQ(run.out.count(u"recorded  "_s), 2) << run.out.toStdString() << run.err.toStdString();
     EXPECT_THAT(run.out.toStdString(), HasSubstr("recorded  out/まいにち中国語の時間/"));
@@ -371,11 +384,13 @@ TEST_F(LiveRecording, TwoWatchesAtOnceRecordABroadcastOnce) {
     QProcess second;
     Start(first, QStringList{u"英会話"_s} + kQuickTiming, {u"watch"_s});
     Start(second, QStringList{u"英会話"_s} + kQuickTiming, {u"watch"_s});
-    const RunOutput one = WatchUntil(first, 1);
-    const RunOutput other = WatchUntil(second, 1);
+    const std::vector<RunOutput> runs = WatchUntil({&first, &second}, 2);
+    const RunOutput& one = runs[0];
+    const RunOutput& other = runs[1];
     const QString both = one.out + other.out;
     EXPECT_EQ(both.count(u"recorded  "_s), 1)
         << both.toStdString() << one.err.toStdString() << other.err.toStdString();
+    EXPECT_EQ(both.count(u"skipped   ラジオ英会話: "_s), 1);
     EXPECT_EQ(FilesLeft().size(), 1) << FilesLeft().join(u' ').toStdString();
     EXPECT_EQ(ArchiveLines().size(), 1);
 }
