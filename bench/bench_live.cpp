@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/Hls.h"
 #include "support/LoopbackServer.h"
 #include "support/TestCa.h"
 
@@ -109,26 +110,7 @@ int main(int argc, char** argv) {
     QTemporaryDir work;
     QDir(root.path()).mkpath(u"live"_s);
     QProcess producer;
-    producer.start(u"ffmpeg"_s, {u"-v"_s,
-                                 u"error"_s,
-                                 u"-re"_s,
-                                 u"-f"_s,
-                                 u"lavfi"_s,
-                                 u"-i"_s,
-                                 u"sine=frequency=330:sample_rate=48000:duration=120"_s,
-                                 u"-c:a"_s,
-                                 u"aac"_s,
-                                 u"-b:a"_s,
-                                 u"48k"_s,
-                                 u"-f"_s,
-                                 u"hls"_s,
-                                 u"-hls_time"_s,
-                                 u"1"_s,
-                                 u"-hls_list_size"_s,
-                                 u"6"_s,
-                                 u"-hls_flags"_s,
-                                 u"delete_segments"_s,
-                                 root.filePath(u"live/index.m3u8"_s)});
+    producer.start(u"ffmpeg"_s, kanorive::test::LiveHlsArguments(root.filePath(u"live/index.m3u8"_s), 120));
     kanorive::test::ServerOptions options;
     options.rootDir = root.path();
     kanorive::test::LoopbackServer server(options);

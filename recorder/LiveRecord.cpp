@@ -328,6 +328,14 @@ const LiveStation& StationNamed(const LiveArea& area, const QString& name) {
                          .arg(area.area, name, names.join(QStringLiteral(", "))));
 }
 
+void OpenForRecording(Archive& archive) {
+    try {
+        archive.Open(true);
+    } catch (const Error& e) {
+        throw UsageError(e.Message());
+    }
+}
+
 void WaitUntilOrStopped(qint64 epochMs) {
     while (!Stopping() && QDateTime::currentMSecsSinceEpoch() < epochMs) {
         const qint64 left = epochMs - QDateTime::currentMSecsSinceEpoch();
@@ -428,11 +436,7 @@ int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     }
     const bool madeOutputFolder = PrepareOutputFolder(options.outputDir);
     Archive archive(options.noArchive ? QString() : options.archivePath);
-    try {
-        archive.Open(true);
-    } catch (const Error& e) {
-        throw UsageError(e.Message());
-    }
+    OpenForRecording(archive);
     ProgressBoard board(false, options.quiet);
     if (event && archive.Contains(event->id)) {
         board.Result(QStringLiteral("skipped   %1: recorded before").arg(PrintableText(event->name)), false);

@@ -55,6 +55,9 @@ const LiveStation& StationNamed(const LiveArea& area, const QString& name);
 bool RecordLive(const LivePlan& plan, const RecorderOptions& options, Catalogue& catalogue,
                 OutputFolders& folders, Archive& archive, ProgressBoard& board, size_t slot, bool keepEvent);
 
+// Opens the archive for a recording run; one that cannot be used is a settings error (UsageError).
+void OpenForRecording(Archive& archive);
+
 // Sleeps until `epochMs` by the clock, waking early when a stop signal came.
 void WaitUntilOrStopped(qint64 epochMs);
 

@@ -321,11 +321,7 @@ int LiveWatchCommand(const RecorderOptions& options, Catalogue& catalogue) {
     FindTool(QStringLiteral("ffmpeg"));
     PrepareOutputFolder(options.outputDir);
     Archive archive(options.noArchive ? QString() : options.archivePath);
-    try {
-        archive.Open(true);
-    } catch (const Error& e) {
-        throw UsageError(e.Message());
-    }
+    OpenForRecording(archive);
     ProgressBoard board(false, options.quiet);
     QStringList stations;
     for (const LiveStation& station : area.stations) {

@@ -118,26 +118,7 @@ protected:
 
     // ffmpeg making the live stream in real time; answers once its playlist lists a few segments.
     void StartProducer(int seconds) {
-        producer.start(u"ffmpeg"_s, {u"-v"_s,
-                                     u"error"_s,
-                                     u"-re"_s,
-                                     u"-f"_s,
-                                     u"lavfi"_s,
-                                     u"-i"_s,
-                                     u"sine=frequency=330:sample_rate=48000:duration=%1"_s.arg(seconds),
-                                     u"-c:a"_s,
-                                     u"aac"_s,
-                                     u"-b:a"_s,
-                                     u"48k"_s,
-                                     u"-f"_s,
-                                     u"hls"_s,
-                                     u"-hls_time"_s,
-                                     u"1"_s,
-                                     u"-hls_list_size"_s,
-                                     u"6"_s,
-                                     u"-hls_flags"_s,
-                                     u"delete_segments"_s,
-                                     root.filePath(u"live/index.m3u8"_s)});
+        producer.start(u"ffmpeg"_s, test::LiveHlsArguments(root.filePath(u"live/index.m3u8"_s), seconds));
         ASSERT_TRUE(producer.waitForStarted());
         QElapsedTimer waited;
         waited.start();

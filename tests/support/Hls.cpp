@@ -140,4 +140,27 @@ QJsonObject ProbeJson(const QString& file) {
     return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
 }
 
+QStringList LiveHlsArguments(const QString& playlistPath, int seconds) {
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-re"),
+            QStringLiteral("-f"),
+            QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
+            QStringLiteral("sine=frequency=330:sample_rate=48000:duration=%1").arg(seconds),
+            QStringLiteral("-c:a"),
+            QStringLiteral("aac"),
+            QStringLiteral("-b:a"),
+            QStringLiteral("48k"),
+            QStringLiteral("-f"),
+            QStringLiteral("hls"),
+            QStringLiteral("-hls_time"),
+            QStringLiteral("1"),
+            QStringLiteral("-hls_list_size"),
+            QStringLiteral("6"),
+            QStringLiteral("-hls_flags"),
+            QStringLiteral("delete_segments"),
+            playlistPath};
+}
+
 }  // namespace kanorive::test

@@ -23,6 +23,10 @@ struct HlsStream {
 HlsStream MakeHlsAudio(const QString& dir, double seconds = 3.0, double segmentSeconds = 1.0,
                        int kilobitsPerSecond = 64);
 
+// ffmpeg's arguments for a live stream made in real time from a sine tone: AAC in 1-second segments, a
+// sliding playlist of six at `playlistPath` without an end, for `seconds`.
+QStringList LiveHlsArguments(const QString& playlistPath, int seconds);
+
 // A temporary directory holding two 3-second streams, "a/index.m3u8" and "b/index.m3u8", for players to
 // fetch.
 std::unique_ptr<QTemporaryDir> MakeTwoHlsStreams();
