@@ -115,9 +115,13 @@ RecorderCommand CommandNamed(const QString& name) {
     if (name == u"live") {
         return RecorderCommand::Live;
     }
+    if (name == u"serve") {
+        return RecorderCommand::Serve;
+    }
     throw UsageError(
-        QStringLiteral("Unknown command \"%1\"; the commands are search, episodes, record, check and live "
-                       "(see --help)")
+        QStringLiteral(
+            "Unknown command \"%1\"; the commands are search, episodes, record, check, live and serve "
+            "(see --help)")
             .arg(name));
 }
 
@@ -144,6 +148,8 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
         options.delaySeconds = ReadCount(option, in.Value(option), 0, 600);
     } else if (option == u"--margin") {
         options.marginSeconds = ReadCount(option, in.Value(option), 0, 600);
+    } else if (option == u"--listen") {
+        options.listen = in.Value(option);
     } else if (option == u"--keywords-file") {
         options.keywordsFile = in.Value(option);
     } else if (option == u"-o" || option == u"--output-dir") {
@@ -214,8 +220,24 @@ void TakeLiveOperands(RecorderOptions& options, const QStringList& positional, b
     }
 }
 
+// `serve` takes the output folder, the archive and the address to listen on, and nothing else.
+void TakeServeOperands(RecorderOptions& options, const QStringList& positional) {
+    if (!positional.isEmpty() || options.json || !options.seriesList.empty() ||
+        !options.keywordsFile.isEmpty() || options.noArchive || options.dryRun || options.noWait ||
+        options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate)) {
+        throw UsageError(
+            QStringLiteral("Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]"));
+    }
+    if (options.archivePath.isEmpty()) {
+        options.archivePath = DefaultArchivePath();
+    }
+}
+
 // Checks that the command was given what it takes, and takes its operands.
 void TakeOperands(RecorderOptions& options, const QStringList& positional, int optionsGiven) {
+    if (!options.listen.isEmpty() && options.command != RecorderCommand::Serve) {
+        throw UsageError(QStringLiteral("--listen is an option of serve"));
+    }
     const bool recordOnly = !options.seriesList.empty() || !options.keywordsFile.isEmpty() ||
                             options.outputDir != u"." || !options.archivePath.isEmpty() ||
                             options.noArchive || options.dryRun || options.noWait ||
@@ -256,6 +278,9 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
         case RecorderCommand::Live:
             TakeLiveOperands(options, positional, recordOnly);
             break;
+        case RecorderCommand::Serve:
+            TakeServeOperands(options, positional);
+            break;
         case RecorderCommand::Check:
             if (!positional.isEmpty() || optionsGiven > 0) {
                 throw UsageError(QStringLiteral("Usage: kanorive-rec check (it takes no arguments)"));
@@ -263,9 +288,9 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
             break;
         case RecorderCommand::Help:
         case RecorderCommand::Version:
-            throw UsageError(
-                QStringLiteral("No command given; the commands are search, episodes, record, check and live "
-                               "(see --help)"));
+            throw UsageError(QStringLiteral(
+                "No command given; the commands are search, episodes, record, check, live and serve "
+                "(see --help)"));
     }
 }
 
@@ -314,6 +339,7 @@ QString UsageText() {
         "  kanorive-rec live [--area AREA] [--json]\n"
         "  kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end) [-o DIR]\n"
         "                           [--name TEMPLATE] [--archive FILE | --no-archive]\n"
+        "  kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]\n"
         "  kanorive-rec --help | --version\n"
         "\n"
         "Finds programme corners in NHK radio's catch-up catalogue and records their episodes into tagged "
@@ -329,6 +355,9 @@ QString UsageText() {
         "              ok or what differs; run it when recordings start failing\n"
         "  live        the live stations of an area and what each has on air now and next\n"
         "  live record records a live station (R1, R2, FM) now, for a time or to the end of what is on air\n"
+        "  serve       serves the recordings the archive lists under DIR to browsers and podcast apps: a "
+        "page\n"
+        "              with a study player, podcast feeds, QR codes; until stopped (Ctrl-C)\n"
         "\n"
         "  --json                  print a JSON array instead of lines\n"
         "  --area AREA             live radio area, e.g. osaka (default: KANORIVE_AREA, else tokyo)\n"
@@ -343,6 +372,8 @@ QString UsageText() {
         "                          {series} {corner} {title} {date} {time} {id} {site} {corner_id}\n"
         "  --archive FILE          recordings made so far (default: $XDG_STATE_HOME/kanorive/recorded.tsv)\n"
         "  --no-archive            neither read nor write an archive\n"
+        "  --listen ADDR:PORT      serve: where (default 127.0.0.1:8123); 0.0.0.0:8123 serves the home\n"
+        "                          network, with a secret token in every address\n"
         "  -j, --jobs N            recordings at once (default 2)\n"
         "  --retries N             tries again after a failure (default 3)\n"
         "  --segments-at-once N    stream segments fetched at once (default 8; 0: ffmpeg fetches them)\n"

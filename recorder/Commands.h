@@ -12,5 +12,6 @@ int EpisodesCommand(const RecorderOptions& options, Catalogue& catalogue);
 int RecordCommand(const RecorderOptions& options, Catalogue& catalogue);
 int LiveCommand(const RecorderOptions& options, Catalogue& catalogue);
 int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue);
+int ServeCommand(const RecorderOptions& options);
 
 }  // namespace kanorive
