@@ -30,8 +30,9 @@ void AddItem(QString& out, const Recording& recording, const QString& base) {
         out += QStringLiteral("<itunes:episode>") + QString::number(tags.track) +
                QStringLiteral("</itunes:episode>");
     }
-    out +=
-        QStringLiteral("<description>") + Escaped(tags.subTitle) + QStringLiteral("</description></item>\n");
+    // Readers take a description for HTML: the sub-title is text, so it is escaped as HTML, then as XML.
+    out += QStringLiteral("<description>") + Escaped(Escaped(tags.subTitle)) +
+           QStringLiteral("</description></item>\n");
 }
 
 }  // namespace
