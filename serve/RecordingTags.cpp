@@ -67,10 +67,14 @@ std::optional<CoverImage> ReadCoverImage(const QString& path) {
         return std::nullopt;
     }
     const TagLib::MP4::Item art = file.tag()->item("covr");
-    if (!art.isValid() || art.toCoverArtList().isEmpty()) {
+    if (!art.isValid()) {
         return std::nullopt;
     }
-    const TagLib::MP4::CoverArt& first = art.toCoverArtList().front();
+    const TagLib::MP4::CoverArtList pictures = art.toCoverArtList();  // held: front() is a reference into it
+    if (pictures.isEmpty()) {
+        return std::nullopt;
+    }
+    const TagLib::MP4::CoverArt& first = pictures.front();
     CoverImage image{QByteArray(first.data().data(), qsizetype(first.data().size())),
                      ImageType(first.format())};
     if (image.type.isEmpty()) {

@@ -121,6 +121,12 @@ TEST_F(Served, TheFeedOfEveryRecordingReadsInAFeedParserWithEachEpisodesTagsAndE
         EXPECT_EQ(item[u"description"].toString(), recording.subTitle.toHtmlEscaped())
             << "HTML, shown as the text";
         EXPECT_EQ(item[u"image"].toString().isEmpty(), !recording.art);
+        if (recording.art) {
+            const HttpAnswer art = Curl(item[u"image"].toString());
+            EXPECT_EQ(art.status, 200);
+            EXPECT_EQ(art.Header("Content-Type"), "image/jpeg");
+            EXPECT_TRUE(art.body.startsWith("\xFF\xD8\xFF"));
+        }
         const QJsonArray enclosures = item[u"enclosures"].toArray();
         ASSERT_EQ(enclosures.size(), 1);
         const QJsonObject enclosure = enclosures[0].toObject();
