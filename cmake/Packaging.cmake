@@ -43,6 +43,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # TagLib's symbols name libtag1v5, a package that only pulls in libtag1v5-vanilla, which holds the library:
 # that one is named too, so that the package depends on what it links.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libvlc5, vlc-plugin-base, ffmpeg, libtag1v5-vanilla")
+# kanorive-rec serve: its HTTP server and its QR codes, named as well as found by dpkg-shlibdeps.
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libmicrohttpd12, libqrencode4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic")
 
 find_program(KANORIVE_DPKG_SHLIBDEPS dpkg-shlibdeps)

@@ -175,4 +175,24 @@ void Archive::Append(const QString& contentsId, const QString& recordedDate, con
     ids_.insert(OneField(contentsId).trimmed());
 }
 
+std::vector<ArchiveEntry> ReadArchiveEntries(const QString& path) {
+    Archive archive(path);
+    archive.Prepare(false);
+    std::vector<ArchiveEntry> entries;
+    if (archive.fd_ < 0) {
+        return entries;
+    }
+    QFile file;
+    if (!file.open(::dup(archive.fd_), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        throw Error(QStringLiteral("Cannot read the archive \"%1\": %2").arg(path, file.errorString()));
+    }
+    while (!file.atEnd()) {
+        const QStringList fields = QString::fromUtf8(file.readLine()).trimmed().split(u'\t');
+        if (fields.size() >= 3 && !fields[0].isEmpty() && !fields[2].isEmpty()) {
+            entries.push_back(ArchiveEntry{fields[0], fields[1], fields[2]});
+        }
+    }
+    return entries;
+}
+
 }  // namespace kanorive

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <vector>
 
 #include <QSet>
 #include <QString>
@@ -9,6 +10,13 @@ namespace kanorive {
 
 // $XDG_STATE_HOME/kanorive/recorded.tsv, or ~/.local/state/kanorive/recorded.tsv when that is not set.
 QString DefaultArchivePath();
+
+// One line of the archive: what was recorded, when, into which file.
+struct ArchiveEntry {
+    QString contentsId;
+    QString recorded;
+    QString filePath;
+};
 
 // The complete recordings made so far: one line each, "<content id> TAB <date recorded> TAB <file path>".
 // Safe to use from several threads.
@@ -40,6 +48,7 @@ public:
     const QString& Path() const { return path_; }
 
 private:
+    friend std::vector<ArchiveEntry> ReadArchiveEntries(const QString& path);
     void OpenFile(bool forWriting);
 
     QString path_;
@@ -48,5 +57,9 @@ private:
     mutable std::mutex mutex_;
     QSet<QString> ids_;
 };
+
+// Every line of the archive at `path` that names a recording, oldest first; none when there is no file.
+// Throws Error as Archive::Open does.
+std::vector<ArchiveEntry> ReadArchiveEntries(const QString& path);
 
 }  // namespace kanorive

@@ -115,9 +115,13 @@ RecorderCommand CommandNamed(const QString& name) {
     if (name == u"live") {
         return RecorderCommand::Live;
     }
+    if (name == u"serve") {
+        return RecorderCommand::Serve;
+    }
     throw UsageError(
-        QStringLiteral("Unknown command \"%1\"; the commands are search, episodes, record, check and live "
-                       "(see --help)")
+        QStringLiteral(
+            "Unknown command \"%1\"; the commands are search, episodes, record, check, live and serve "
+            "(see --help)")
             .arg(name));
 }
 
@@ -149,6 +153,8 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
         options.delaySeconds = ReadCount(option, in.Value(option), 0, 600);
     } else if (option == u"--margin") {
         options.marginSeconds = ReadCount(option, in.Value(option), 0, 600);
+    } else if (option == u"--listen") {
+        options.listen = in.Value(option);
     } else if (option == u"--keywords-file") {
         options.keywordsFile = in.Value(option);
     } else if (option == u"-o" || option == u"--output-dir") {
@@ -256,8 +262,24 @@ void TakeLiveOperands(RecorderOptions& options, const QStringList& positional, b
     }
 }
 
+// `serve` takes the output folder, the archive and the address to listen on, and nothing else.
+void TakeServeOperands(RecorderOptions& options, const QStringList& positional) {
+    if (!positional.isEmpty() || options.json || !options.seriesList.empty() ||
+        !options.keywordsFile.isEmpty() || options.noArchive || options.dryRun || options.noWait ||
+        options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate)) {
+        throw UsageError(
+            QStringLiteral("Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]"));
+    }
+    if (options.archivePath.isEmpty()) {
+        options.archivePath = DefaultArchivePath();
+    }
+}
+
 // Checks that the command was given what it takes, and takes its operands.
 void TakeOperands(RecorderOptions& options, const QStringList& positional, int optionsGiven) {
+    if (!options.listen.isEmpty() && options.command != RecorderCommand::Serve) {
+        throw UsageError(QStringLiteral("--listen is an option of serve"));
+    }
     const bool recordOnly = !options.seriesList.empty() || !options.keywordsFile.isEmpty() ||
                             options.outputDir != u"." || !options.archivePath.isEmpty() ||
                             options.noArchive || options.dryRun || options.noWait ||
@@ -298,6 +320,9 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
         case RecorderCommand::Live:
             TakeLiveOperands(options, positional, recordOnly);
             break;
+        case RecorderCommand::Serve:
+            TakeServeOperands(options, positional);
+            break;
         case RecorderCommand::Check:
             if (!positional.isEmpty() || optionsGiven > 0) {
                 throw UsageError(QStringLiteral("Usage: kanorive-rec check (it takes no arguments)"));
@@ -305,9 +330,9 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
             break;
         case RecorderCommand::Help:
         case RecorderCommand::Version:
-            throw UsageError(
-                QStringLiteral("No command given; the commands are search, episodes, record, check and live "
-                               "(see --help)"));
+            throw UsageError(QStringLiteral(
+                "No command given; the commands are search, episodes, record, check, live and serve "
+                "(see --help)"));
     }
 }
 
@@ -360,6 +385,7 @@ QString UsageText() {
         "                           [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
         "  kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
         "                          [--name TEMPLATE] [--archive FILE | --no-archive]\n"
+        "  kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]\n"
         "  kanorive-rec --help | --version\n"
         "\n"
         "Finds programme corners in NHK radio's catch-up catalogue and records their episodes into tagged "
@@ -379,6 +405,9 @@ QString UsageText() {
         "              programme of today whose name or series name matches\n"
         "  live watch  runs until stopped, recording every programme of the area whose name or series name\n"
         "              matches, as it airs; never the same broadcast twice\n"
+        "  serve       serves the recordings the archive lists under DIR to browsers and podcast apps: a "
+        "page\n"
+        "              with a study player, podcast feeds, QR codes; until stopped (Ctrl-C)\n"
         "\n"
         "  --json                  print a JSON array instead of lines\n"
         "  --area AREA             live radio area, e.g. osaka (default: KANORIVE_AREA, else tokyo)\n"
@@ -394,6 +423,8 @@ QString UsageText() {
         "                          {series} {corner} {title} {date} {time} {id} {site} {corner_id}\n"
         "  --archive FILE          recordings made so far (default: $XDG_STATE_HOME/kanorive/recorded.tsv)\n"
         "  --no-archive            neither read nor write an archive\n"
+        "  --listen ADDR:PORT      serve: where (default 127.0.0.1:8123); 0.0.0.0:8123 serves the home\n"
+        "                          network, with a secret token in every address\n"
         "  -j, --jobs N            recordings at once (default 2)\n"
         "  --retries N             tries again after a failure (default 3)\n"
         "  --segments-at-once N    stream segments fetched at once (default 8; 0: ffmpeg fetches them)\n"

@@ -13,7 +13,7 @@ namespace kanorive {
 inline constexpr int kMaxJobs = 16;
 inline constexpr int kMaxSegmentsAtOnce = 16;
 
-enum class RecorderCommand { Help, Version, Search, Episodes, Record, Check, Live };
+enum class RecorderCommand { Help, Version, Search, Episodes, Record, Check, Live, Serve };
 
 // What `live` does: list the stations, play one, record one, or watch the guides and record what matches.
 enum class LiveAction { List, Play, Record, Watch };
@@ -45,6 +45,7 @@ struct RecorderOptions {
     bool untilEnd = false;   // live record --until-end
     int delaySeconds = 40;   // how far the live stream runs behind the broadcast
     int marginSeconds = 25;  // recorded before a programme's start and after its end
+    QString listen;          // serve --listen ADDR:PORT; empty: loopback's port 8123
 };
 
 // The name template of live recordings when --name is not given.

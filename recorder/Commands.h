@@ -14,6 +14,7 @@ int LiveCommand(const RecorderOptions& options, Catalogue& catalogue);
 int LivePlayCommand(const RecorderOptions& options, Catalogue& catalogue);
 int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue);
 int LiveWatchCommand(const RecorderOptions& options, Catalogue& catalogue);
+int ServeCommand(const RecorderOptions& options);
 
 // The patterns of the command line and the keywords file, each checked; throws UsageError.
 QStringList Patterns(const RecorderOptions& options);

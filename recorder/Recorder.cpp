@@ -43,6 +43,9 @@ int RunRecorder(const QStringList& arguments) {
             PrintText(stdout, QStringLiteral("kanorive-rec " KANORIVE_VERSION "\n"));
             return 0;
         }
+        if (options.command == RecorderCommand::Serve) {
+            return ServeCommand(options);
+        }
         const MachineSettings settings = ReadMachineSettings();
         CheckSettings(settings);
         Catalogue catalogue(settings);

@@ -17,7 +17,8 @@ MAY_USE = {
     "hls": ["core", "net", "playback"],
     "window": ["core", "json", "net", "catalogue", "playback"],
     "app": ["core", "json", "net", "catalogue", "playback", "window"],
-    "recorder": ["core", "json", "net", "catalogue", "playback", "hls"],
+    "serve": ["core"],
+    "recorder": ["core", "json", "net", "catalogue", "playback", "hls", "serve"],
 }
 # Folders of the project that no layer may include from.
 OTHERS = ["tests", "bench", "fuzz", "tools"]

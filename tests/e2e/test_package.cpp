@@ -148,6 +148,7 @@ TEST_F(PackageTest, InstallsTheProgramItsDesktopEntryAndIconsWhereDesktopsLookFo
         QStringLiteral("usr/lib/systemd/user/kanorive-live.service"),
         QStringLiteral("usr/lib/systemd/user/kanorive-rec.service"),
         QStringLiteral("usr/lib/systemd/user/kanorive-rec.timer"),
+        QStringLiteral("usr/lib/systemd/user/kanorive-serve.service"),
         QStringLiteral("usr/share/applications/kanorive.desktop"),
         QStringLiteral("usr/share/doc/kanorive/changelog.gz"),
         QStringLiteral("usr/share/doc/kanorive/copyright"),

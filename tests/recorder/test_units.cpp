@@ -72,6 +72,7 @@ protected:
     }
 
     QString ServicePath() const { return dir_.filePath(u"kanorive-rec.service"_s); }
+    QString UnitPath(const QString& name) const { return dir_.filePath(name); }
     QString TimerPath() const { return dir_.filePath(u"kanorive-rec.timer"_s); }
     QString LiveServicePath() const { return dir_.filePath(u"kanorive-live.service"_s); }
 
@@ -109,6 +110,27 @@ private:
     QString analyze_;
     QTemporaryDir dir_;
 };
+
+TEST_F(SystemdUnits, ConfineTheLibraryServerReadOnlyToTheLibraryAtAnExposureOfAtMostFour) {
+    QString serve = ReadText(QStringLiteral(KANORIVE_SOURCE_DIR "/recorder/kanorive-serve.service"));
+    ASSERT_TRUE(serve.contains(u"ExecStart=kanorive-rec serve --output-dir %h/Music/Kanorive\n"_s));
+    serve.replace(u"ExecStart=kanorive-rec "_s,
+                  u"ExecStart="_s + QStringLiteral(KANORIVE_REC_EXECUTABLE) + u' ');
+    const QString path = UnitPath(u"kanorive-serve.service"_s);
+    WriteText(path, serve);
+    const Analysis verify = Analyze({u"verify"_s, path});
+    EXPECT_EQ(verify.exitCode, 0) << verify.output.toStdString();
+    const Analysis security = Analyze({u"security"_s, u"--offline=true"_s, path});
+    const QRegularExpressionMatch level =
+        QRegularExpression(u"Overall exposure level for kanorive-serve\\.service: ([0-9.]+)[^\\n]*"_s)
+            .match(security.output);
+    ASSERT_TRUE(level.hasMatch()) << security.output.toStdString();
+    std::cout << level.captured(0).toStdString() << '\n';
+    EXPECT_LE(level.captured(1).toDouble(), 4.0) << security.output.toStdString();
+    // It writes only the token's folder: the library is not among the writable paths.
+    EXPECT_THAT(serve.toStdString(), HasSubstr("\nReadWritePaths=%h/.local/state/kanorive\n"));
+    EXPECT_THAT(serve.toStdString(), HasSubstr("\nProtectHome=read-only\n"));
+}
 
 TEST_F(SystemdUnits, PassSystemdsOwnCheckAndRunTheDailyRecording) {
     const Analysis verify = Analyze({u"verify"_s, ServicePath(), TimerPath()});

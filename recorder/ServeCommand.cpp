@@ -1,0 +1,102 @@
+// kanorive-rec serve: the library, its podcast feeds and its page over HTTP, until stopped.
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <QFileInfo>
+
+#include "core/Errors.h"
+#include "recorder/Archive.h"
+#include "recorder/Commands.h"
+#include "recorder/Progress.h"
+#include "recorder/StopSignals.h"
+#include "recorder/UsageError.h"
+#include "serve/HttpServer.h"
+#include "serve/Library.h"
+#include "serve/Site.h"
+#include "serve/Token.h"
+
+namespace kanorive {
+
+namespace {
+
+constexpr const char* kDefaultListen = "127.0.0.1:8123";
+
+bool ListensOnAny(const ListenAddress& listen) {
+    return listen.host == u"0.0.0.0" || listen.host == u"[::]";
+}
+
+// One address per network interface when the server listens on all of them, else the one it listens on.
+QStringList PageAddresses(const ListenAddress& listen, quint16 port, const QString& token) {
+    const QString tail = QStringLiteral(":%1/").arg(port) + (token.isEmpty() ? QString() : token + u'/');
+    if (!ListensOnAny(listen)) {
+        return {QStringLiteral("http://") + listen.host + tail};
+    }
+    QStringList addresses;
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) != 0) {
+        return {QStringLiteral("http://") + listen.host + tail};
+    }
+    const int family = listen.address.ss_family;
+    for (const ifaddrs* i = interfaces; i != nullptr; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != family || (i->ifa_flags & IFF_UP) == 0) {
+            continue;
+        }
+        char host[NI_MAXHOST] = {};
+        const socklen_t length = family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        if (::getnameinfo(i->ifa_addr, length, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0) {
+            continue;
+        }
+        const QString name = QString::fromLatin1(host).section(u'%', 0, 0);
+        addresses << QStringLiteral("http://") + (family == AF_INET6 ? u'[' + name + u']' : name) + tail +
+                         QStringLiteral("  (") + QString::fromLocal8Bit(i->ifa_name) + u')';
+    }
+    ::freeifaddrs(interfaces);
+    return addresses;
+}
+
+std::vector<ArchiveLine> ArchiveLines(const QString& path) {
+    std::vector<ArchiveLine> lines;
+    for (ArchiveEntry& entry : ReadArchiveEntries(path)) {
+        lines.push_back(
+            ArchiveLine{std::move(entry.contentsId), std::move(entry.recorded), std::move(entry.filePath)});
+    }
+    return lines;
+}
+
+}  // namespace
+
+int ServeCommand(const RecorderOptions& options) {
+    ListenAddress listen;
+    try {
+        listen = ReadListenAddress(options.listen.isEmpty() ? QString::fromLatin1(kDefaultListen)
+                                                            : options.listen);
+    } catch (const Error& e) {
+        throw UsageError(e.Message());
+    }
+    const QString archivePath = options.archivePath;
+    Library library(options.outputDir, archivePath, [archivePath] { return ArchiveLines(archivePath); });
+    const std::shared_ptr<const LibrarySnapshot> first = library.Current();
+    SiteSettings settings;
+    settings.loopback = listen.loopback;
+    if (!listen.loopback) {
+        settings.token = LoadOrMakeToken(QFileInfo(DefaultArchivePath()).absolutePath());
+    }
+    CatchStopSignals();
+    LibrarySite site(library, settings);
+    HttpServer server(listen, [&site](const HttpRequest& request) { return site.Answer(request); });
+    PrintText(stdout, QStringLiteral("Serving %1 recordings in %2 series from %3; the library's page:\n")
+                          .arg(first->recordings.size())
+                          .arg(first->series.size())
+                          .arg(QFileInfo(options.outputDir).absoluteFilePath()));
+    for (const QString& address : PageAddresses(listen, server.Port(), settings.token)) {
+        PrintText(stdout, QStringLiteral("  ") + address + u'\n');
+    }
+    while (!Stopping()) {
+        WaitUnlessStopped(3600);
+    }
+    return 0;
+}
+
+}  // namespace kanorive

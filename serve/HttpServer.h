@@ -1,0 +1,78 @@
+#pragma once
+
+#include <sys/socket.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+namespace kanorive {
+
+// Where the server listens: an IPv4 or IPv6 address and a port (0: any free one).
+struct ListenAddress {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    bool loopback = false;
+    QString host;  // as it goes into an address: "127.0.0.1", "[::1]"
+    quint16 port = 0;
+};
+
+// "ADDR:PORT" with ADDR an IPv4 address or an IPv6 one in brackets; throws Error saying what is wrong.
+ListenAddress ReadListenAddress(const QString& text);
+
+struct HttpRequest {
+    QByteArray method;
+    QByteArray path;  // percent-decoded by the server library, without the query
+    std::function<QByteArray(const char* name)> header;  // empty when not sent
+    QString localAddress;  // "address:port" the client reached, for requests that name no host
+};
+
+struct HttpResponse {
+    int status = 404;
+    QByteArray contentType;
+    QByteArray body;
+    int fd = -1;  // when not -1, the body is `length` bytes of this file from `offset`, and the fd is taken
+    qint64 offset = 0;
+    qint64 length = 0;
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+
+    static HttpResponse Of(int status, QByteArray contentType, QByteArray body = {}) {
+        HttpResponse response;
+        response.status = status;
+        response.contentType = std::move(contentType);
+        response.body = std::move(body);
+        return response;
+    }
+};
+
+using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+// An HTTP/1.1 server on a few threads of its own; the handler is called from them, at once for several
+// requests. Request line and headers together fit kMaxRequestBytes, a connection silent for
+// kIdleSeconds is closed, and at most kMaxConnections are open (kMaxConnectionsPerClient from one address).
+class HttpServer {
+public:
+    static constexpr size_t kMaxRequestBytes = 32 * 1024;
+    static constexpr unsigned kIdleSeconds = 60;
+    static constexpr unsigned kMaxConnections = 128;
+    static constexpr unsigned kMaxConnectionsPerClient = 32;
+
+    // Starts serving; throws Error when the address cannot be had.
+    HttpServer(const ListenAddress& address, HttpHandler handler);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    quint16 Port() const;
+
+private:
+    struct Daemon;
+    HttpHandler handler_;
+    std::unique_ptr<Daemon> daemon_;
+};
+
+}  // namespace kanorive

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include "serve/HttpServer.h"
+#include "serve/Library.h"
+
+namespace kanorive {
+
+struct SiteSettings {
+    QString token;         // empty: addresses carry none
+    bool loopback = true;  // listening on loopback only: requests must name a loopback host
+};
+
+// The library's addresses: the page and its files, the feeds, QR codes, audio and art. A request path is
+// only ever compared with these; files are reached through the library's recordings alone.
+class LibrarySite {
+public:
+    LibrarySite(Library& library, SiteSettings settings);
+
+    HttpResponse Answer(const HttpRequest& request);
+
+private:
+    HttpResponse Route(const HttpRequest& request, const QString& path, const QString& base);
+    HttpResponse Audio(const HttpRequest& request, const QString& id);
+    HttpResponse Art(const HttpRequest& request, const QString& id);
+    const Recording* Find(const QString& id, std::shared_ptr<const LibrarySnapshot>& snapshot);
+
+    Library& library_;
+    const SiteSettings settings_;
+};
+
+}  // namespace kanorive

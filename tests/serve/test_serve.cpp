@@ -1,0 +1,363 @@
+// kanorive-rec serve, the real program on loopback: its feeds read by a real feed parser, its audio fetched
+// by curl as podcast apps and browsers fetch it, and the addresses that must lead nowhere.
+#include <sys/stat.h>
+
+#include <memory>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "support/CaseName.h"
+#include "support/ServedLibrary.h"
+
+namespace kanorive {
+namespace {
+
+using test::Curl;
+using test::HttpAnswer;
+using test::LibraryRecording;
+using test::ServedLibrary;
+
+const std::vector<LibraryRecording>& Recordings() {
+    static const std::vector<LibraryRecording> kRecordings{
+        {u"EN_0406"_qs, u"ラジオ英会話/2026-04-06 Lesson 1.m4a"_qs, u"Lesson 1 挨拶"_qs, u"ラジオ英会話"_qs,
+         u"2026-04-06"_qs, u"Greetings & <small talk>"_qs, 6, true},
+        {u"EN_0407"_qs, u"ラジオ英会話/2026-04-07 Lesson 2.m4a"_qs, u"Lesson 2"_qs, u"ラジオ英会話"_qs,
+         u"2026-04-07"_qs, u"Directions"_qs, 5, true},
+        {u"FR_0408"_qs, u"まいにちフランス語/2026-04-08 Leçon 1.m4a"_qs, u"Leçon 1"_qs,
+         u"まいにちフランス語"_qs, u"2026-04-08"_qs, QString(), 4, false},
+    };
+    return kRecordings;
+}
+
+QJsonObject ReadFeed(const QString& url) {
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(KANORIVE_SOURCE_DIR "/tests/serve/read_feed.py"), url});
+    reader.waitForFinished(60000);
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+}
+
+QString IdOf(const QString& contentsId) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(contentsId.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One library for the tests that only read: three recordings in two series, and what must never be served:
+// a link out of the folder, a recording outside it, a file that is no recording.
+class Served : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        library = std::make_unique<ServedLibrary>(Recordings());
+        const LibraryRecording secret{
+            u"SECRET"_qs, QString(), u"Secret"_qs, u"Elsewhere"_qs, u"2026-04-09"_qs, QString(), 3, false};
+        test::MakeRecording(library->Outside() + u"/secret.m4a"_qs, secret);
+        QFile::link(library->Outside() + u"/secret.m4a"_qs, library->Folder() + u"/link.m4a"_qs);
+        library->List(u"LINKED"_qs, library->Folder() + u"/link.m4a"_qs);
+        library->List(u"OUTSIDE"_qs, library->Outside() + u"/secret.m4a"_qs);
+        QFile notes(library->Folder() + u"/notes.m4a"_qs);
+        notes.open(QIODevice::WriteOnly);
+        notes.write("not a recording\n");
+        notes.close();
+        library->List(u"NOTES"_qs, notes.fileName());
+        base = library->Serve({u"--listen"_qs, u"127.0.0.1:0"_qs});
+    }
+    static void TearDownTestSuite() { library.reset(); }
+
+    void SetUp() override { ASSERT_FALSE(base.isEmpty()) << "kanorive-rec serve printed no address"; }
+
+    static QString AudioUrl(const QString& contentsId) {
+        return base + u"audio/"_qs + IdOf(contentsId) + u".m4a"_qs;
+    }
+
+    static std::unique_ptr<ServedLibrary> library;
+    static QString base;
+};
+
+std::unique_ptr<ServedLibrary> Served::library;
+QString Served::base;
+
+TEST_F(Served, TheFeedOfEveryRecordingReadsInAFeedParserWithEachEpisodesTagsAndEnclosure) {
+    const QJsonObject feed = ReadFeed(base + u"feed/all.xml"_qs);
+    ASSERT_FALSE(feed.isEmpty());
+    EXPECT_FALSE(feed[u"bozo"].toBool()) << feed[u"error"].toString().toStdString();
+    EXPECT_EQ(feed[u"language"].toString(), u"ja"_qs);
+    EXPECT_EQ(feed[u"author"].toString(), u"NHK R2"_qs);
+    EXPECT_TRUE(feed[u"image"].toString().startsWith(base + u"art/"_qs));
+    const QJsonArray items = feed[u"items"].toArray();
+    ASSERT_EQ(items.size(), 3) << "only the recordings under the folder, newest first";
+    const std::vector<int> newestFirst{2, 1, 0};
+    for (int i = 0; i < 3; ++i) {
+        const LibraryRecording& recording = Recordings()[size_t(newestFirst[size_t(i)])];
+        const QJsonObject item = items[i].toObject();
+        EXPECT_EQ(item[u"title"].toString(), recording.title);
+        EXPECT_EQ(item[u"guid"].toString(), recording.contentsId);
+        EXPECT_FALSE(item[u"guidislink"].toBool());
+        const QJsonArray published = item[u"published_parsed"].toArray();  // in UTC: 00:00 in Japan
+        ASSERT_EQ(published.size(), 6);
+        EXPECT_EQ(QStringLiteral("%1-%2-%3 %4")
+                      .arg(published[0].toInt())
+                      .arg(published[1].toInt(), 2, 10, QChar(u'0'))
+                      .arg(published[2].toInt(), 2, 10, QChar(u'0'))
+                      .arg(published[3].toInt()),
+                  QDate::fromString(recording.date, Qt::ISODate).addDays(-1).toString(u"yyyy-MM-dd"_qs) +
+                      u" 15"_qs);
+        EXPECT_EQ(item[u"duration"].toString(), QString::number(recording.seconds));
+        EXPECT_EQ(item[u"description"].toString(), recording.subTitle.toHtmlEscaped())
+            << "HTML, shown as the text";
+        EXPECT_EQ(item[u"image"].toString().isEmpty(), !recording.art);
+        if (recording.art) {
+            const HttpAnswer art = Curl(item[u"image"].toString());
+            EXPECT_EQ(art.status, 200);
+            EXPECT_EQ(art.Header("Content-Type"), "image/jpeg");
+            EXPECT_TRUE(art.body.startsWith("\xFF\xD8\xFF"));
+        }
+        const QJsonArray enclosures = item[u"enclosures"].toArray();
+        ASSERT_EQ(enclosures.size(), 1);
+        const QJsonObject enclosure = enclosures[0].toObject();
+        EXPECT_EQ(enclosure[u"type"].toString(), u"audio/mp4"_qs);
+        EXPECT_EQ(enclosure[u"length"].toString(),
+                  QString::number(QFileInfo(library->PathOf(recording)).size()));
+        const HttpAnswer audio = Curl(enclosure[u"href"].toString());
+        EXPECT_EQ(audio.status, 200);
+        EXPECT_TRUE(audio.body == FileBytes(library->PathOf(recording)))
+            << "the enclosure is the file's bytes";
+    }
+}
+
+TEST_F(Served, EachSeriesHasAFeedOfItsOwnAndAQrCodeOfItsAddressOnThePage) {
+    const HttpAnswer page = Curl(base);
+    ASSERT_EQ(page.status, 200);
+    static const QRegularExpression kFeed(u"href=\"(feed/[0-9a-f]{16}\\.xml)\""_qs);
+    QStringList feeds;
+    for (const QRegularExpressionMatch& match : kFeed.globalMatch(QString::fromUtf8(page.body))) {
+        feeds.append(match.captured(1));
+    }
+    feeds.removeDuplicates();
+    ASSERT_EQ(feeds.size(), 2);
+    int items = 0;
+    for (const QString& feed : feeds) {
+        const QJsonObject read = ReadFeed(base + feed);
+        EXPECT_FALSE(read[u"bozo"].toBool());
+        EXPECT_TRUE(read[u"title"].toString() == u"ラジオ英会話"_qs ||
+                    read[u"title"].toString() == u"まいにちフランス語"_qs);
+        items += int(read[u"items"].toArray().size());
+        const QString qr = feed;
+        const HttpAnswer svg =
+            Curl(base + QString(qr).replace(u"feed/"_qs, u"qr/"_qs).replace(u".xml"_qs, u".svg"_qs));
+        EXPECT_EQ(svg.status, 200);
+        EXPECT_EQ(svg.Header("Content-Type"), "image/svg+xml");
+        EXPECT_TRUE(svg.body.startsWith("<svg ") && svg.body.contains("<path"));
+    }
+    EXPECT_EQ(items, 3);
+    EXPECT_TRUE(page.body.contains("Lesson 1 挨拶") &&
+                page.body.contains("Greetings &amp; &lt;small talk&gt;"));
+    EXPECT_FALSE(page.body.contains("Secret")) << "nothing from outside the folder";
+}
+
+struct RangeCase {
+    const char* name;
+    QStringList curl;  // {size} stands for the file's size
+    int status;
+    qint64 first;  // of the bytes expected, -1: none
+    qint64 length;
+    const char* contentRange;
+};
+
+class AudioRanges : public Served, public ::testing::WithParamInterface<RangeCase> {};
+using test::PrintTo;
+
+TEST_P(AudioRanges, AnswerAsPodcastAppsAndBrowsersAsk) {
+    const RangeCase& c = GetParam();
+    const QString path = library->PathOf(Recordings()[0]);
+    const QByteArray bytes = FileBytes(path);
+    const qint64 size = bytes.size();
+    const HttpAnswer first = Curl(AudioUrl(Recordings()[0].contentsId), {u"-I"_qs});
+    QStringList arguments;
+    for (QString argument : c.curl) {
+        arguments << argument.replace(u"{size}"_qs, QString::number(size))
+                         .replace(u"{etag}"_qs, QString::fromLatin1(first.Header("ETag")))
+                         .replace(u"{modified}"_qs, QString::fromLatin1(first.Header("Last-Modified")));
+    }
+    const HttpAnswer answer = Curl(AudioUrl(Recordings()[0].contentsId), arguments);
+    EXPECT_EQ(answer.status, c.status);
+    const qint64 length = c.length < 0 ? size - c.first : c.length;
+    if (c.first >= 0) {
+        EXPECT_TRUE(answer.body == bytes.mid(c.first, length)) << answer.body.size() << " bytes";
+    } else {
+        EXPECT_TRUE(answer.body.isEmpty());
+    }
+    EXPECT_EQ(answer.Header("Content-Range"), QString::fromLatin1(c.contentRange)
+                                                  .replace(u"{size}"_qs, QString::number(size))
+                                                  .replace(u"{last}"_qs, QString::number(size - 1))
+                                                  .toLatin1());
+    if (c.status != 304 && c.status != 416) {
+        EXPECT_EQ(answer.Header("Content-Length").toLongLong(), c.first < 0 ? size : length);
+        EXPECT_EQ(answer.Header("Accept-Ranges"), "bytes");
+    }
+    EXPECT_FALSE(answer.Header("ETag").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Served, AudioRanges,
+    ::testing::Values(
+        RangeCase{"WholeFile", {}, 200, 0, -1, ""},
+        RangeCase{"HeadSendsTheLengthAlone", {u"-I"_qs, u"-o"_qs, u"/dev/null"_qs}, 200, -1, 0, ""},
+        RangeCase{"FirstHundredBytes", {u"-r"_qs, u"0-99"_qs}, 206, 0, 100, "bytes 0-99/{size}"},
+        RangeCase{"FromAnOffsetToTheEnd", {u"-r"_qs, u"1000-"_qs}, 206, 1000, -1, "bytes 1000-{last}/{size}"},
+        RangeCase{"PastTheEndIsUnsatisfiable", {u"-r"_qs, u"{size}-"_qs}, 416, -1, 0, "bytes */{size}"},
+        RangeCase{"SeveralRangesGetTheWholeFile", {u"-r"_qs, u"0-9,20-29"_qs}, 200, 0, -1, ""},
+        RangeCase{"SameEtagIsNotModified", {u"-H"_qs, u"If-None-Match: {etag}"_qs}, 304, -1, 0, ""},
+        RangeCase{"NotModifiedSince", {u"-H"_qs, u"If-Modified-Since: {modified}"_qs}, 304, -1, 0, ""},
+        RangeCase{"OtherEtagGetsTheFile", {u"-H"_qs, u"If-None-Match: \"other\""_qs}, 200, 0, -1, ""},
+        RangeCase{"StaleIfRangeGetsTheWholeFile",
+                  {u"-r"_qs, u"0-99"_qs, u"-H"_qs, u"If-Range: \"old\""_qs},
+                  200,
+                  0,
+                  -1,
+                  ""}),
+    test::CaseName());
+
+TEST_F(Served, TheLastBytesAreTheFilesEnd) {
+    const QByteArray bytes = FileBytes(library->PathOf(Recordings()[1]));
+    const HttpAnswer answer = Curl(AudioUrl(Recordings()[1].contentsId), {u"-H"_qs, u"Range: bytes=-500"_qs});
+    EXPECT_EQ(answer.status, 206);
+    EXPECT_TRUE(answer.body == bytes.right(500));
+    EXPECT_EQ(answer.Header("Content-Range"), QStringLiteral("bytes %1-%2/%3")
+                                                  .arg(bytes.size() - 500)
+                                                  .arg(bytes.size() - 1)
+                                                  .arg(bytes.size())
+                                                  .toLatin1());
+}
+
+struct PathCase {
+    const char* name;
+    QString path;  // after the site's address; {folder} and {outside} stand for those folders
+};
+
+class AddressesOutsideTheLibrary : public Served, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(AddressesOutsideTheLibrary, GetNotFound) {
+    QString path = GetParam().path;
+    path.replace(u"{folder}"_qs, library->Folder()).replace(u"{outside}"_qs, library->Outside());
+    path.replace(u"{linked}"_qs, IdOf(u"LINKED"_qs)).replace(u"{outsideId}"_qs, IdOf(u"OUTSIDE"_qs));
+    path.replace(u"{notes}"_qs, IdOf(u"NOTES"_qs));
+    const QString sent = QString::fromLatin1(QUrl::toPercentEncoding(path, "/%"));
+    const HttpAnswer answer = Curl(base.chopped(1) + sent, {u"--path-as-is"_qs});
+    EXPECT_EQ(answer.status, 404) << answer.headers.toStdString();
+    EXPECT_FALSE(answer.body.contains("Secret") || answer.body.contains("root:"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Served, AddressesOutsideTheLibrary,
+    ::testing::Values(PathCase{"DotDot", u"/../../../../etc/passwd"_qs},
+                      PathCase{"EncodedDotDot", u"/%2e%2e%2f%2e%2e%2fetc%2fpasswd"_qs},
+                      PathCase{"DotDotInAnAddress", u"/audio/../../../etc/passwd"_qs},
+                      PathCase{"AbsolutePath", u"/etc/passwd"_qs},
+                      PathCase{"DoubleSlashAbsolutePath", u"//etc/passwd"_qs},
+                      PathCase{"RecordingByItsPath", u"{folder}/ラジオ英会話/2026-04-06 Lesson 1.m4a"_qs},
+                      PathCase{"FileOutsideByItsPath", u"{outside}/secret.m4a"_qs},
+                      PathCase{"LinkOutOfTheFolder", u"/audio/{linked}.m4a"_qs},
+                      PathCase{"ListedFileOutsideTheFolder", u"/audio/{outsideId}.m4a"_qs},
+                      PathCase{"ListedFileThatIsNoRecording", u"/audio/{notes}.m4a"_qs},
+                      PathCase{"UnknownRecording", u"/audio/0123456789abcdef.m4a"_qs},
+                      PathCase{"UnknownSeriesFeed", u"/feed/0123456789abcdef.xml"_qs},
+                      PathCase{"ArtOfALinkOut", u"/art/{linked}.jpg"_qs}),
+    test::CaseName());
+
+TEST_F(Served, ARequestNamingAnotherHostThanLoopbackGetsNotFound) {
+    // A page elsewhere whose name was pointed at 127.0.0.1 reads nothing of the library.
+    EXPECT_EQ(Curl(base, {u"-H"_qs, u"Host: attacker.example:8123"_qs}).status, 404);
+    EXPECT_EQ(Curl(base, {u"-H"_qs, u"Host: localhost"_qs}).status, 200);
+}
+
+TEST_F(Served, HeadersPastTheLimitAreRefusedAndTheServerGoesOn) {
+    const HttpAnswer answer = Curl(base, {u"-H"_qs, u"X-Big: "_qs + QString(64 * 1024, u'x')});
+    EXPECT_TRUE(answer.status == 431 || answer.status == 413 || answer.status == 0) << answer.status;
+    EXPECT_EQ(Curl(base).status, 200);
+    EXPECT_EQ(Curl(base, {u"-X"_qs, u"DELETE"_qs}).status, 405);
+}
+
+TEST(ServeLibrary, ARecordingDeletedFromDiskDropsOutOfTheFeedAndItsAudio) {
+    ServedLibrary library(Recordings());
+    const QString base = library.Serve({u"--listen"_qs, u"127.0.0.1:0"_qs});
+    ASSERT_FALSE(base.isEmpty());
+    ASSERT_EQ(ReadFeed(base + u"feed/all.xml"_qs)[u"items"].toArray().size(), 3);
+    ASSERT_TRUE(QFile::remove(library.PathOf(Recordings()[1])));
+    const QJsonArray items = ReadFeed(base + u"feed/all.xml"_qs)[u"items"].toArray();
+    ASSERT_EQ(items.size(), 2);
+    for (const auto& item : items) {
+        EXPECT_NE(item.toObject()[u"guid"].toString(), Recordings()[1].contentsId);
+    }
+    EXPECT_EQ(Curl(base + u"audio/"_qs + IdOf(Recordings()[1].contentsId) + u".m4a"_qs).status, 404);
+    EXPECT_FALSE(Curl(base).body.contains("Lesson 2"));
+}
+
+TEST(ServeLibrary, OnLoopbackNothingIsWrittenAndNoTokenIsAsked) {
+    ServedLibrary library(Recordings());
+    const auto listing = [&] {
+        QStringList files;
+        QProcess find;
+        find.start(u"find"_qs, {library.Folder(), library.StateHome(), u"-printf"_qs, u"%p %s %T@\\n"_qs});
+        find.waitForFinished();
+        return QString::fromUtf8(find.readAllStandardOutput());
+    };
+    const QString before = listing();
+    const QString base = library.Serve({u"--listen"_qs, u"127.0.0.1:0"_qs});
+    ASSERT_FALSE(base.isEmpty());
+    EXPECT_EQ(QRegularExpression(u"^http://127\\.0\\.0\\.1:[0-9]+/$"_qs).match(base).hasMatch(), true)
+        << base.toStdString();
+    EXPECT_EQ(Curl(base + u"feed/all.xml"_qs).status, 200);
+    EXPECT_EQ(Curl(base + u"audio/"_qs + IdOf(Recordings()[0].contentsId) + u".m4a"_qs).status, 200);
+    library.Stop();
+    EXPECT_EQ(listing(), before);
+    EXPECT_FALSE(QFileInfo::exists(library.StateHome()));
+}
+
+TEST(ServeLibrary, BeyondLoopbackEveryAddressCarriesATokenMadeOnceAndKeptForItsOwnerAlone) {
+    ServedLibrary library(Recordings());
+    // Listening on every address, but only ever reached through 127.0.0.1.
+    const QString page = library.Serve({u"--listen"_qs, u"0.0.0.0:0"_qs});
+    ASSERT_FALSE(page.isEmpty());
+    const QString tokenPath = library.StateHome() + u"/kanorive/serve-token"_qs;
+    const QString token = QString::fromLatin1(FileBytes(tokenPath)).trimmed();
+    ASSERT_EQ(token.size(), 32);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(tokenPath).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    const QString port = QRegularExpression(u":([0-9]+)/"_qs).match(page).captured(1);
+    const QString root = u"http://127.0.0.1:"_qs + port;
+    const QString audio = u"/audio/"_qs + IdOf(Recordings()[0].contentsId) + u".m4a"_qs;
+    for (const QString& path : {u"/"_qs, u"/feed/all.xml"_qs, audio, u"/player.js"_qs, u"/qr/all.svg"_qs}) {
+        const HttpAnswer without = Curl(root + path);
+        EXPECT_EQ(without.status, 404) << path.toStdString();
+        EXPECT_FALSE(without.body.contains(token.toLatin1()));
+        EXPECT_EQ(Curl(root + u"/0123456789abcdef0123456789abcdef"_qs + path).status, 404);
+        EXPECT_EQ(Curl(root + u'/' + token + path).status, 200) << path.toStdString();
+    }
+    const QJsonArray items = ReadFeed(root + u'/' + token + u"/feed/all.xml"_qs)[u"items"].toArray();
+    ASSERT_EQ(items.size(), 3);
+    const QString enclosure = items[0].toObject()[u"enclosures"].toArray()[0].toObject()[u"href"].toString();
+    EXPECT_TRUE(enclosure.startsWith(root + u'/' + token + u"/audio/"_qs)) << enclosure.toStdString();
+    EXPECT_EQ(Curl(enclosure).status, 200);
+    library.Stop();
+    EXPECT_TRUE(library.Serve({u"--listen"_qs, u"0.0.0.0:0"_qs}).contains(token)) << "the same token again";
+}
+
+}  // namespace
+}  // namespace kanorive
