@@ -19,6 +19,7 @@
 
 #include "app/Messages.h"
 #include "app/Unit1.h"
+#include "core/Translation.h"
 #include "window/Dispatch.h"
 
 namespace kanorive {
@@ -111,6 +112,7 @@ int RunKanorive() {
     std::unique_ptr<QApplication> ownApplication;
     if (QApplication::instance() == nullptr) {
         ownApplication = std::make_unique<QApplication>(argc, argv);
+        InstallTranslation();
     }
     // Made once the program is to end: from then on no recording goes on.
     std::optional<RecordingsEnd> recordingsEnd;

@@ -22,6 +22,7 @@
 #include "app/WaitOffThread.h"
 #include "core/Errors.h"
 #include "core/MachineSettings.h"
+#include "core/Translation.h"
 #include "net/HttpClient.h"
 #include "playback/VlcInstallDir.h"
 #include "window/CornerSearch.h"
@@ -182,7 +183,7 @@ void TForm1::CreateLabels() {
 void TForm1::CreateControls() {
     Button1 = MakeButton(this, "Button1", LayoutRect(895, 56, 94, 32), QStringLiteral("Get Prog"));
     Button1->setVisible(false);
-    Filter = MakeButton(this, "Filter", LayoutRect(340, 41, 94, 32), QStringLiteral("Search"));
+    Filter = MakeButton(this, "Filter", LayoutRect(340, 41, 94, 32), Text::tr("Search"));
     ListBox1 = MakeList(new QListWidget(this), "ListBox1", LayoutRect(60, 439, 781, 185));
 
     RadioGroup1 = new QGroupBox(QStringLiteral("Mode"), this);

@@ -45,7 +45,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libvlc5, vlc-plugin-base, ffmpeg, libtag1v5-vanilla")
 # kanorive-rec serve: its HTTP server and its QR codes, named as well as found by dpkg-shlibdeps.
 string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libmicrohttpd12, libqrencode4")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic")
+# Qt's own translations give its standard buttons (OK, Cancel) in the language the rest is shown in.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, qt6-translations-l10n")
 
 find_program(KANORIVE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(NOT KANORIVE_DPKG_SHLIBDEPS)

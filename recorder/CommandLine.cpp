@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include "core/Translation.h"
 #include "recorder/Archive.h"
 #include "recorder/NameTemplate.h"
 #include "recorder/UsageError.h"
@@ -119,9 +120,8 @@ RecorderCommand CommandNamed(const QString& name) {
         return RecorderCommand::Serve;
     }
     throw UsageError(
-        QStringLiteral(
-            "Unknown command \"%1\"; the commands are search, episodes, record, check, live and serve "
-            "(see --help)")
+        Text::tr("Unknown command \"%1\"; the commands are search, episodes, record, check, live and serve "
+                 "(see --help)")
             .arg(name));
 }
 

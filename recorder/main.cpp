@@ -1,8 +1,10 @@
 #include <QCoreApplication>
 
+#include "core/Translation.h"
 #include "recorder/Recorder.h"
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    kanorive::InstallTranslation();
     return kanorive::RunRecorder(QCoreApplication::arguments().mid(1));
 }

@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // Texts are checked as they are written: the developer's own locale translates nothing, here or in the
+    // programs a test starts. A test of a translation gives its program a locale of its own.
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LANGUAGE");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
