@@ -136,12 +136,21 @@ bool Archive::Contains(const QString& contentsId) const {
 }
 
 void Archive::Append(const QString& contentsId, const QString& recordedDate, const QString& filePath) {
+    Append(ArchiveEntry{contentsId, recordedDate, filePath, {}, {}, {}});
+}
+
+void Archive::Append(const ArchiveEntry& entry) {
     if (path_.isEmpty()) {
         return;
     }
-    QByteArray line =
-        (OneField(contentsId).trimmed() + u'\t' + OneField(recordedDate) + u'\t' + OneField(filePath) + u'\n')
-            .toUtf8();
+    const QString& contentsId = entry.contentsId;
+    QString text =
+        OneField(contentsId).trimmed() + u'\t' + OneField(entry.recorded) + u'\t' + OneField(entry.filePath);
+    if (!entry.series.isEmpty() || !entry.broadcastStart.isEmpty() || !entry.title.isEmpty()) {
+        text += u'\t' + OneField(entry.series) + u'\t' + OneField(entry.broadcastStart) + u'\t' +
+                OneField(entry.title);
+    }
+    QByteArray line = (text + u'\n').toUtf8();
     std::lock_guard lock(mutex_);
     if (fd_ < 0 || !writable_) {
         if (fd_ >= 0) {
@@ -187,9 +196,23 @@ std::vector<ArchiveEntry> ReadArchiveEntries(const QString& path) {
         throw Error(QStringLiteral("Cannot read the archive \"%1\": %2").arg(path, file.errorString()));
     }
     while (!file.atEnd()) {
-        const QStringList fields = QString::fromUtf8(file.readLine()).trimmed().split(u'\t');
+        QString text = QString::fromUtf8(file.readLine());
+        while (text.endsWith(u'\n') || text.endsWith(u'\r')) {
+            text.chop(1);
+        }
+        // Trimmed as a whole only when it is the first three fields, so that empty trailing ones stay.
+        QStringList fields = text.split(u'\t');
+        if (fields.size() < 6) {
+            fields = text.trimmed().split(u'\t');
+        }
         if (fields.size() >= 3 && !fields[0].isEmpty() && !fields[2].isEmpty()) {
-            entries.push_back(ArchiveEntry{fields[0], fields[1], fields[2]});
+            ArchiveEntry entry{fields[0], fields[1], fields[2], {}, {}, {}};
+            if (fields.size() >= 6) {
+                entry.series = fields[3];
+                entry.broadcastStart = fields[4];
+                entry.title = fields[5];
+            }
+            entries.push_back(std::move(entry));
         }
     }
     return entries;

@@ -11,14 +11,20 @@ namespace kanorive {
 // $XDG_STATE_HOME/kanorive/recorded.tsv, or ~/.local/state/kanorive/recorded.tsv when that is not set.
 QString DefaultArchivePath();
 
-// One line of the archive: what was recorded, when, into which file.
+// One line of the archive: what was recorded, when, into which file; then, on lines written since they were
+// added, which broadcast it is. Empty when the line does not tell.
 struct ArchiveEntry {
     QString contentsId;
     QString recorded;
     QString filePath;
+    QString series;          // the album tag: the series' title and corner name
+    QString broadcastStart;  // ISO 8601 with its offset
+    QString title;           // the programme title
 };
 
-// The complete recordings made so far: one line each, "<content id> TAB <date recorded> TAB <file path>".
+// The complete recordings made so far: one line each, "<content id> TAB <date recorded> TAB <file path>",
+// followed by "TAB <series> TAB <broadcast start> TAB <programme title>" when the recording knew them. A
+// reader of the first three fields reads every line.
 // Safe to use from several threads.
 class Archive {
 public:
@@ -44,6 +50,7 @@ public:
     // Appends one line and flushes it to disk before answering; opens the file for writing first if Open has
     // not. Throws Error when that fails, with the file as long as it was before.
     void Append(const QString& contentsId, const QString& recordedDate, const QString& filePath);
+    void Append(const ArchiveEntry& entry);
 
     const QString& Path() const { return path_; }
 

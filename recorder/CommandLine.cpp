@@ -155,6 +155,9 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
         options.marginSeconds = ReadCount(option, in.Value(option), 0, 600);
     } else if (option == u"--listen") {
         options.listen = in.Value(option);
+    } else if (option == u"--skip-reruns") {
+        in.RefuseValue(option);
+        options.skipReruns = true;
     } else if (option == u"--keywords-file") {
         options.keywordsFile = in.Value(option);
     } else if (option == u"-o" || option == u"--output-dir") {
@@ -280,6 +283,9 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
     if (!options.listen.isEmpty() && options.command != RecorderCommand::Serve) {
         throw UsageError(QStringLiteral("--listen is an option of serve"));
     }
+    if (options.skipReruns && options.command != RecorderCommand::Record) {
+        throw UsageError(QStringLiteral("--skip-reruns is an option of record"));
+    }
     const bool recordOnly = !options.seriesList.empty() || !options.keywordsFile.isEmpty() ||
                             options.outputDir != u"." || !options.archivePath.isEmpty() ||
                             options.noArchive || options.dryRun || options.noWait ||
@@ -376,7 +382,7 @@ QString UsageText() {
         "  kanorive-rec record [REGEX...] [--series SITE_ID/CORNER_ID]... [--keywords-file FILE]\n"
         "                      [-o|--output-dir DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
         "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] [--no-wait]\n"
-        "                      [--quiet | --verbose]\n"
+        "                      [--quiet | --verbose] [--skip-reruns]\n"
         "  kanorive-rec check\n"
         "  kanorive-rec live [--area AREA] [--json]\n"
         "  kanorive-rec live play STATION [--area AREA]\n"
@@ -421,6 +427,9 @@ QString UsageText() {
         "  -o, --output-dir DIR    where recordings go (default: the working directory)\n"
         "  --name TEMPLATE         file name under DIR (default: {series}/{date} {title}.m4a); fields:\n"
         "                          {series} {corner} {title} {date} {time} {id} {site} {corner_id}\n"
+        "                          {fiscal_year} (April to March) {weekday} (月 to 日)\n"
+        "  --skip-reruns           record: not an episode whose title the archive holds for its series\n"
+        "                          in the same half-year (April-September, October-March)\n"
         "  --archive FILE          recordings made so far (default: $XDG_STATE_HOME/kanorive/recorded.tsv)\n"
         "  --no-archive            neither read nor write an archive\n"
         "  --listen ADDR:PORT      serve: where (default 127.0.0.1:8123); 0.0.0.0:8123 serves the home\n"

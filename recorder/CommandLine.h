@@ -46,6 +46,9 @@ struct RecorderOptions {
     int delaySeconds = 40;   // how far the live stream runs behind the broadcast
     int marginSeconds = 25;  // recorded before a programme's start and after its end
     QString listen;          // serve --listen ADDR:PORT; empty: loopback's port 8123
+    // record: an episode whose programme title the archive holds for its series in the same half-year
+    // (April-September, October-March) is a rerun, not recorded again
+    bool skipReruns = false;
 };
 
 // The name template of live recordings when --name is not given.

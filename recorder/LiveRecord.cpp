@@ -238,8 +238,7 @@ NameFields FieldsOf(const LivePlan& plan) {
                         ? (plan.event->seriesName.isEmpty() ? plan.event->name : plan.event->seriesName)
                         : plan.stationName;
     fields.title = plan.event ? plan.event->name : plan.stationName;
-    fields.date = plan.start.Date();
-    fields.time = plan.start.HourMinute();
+    FillStartFields(fields, plan.start);
     fields.id = plan.event ? plan.event->id : QString();
     fields.site = plan.event ? plan.event->seriesId : QString();
     return fields;
@@ -359,7 +358,8 @@ bool RecordLive(const LivePlan& plan, const RecorderOptions& options, Catalogue&
                              catalogue.settings.caFile, path, cover, slot);
         if (failure.isEmpty() && !eventId.isEmpty()) {
             try {
-                archive.Append(eventId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate), path);
+                archive.Append(ArchiveEntry{eventId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                                            path, fields.series, plan.start.Iso(), fields.title});
             } catch (const Error& e) {
                 failure = QStringLiteral("recorded, but not kept in the archive: ") + e.Message();
             }

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "playback/Commands.h"
+#include "recorder/SchoolYear.h"
 #include "recorder/UsageError.h"
 
 namespace kanorive {
@@ -36,6 +37,12 @@ const QString* FieldValue(const NameFields& fields, QStringView name) {
     if (name == u"corner_id") {
         return &fields.cornerId;
     }
+    if (name == u"fiscal_year") {
+        return &fields.fiscalYear;
+    }
+    if (name == u"weekday") {
+        return &fields.weekday;
+    }
     return nullptr;
 }
 
@@ -64,7 +71,7 @@ QString FillPart(const QString& nameTemplate, QStringView part, const NameFields
             throw UsageError(
                 QStringLiteral(
                     "The name template \"%1\" names no known field: {%2} (known: {series} {corner} "
-                    "{title} {date} {time} {id} {site} {corner_id})")
+                    "{title} {date} {time} {id} {site} {corner_id} {fiscal_year} {weekday})")
                     .arg(nameTemplate, name.toString()));
         }
         // A value is one name: the safe-name rules turn its "/" into "_", so it never makes a folder.
@@ -77,6 +84,14 @@ QString FillPart(const QString& nameTemplate, QStringView part, const NameFields
 }
 
 }  // namespace
+
+void FillStartFields(NameFields& fields, const LocalTime& start) {
+    const QDate day = JapanDay(start.instantMs);
+    fields.date = start.Date();
+    fields.time = start.HourMinute();
+    fields.fiscalYear = QString::number(FiscalYear(day));
+    fields.weekday = JapaneseWeekday(day);
+}
 
 void CheckNameTemplate(const QString& nameTemplate) {
     if (nameTemplate.isEmpty()) {

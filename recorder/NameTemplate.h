@@ -2,19 +2,27 @@
 
 #include <QString>
 
+#include "catalogue/CatalogueRecords.h"
+
 namespace kanorive {
 
 // The values a file-name template can use.
 struct NameFields {
-    QString series;    // the corner's title
-    QString corner;    // its corner name
-    QString title;     // the episode's programme title
-    QString date;      // YYYY-MM-DD of its start
-    QString time;      // HHMM of its start
-    QString id;        // the episode id
-    QString site;      // the series site id
-    QString cornerId;  // the corner site id
+    QString series;      // the corner's title
+    QString corner;      // its corner name
+    QString title;       // the episode's programme title
+    QString date;        // YYYY-MM-DD of its start
+    QString time;        // HHMM of its start
+    QString id;          // the episode id
+    QString site;        // the series site id
+    QString cornerId;    // the corner site id
+    QString fiscalYear;  // the school year of its start in Japan, April to March: 2027-03-10 gives 2026
+    QString weekday;     // the day of the week of its start in Japan: 月 火 水 木 金 土 日
 };
+
+// The fields of a recording's start: its date and time as the catalogue gives them, and its fiscal year and
+// weekday in Japan.
+void FillStartFields(NameFields& fields, const LocalTime& start);
 
 inline constexpr const char* kDefaultNameTemplate = "{series}/{date} {title}.m4a";
 

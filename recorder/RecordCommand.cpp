@@ -35,6 +35,7 @@
 #include "recorder/Output.h"
 #include "recorder/Progress.h"
 #include "recorder/RunLock.h"
+#include "recorder/SchoolYear.h"
 #include "recorder/StopSignals.h"
 #include "recorder/UsageError.h"
 
@@ -53,6 +54,7 @@ struct Job {
     QString path;       // the final file, absolute
     QString shownPath;  // as the user named it
     QString coverPath;  // empty: no art
+    int track = 0;      // in broadcast order within the series and fiscal year; 0: none
 };
 
 struct RecordSetup {
@@ -63,9 +65,13 @@ struct RecordSetup {
     bool verbose = false;
 };
 
+// The album tag, which also names the series in the archive.
+QString AlbumOf(const CornerRecord& corner) {
+    return corner.cornerName.isEmpty() ? corner.title : corner.title + u' ' + corner.cornerName;
+}
+
 QStringList Tags(const Job& job) {
-    const QString album =
-        job.corner.cornerName.isEmpty() ? job.corner.title : job.corner.title + u' ' + job.corner.cornerName;
+    const QString album = AlbumOf(job.corner);
     const QString station = StationName(job.corner.station);
     QStringList tags{u"title=" + job.episode.programTitle, u"album=" + album, u"artist=" + station,
                      u"album_artist=" + station, QStringLiteral("genre=Radio")};
@@ -74,6 +80,9 @@ QStringList Tags(const Job& job) {
     }
     if (!job.episode.subTitle.isEmpty()) {
         tags << u"comment=" + job.episode.subTitle;
+    }
+    if (job.track > 0) {
+        tags << u"track=" + QString::number(job.track);
     }
     return tags;
 }
@@ -237,8 +246,10 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
         const RecordingOutcome outcome = TryRecording(job, setup, slot, board);
         if (outcome.kept) {
             try {
-                archive.Append(job.episode.contentsId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
-                               outcome.path);
+                archive.Append(ArchiveEntry{
+                    job.episode.contentsId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                    outcome.path, AlbumOf(job.corner),
+                    job.episode.start ? job.episode.start->Iso() : QString(), job.episode.programTitle});
             } catch (const Error& e) {
                 return {JobEnd::Failed,
                         QStringLiteral("recorded, but not kept in the archive: ") + e.Message()};
@@ -264,8 +275,9 @@ NameFields FieldsOf(const Job& job) {
     fields.series = job.corner.title;
     fields.corner = job.corner.cornerName;
     fields.title = job.episode.programTitle;
-    fields.date = job.episode.start ? job.episode.start->Date() : QString();
-    fields.time = job.episode.start ? job.episode.start->HourMinute() : QString();
+    if (job.episode.start) {
+        FillStartFields(fields, *job.episode.start);
+    }
     fields.id = job.episode.id;
     fields.site = job.corner.siteId;
     fields.cornerId = job.corner.cornerSiteId;
@@ -429,6 +441,7 @@ struct Listing {
     RunReport& report;
     std::set<QString> seenEpisodes;
     std::set<QString> takenNames;
+    BroadcastBook book;  // what the archive holds, then what the run records
     qint64 now = QDateTime::currentMSecsSinceEpoch();
 };
 
@@ -455,8 +468,30 @@ std::optional<SeriesRecord> SeriesOf(const CornerRecord& known, Catalogue& catal
     return series;
 }
 
-// The job for one episode, or none when it is not to be recorded: listed before, in the archive, no longer
-// in the catalogue, or with a file outside the output folder.
+// Whether the job is to be recorded: with --skip-reruns not when it is a rerun. A job that is gets its track
+// number, and its broadcast is booked.
+bool BookJob(Job& job, Listing& listing) {
+    if (!job.episode.start) {
+        return true;
+    }
+    const Broadcast broadcast{AlbumOf(job.corner), job.episode.programTitle, job.episode.start->instantMs};
+    if (listing.options.skipReruns) {
+        if (const std::optional<Broadcast> first = listing.book.RerunOf(broadcast)) {
+            listing.report.Tell(QStringLiteral("skipped   %1: a rerun of the broadcast of %2 (%3)")
+                                    .arg(PrintableText(job.episode.programTitle),
+                                         JapanTimeText(first->startMs),
+                                         first->inArchive ? QStringLiteral("in the archive")
+                                                          : QStringLiteral("recorded in this run")));
+            return false;
+        }
+    }
+    job.track = listing.book.TrackOf(broadcast);
+    listing.book.Add(broadcast);
+    return true;
+}
+
+// The job for one episode, or none when it is not to be recorded: listed before, in the archive, a rerun to
+// skip, no longer in the catalogue, or with a file outside the output folder.
 std::optional<Job> JobFor(EpisodeRecord& episode, const CornerRecord& corner, Listing& listing) {
     const QString key = episode.contentsId.isEmpty() ? episode.streamUrl : episode.contentsId;
     if (!listing.seenEpisodes.insert(key).second) {
@@ -472,7 +507,10 @@ std::optional<Job> JobFor(EpisodeRecord& episode, const CornerRecord& corner, Li
                                 .arg(PrintableText(episode.programTitle), ClosingText(episode)));
         return std::nullopt;
     }
-    Job job{std::move(episode), corner, {}, {}, {}};
+    Job job{std::move(episode), corner, {}, {}, {}, 0};
+    if (!BookJob(job, listing)) {
+        return std::nullopt;
+    }
     job.shownPath =
         QDir(listing.options.outputDir).filePath(UniqueName(listing.options, job, listing.takenNames));
     job.path = QDir::cleanPath(QFileInfo(job.shownPath).absoluteFilePath());
@@ -496,6 +534,15 @@ std::vector<Job> Jobs(const std::vector<CornerRecord>& corners, Catalogue& catal
         if (!series) {
             continue;
         }
+        // In broadcast order: of two with one title the earlier is kept, and track numbers count earlier
+        // ones.
+        std::stable_sort(series->episodes.begin(), series->episodes.end(),
+                         [](const EpisodeRecord& a, const EpisodeRecord& b) {
+                             if (!a.start || !b.start) {
+                                 return a.start.has_value() && !b.start.has_value();
+                             }
+                             return a.start->instantMs < b.start->instantMs;
+                         });
         for (EpisodeRecord& episode : series->episodes) {
             if (std::optional<Job> job = JobFor(episode, series->corner, listing)) {
                 jobs.push_back(std::move(*job));
@@ -601,7 +648,7 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     ProgressBoard board(live, options.quiet);
     RunReport report(board);
     OutputFolders folders(options.outputDir, runStart);
-    Listing listing{options, archive, folders, report, {}, {}};
+    Listing listing{options, archive, folders, report, {}, {}, ReadBroadcastBook(archive.Path())};
     std::vector<Job> jobs = Jobs(Corners(options, patterns, catalogue, report), catalogue, listing);
     if (options.dryRun) {
         TellWouldRecord(jobs, report);

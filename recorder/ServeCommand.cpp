@@ -10,6 +10,7 @@
 #include "recorder/Archive.h"
 #include "recorder/Commands.h"
 #include "recorder/Progress.h"
+#include "recorder/SchoolYear.h"
 #include "recorder/StopSignals.h"
 #include "recorder/UsageError.h"
 #include "serve/HttpServer.h"
@@ -59,8 +60,10 @@ QStringList PageAddresses(const ListenAddress& listen, quint16 port, const QStri
 std::vector<ArchiveLine> ArchiveLines(const QString& path) {
     std::vector<ArchiveLine> lines;
     for (ArchiveEntry& entry : ReadArchiveEntries(path)) {
-        lines.push_back(
-            ArchiveLine{std::move(entry.contentsId), std::move(entry.recorded), std::move(entry.filePath)});
+        const std::optional<int64_t> start = BroadcastStartMs(entry);
+        lines.push_back(ArchiveLine{std::move(entry.contentsId), std::move(entry.recorded),
+                                    std::move(entry.filePath),
+                                    start ? std::optional<qint64>(*start) : std::nullopt});
     }
     return lines;
 }

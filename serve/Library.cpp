@@ -22,11 +22,30 @@ qint64 Nanoseconds(const timespec& time) {
     return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-// A date tag of a day alone is the broadcast's day in Japan; one with a time carries its offset.
-QDateTime StartOf(const RecordingTags& tags, const QString& recorded) {
+const QTimeZone kJapan(9 * 3600);
+
+// The broadcast's start: the archive line's when it tells it. A date tag of a day alone is the broadcast's
+// day in Japan: when the recording ended that day, its start is that end less its length, to the minute (a
+// live recording's margins are shorter than half a minute each); else the day's midnight. A date tag with a
+// time carries its offset.
+QDateTime StartOf(const RecordingTags& tags, const ArchiveLine& line) {
+    if (line.broadcastStartMs) {
+        return QDateTime::fromMSecsSinceEpoch(*line.broadcastStartMs, kJapan);
+    }
+    const QString& recorded = line.recorded;
     const QDate day = QDate::fromString(tags.date, Qt::ISODate);
     if (tags.date.size() == 10 && day.isValid()) {
-        return QDateTime(day, QTime(0, 0), QTimeZone(9 * 3600));
+        const QDateTime ended = QDateTime::fromString(recorded, Qt::ISODate);
+        if (ended.isValid() && tags.durationMs > 0) {
+            constexpr qint64 kMinuteMs = 60000;
+            const qint64 startMs = ended.toMSecsSinceEpoch() - tags.durationMs;
+            const QDateTime start =
+                QDateTime::fromMSecsSinceEpoch((startMs + kMinuteMs / 2) / kMinuteMs * kMinuteMs, kJapan);
+            if (start.date() == day) {
+                return start;
+            }
+        }
+        return QDateTime(day, QTime(0, 0), kJapan);
     }
     const QDateTime moment = QDateTime::fromString(tags.date, Qt::ISODate);
     if (moment.isValid()) {
@@ -91,7 +110,7 @@ std::optional<Recording> Library::Look(const ArchiveLine& line) {
     recording.size = version.size;
     recording.modifiedNs = version.modifiedNs;
     recording.tags = *known.tags;
-    recording.start = StartOf(recording.tags, line.recorded);
+    recording.start = StartOf(recording.tags, line);
     if (recording.tags.series.isEmpty()) {
         recording.tags.series =
             recording.tags.station.isEmpty() ? QStringLiteral("Kanorive") : recording.tags.station;

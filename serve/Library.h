@@ -21,6 +21,7 @@ struct ArchiveLine {
     QString contentsId;  // the episode's content id, or a live broadcast's event id
     QString recorded;    // when it was recorded, ISO 8601
     QString filePath;
+    std::optional<qint64> broadcastStartMs;  // when the line or its content id tells it
 };
 
 struct Recording {

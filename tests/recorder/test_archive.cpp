@@ -40,6 +40,41 @@ TEST(Archive, KeepsEveryRecordingOnOneLineAndKnowsItInTheNextRun) {
     EXPECT_FALSE(later.Contains(u"other"_s));
 }
 
+TEST(Archive, ALineTellsItsBroadcastAfterThePathAndOlderLinesStillRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"recorded.tsv"_s);
+    QFile older(path);
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("old\t2026-04-01T00:00:00Z\t/music/old.m4a\n");
+    older.close();
+    {
+        Archive archive(path);
+        archive.Open(true);
+        archive.Append(ArchiveEntry{u"new"_s, u"2026-12-14T13:00:00Z"_s, u"/music/new.m4a"_s,
+                                    u"講座\t入門編"_s, u"2026-12-14T06:00:00+09:00"_s, u"第1回\n第2回"_s});
+        archive.Append(ArchiveEntry{u"live"_s,
+                                    u"2026-12-15T13:00:00Z"_s,
+                                    u"/music/live.m4a"_s,
+                                    {},
+                                    u"2026-12-15T21:00:00+09:00"_s,
+                                    {}});
+    }
+    const std::vector<ArchiveEntry> entries = ReadArchiveEntries(path);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].filePath, u"/music/old.m4a"_s);
+    EXPECT_TRUE(entries[0].series.isEmpty() && entries[0].broadcastStart.isEmpty() &&
+                entries[0].title.isEmpty());
+    EXPECT_EQ(entries[1].filePath, u"/music/new.m4a"_s);
+    EXPECT_EQ(entries[1].series, u"講座 入門編"_s) << "a tab in a value is kept as a blank";
+    EXPECT_EQ(entries[1].broadcastStart, u"2026-12-14T06:00:00+09:00"_s);
+    EXPECT_EQ(entries[1].title, u"第1回 第2回"_s);
+    EXPECT_EQ(entries[2].broadcastStart, u"2026-12-15T21:00:00+09:00"_s) << "empty fields keep their places";
+    EXPECT_TRUE(entries[2].title.isEmpty());
+    Archive later(path);
+    later.Open(false);
+    EXPECT_TRUE(later.Contains(u"old"_s) && later.Contains(u"new"_s) && later.Contains(u"live"_s));
+}
+
 TEST(Archive, WithoutAPathHoldsAndWritesNothing) {
     Archive none{QString()};
     none.Open(true);

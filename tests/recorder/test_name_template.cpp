@@ -78,6 +78,38 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"ExtensionKeptOnce", u"{id}.M4A"_s, {}, {}, u"4330101.m4a"_s}),
     test::CaseName());
 
+// The fields of a start: the school year turns in April, and the weekday is the day's in Japan.
+struct StartCase {
+    const char* name;
+    QString start;  // ISO 8601, as a content id gives it
+    QString path;   // of "{fiscal_year}/{date} {weekday} {time}"
+};
+
+class StartFields : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartFields, NameTheSchoolYearAndTheWeekdayInJapan) {
+    const StartCase& c = GetParam();
+    NameFields fields = Episode();
+    FillStartFields(fields, ReadLocalTime(c.start));
+    const QString nameTemplate = u"{fiscal_year}/{date} {weekday} {time}"_s;
+    CheckNameTemplate(nameTemplate);
+    EXPECT_EQ(ExpandNameTemplate(nameTemplate, fields), c.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartFields,
+    ::testing::Values(
+        StartCase{"MarchBelongsToTheYearBefore", u"2027-03-10T06:00:00+09:00"_s,
+                  u"2026/2027-03-10 水 0600.m4a"_s},
+        StartCase{"LastNightOfMarch", u"2027-03-31T23:59:00+09:00"_s, u"2026/2027-03-31 水 2359.m4a"_s},
+        StartCase{"FirstMorningOfApril", u"2027-04-01T00:00:00+09:00"_s, u"2027/2027-04-01 木 0000.m4a"_s},
+        StartCase{"NewYearStaysInTheSchoolYear", u"2027-01-01T06:00:00+09:00"_s,
+                  u"2026/2027-01-01 金 0600.m4a"_s},
+        StartCase{"Sunday", u"2026-12-20T06:00:00+09:00"_s, u"2026/2026-12-20 日 0600.m4a"_s},
+        // Given in UTC: still the last day of March there, already April in Japan.
+        StartCase{"UtcStartIsTheDayInJapan", u"2027-03-31T15:30:00Z"_s, u"2027/2027-03-31 木 1530.m4a"_s}),
+    test::CaseName());
+
 TEST(NameTemplate, EmptyFieldFolderStillNamesAFolder) {
     NameFields fields = Episode();
     fields.corner.clear();

@@ -282,8 +282,11 @@ TEST_F(RecorderRun, RecordsAWholeSeriesWithTagsAndCoverArtAndOnlyOnce) {
     ASSERT_EQ(archive.size(), 3);
     for (const ServedEpisode& e : episodes) {
         const bool listed = std::any_of(archive.begin(), archive.end(), [&](const QString& line) {
+            // The broadcast follows the first three fields, for the runs that look for reruns.
             const QStringList fields = line.split(u'\t');
-            return fields.size() == 3 && fields[0] == ContentsId(e) && fields[2] == Target(e);
+            return fields.size() == 6 && fields[0] == ContentsId(e) && fields[2] == Target(e) &&
+                   fields[3] == kSeriesTitle + u" 入門編"_s &&
+                   fields[4] == u"2026-12-%1T06:00:00+09:00"_s.arg(e.day) && fields[5] == e.title;
         });
         EXPECT_TRUE(listed) << e.title.toStdString();
     }
@@ -294,6 +297,72 @@ TEST_F(RecorderRun, RecordsAWholeSeriesWithTagsAndCoverArtAndOnlyOnce) {
     EXPECT_EQ(second.out.count(u"(in the archive)"_s), 3) << second.out.toStdString();
     EXPECT_EQ(server->requestsOf(u"/a/index.m3u8"_s), playlistsBefore);
     EXPECT_EQ(ArchiveLines(), archive);
+}
+
+// With --skip-reruns a title the archive holds for the series in the half-year is not recorded again, whether
+// the archive's line tells the broadcast or only the file's tags do (a line of an older version), nor one
+// recorded earlier in the same run; every recording is numbered in broadcast order within the school year.
+TEST_F(RecorderRun, SkipsRerunsAndNumbersTheTracksInBroadcastOrder) {
+    episodes.resize(2);
+    ServeCatalogue();
+    const RunOutput first = RunRec(RecordSeries());
+    ASSERT_EQ(first.exitCode, 0) << first.out.toStdString() << first.err.toStdString();
+    for (const ServedEpisode& e : episodes) {
+        const QJsonObject tags = test::ProbeJson(Target(e))[u"format"_s].toObject()[u"tags"_s].toObject();
+        EXPECT_EQ(tags[u"track"_s].toString(), QString::number(e.day - 13)) << e.title.toStdString();
+    }
+    // The second episode's line as an older version wrote it: its first three fields.
+    QStringList lines = ArchiveLines();
+    ASSERT_EQ(lines.size(), 2);
+    for (QString& line : lines) {
+        if (line.startsWith(ContentsId(episodes[1]))) {
+            line = line.section(u'\t', 0, 2);
+        }
+    }
+    QFile archive(ArchivePath());
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    archive.write((lines.join(u'\n') + u'\n').toUtf8());
+    archive.close();
+
+    const std::vector<ServedEpisode> recorded = episodes;
+    episodes = {{u"103"_s, u"まいにちフランス語 入門編 第3回"_s, u"/c/index.m3u8"_s, 16, 6},
+                {u"201"_s, recorded[0].title, u"/a/index.m3u8"_s, 19, 9},
+                {u"202"_s, recorded[1].title, u"/b/index.m3u8"_s, 20, 10},
+                {u"203"_s, u"まいにちフランス語 入門編 第3回"_s, u"/c/index.m3u8"_s, 21, 11}};
+    ServeCatalogue();
+    const RunOutput second = RunRec(RecordSeries({u"--skip-reruns"_s}));
+    ASSERT_EQ(second.exitCode, 0) << second.out.toStdString() << second.err.toStdString();
+    EXPECT_THAT(second.out.toStdString(),
+                HasSubstr(u"skipped   %1: a rerun of the broadcast of 2026-12-14 06:00 (in the archive)"_s
+                              .arg(recorded[0].title)
+                              .toStdString()));
+    EXPECT_THAT(second.out.toStdString(),
+                HasSubstr(u"skipped   %1: a rerun of the broadcast of 2026-12-15 06:00 (in the archive)"_s
+                              .arg(recorded[1].title)
+                              .toStdString()));
+    EXPECT_THAT(
+        second.out.toStdString(),
+        HasSubstr(u"skipped   %1: a rerun of the broadcast of 2026-12-16 06:00 (recorded in this run)"_s
+                      .arg(episodes[0].title)
+                      .toStdString()));
+    EXPECT_EQ(second.out.count(u"recorded  "_s), 1) << second.out.toStdString();
+    EXPECT_EQ(server->requestsOf(u"/a/index.m3u8"_s) + server->requestsOf(u"/b/index.m3u8"_s), 2)
+        << "only the first run fetched the first two lessons";
+    const QJsonObject tags =
+        test::ProbeJson(Target(episodes[0]))[u"format"_s].toObject()[u"tags"_s].toObject();
+    EXPECT_EQ(tags[u"track"_s].toString(), u"3"_s);
+    EXPECT_FALSE(QFile::exists(Target(episodes[3])));
+    EXPECT_EQ(ArchiveLines().size(), 3);
+
+    // Without the option a rerun is recorded, numbered after the broadcasts before it.
+    const RunOutput third = RunRec(RecordSeries());
+    ASSERT_EQ(third.exitCode, 0) << third.out.toStdString() << third.err.toStdString();
+    EXPECT_EQ(third.out.count(u"recorded  "_s), 3) << third.out.toStdString();
+    for (size_t i = 1; i < episodes.size(); ++i) {
+        const QJsonObject rerun =
+            test::ProbeJson(Target(episodes[i]))[u"format"_s].toObject()[u"tags"_s].toObject();
+        EXPECT_EQ(rerun[u"track"_s].toString(), QString::number(3 + i)) << episodes[i].title.toStdString();
+    }
 }
 
 // A failed stream is tried again only when the cause may pass; the other episodes complete meanwhile.
@@ -960,7 +1029,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"record"_s, u"--keywords-file"_s, u"nowhere.txt"_s},
                   {},
                   "keywords file"},
-        UsageCase{"HostWithAPath", {u"search"_s, u"x"_s}, u"evil.example/path?"_s, "KANORIVE_API_HOST"}),
+        UsageCase{"HostWithAPath", {u"search"_s, u"x"_s}, u"evil.example/path?"_s, "KANORIVE_API_HOST"},
+        UsageCase{"SkipRerunsBeyondRecord",
+                  {u"live"_s, u"watch"_s, u"x"_s, u"--skip-reruns"_s},
+                  {},
+                  "--skip-reruns is an option of record"}),
     test::CaseName());
 
 }  // namespace

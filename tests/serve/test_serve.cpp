@@ -308,6 +308,45 @@ TEST(ServeLibrary, ARecordingDeletedFromDiskDropsOutOfTheFeedAndItsAudio) {
     EXPECT_FALSE(Curl(base).body.contains("Lesson 2"));
 }
 
+// An item's pubDate is the broadcast's start as near as the archive tells it: a catch-up recording's content
+// id, the start a line gives after its path, or for a live recording of an older line the end of its
+// recording less its length, when that is on the day its date tag names.
+TEST(ServeLibrary, EachItemIsDatedByItsBroadcastStart) {
+    const QString catchUpId =
+        u"[radio]vod;Lesson 3;r2,130;2026040890003;2026-04-08T06:00:00+09:00_2026-04-08T06:15:00+09:00"_qs;
+    const std::vector<LibraryRecording> recordings{
+        {catchUpId, u"a.m4a"_qs, u"Lesson 3"_qs, u"ラジオ英会話"_qs, u"2026-04-08"_qs, QString(), 3, false},
+        {u"r2-130-2026040907"_qs, u"b.m4a"_qs, u"Lesson 4"_qs, u"ラジオ英会話"_qs, u"2026-04-09"_qs,
+         QString(), 3, false},
+        {u"r1-130-2026041005"_qs, u"c.m4a"_qs, u"ニュース"_qs, u"ニュース"_qs, u"2026-04-10"_qs, QString(), 6,
+         false},
+    };
+    ServedLibrary library(recordings);
+    QFile archive(library.ArchivePath());
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    archive.write((catchUpId + u"\t2026-04-20T03:00:00Z\t"_qs + library.PathOf(recordings[0]) + u'\n' +
+                   recordings[1].contentsId + u"\t2026-04-09T23:00:00Z\t"_qs + library.PathOf(recordings[1]) +
+                   u"\tラジオ英会話\t2026-04-09T07:30:00+09:00\tLesson 4\n"_qs + recordings[2].contentsId +
+                   u"\t2026-04-10T05:20:10Z\t"_qs + library.PathOf(recordings[2]) + u'\n')
+                      .toUtf8());
+    archive.close();
+    const QString base = library.Serve({u"--listen"_qs, u"127.0.0.1:0"_qs});
+    ASSERT_FALSE(base.isEmpty());
+    const QJsonArray items = ReadFeed(base + u"feed/all.xml"_qs)[u"items"].toArray();
+    ASSERT_EQ(items.size(), 3);
+    QStringList published;  // newest first, in UTC
+    for (const auto& item : items) {
+        const QJsonArray time = item.toObject()[u"published_parsed"].toArray();
+        ASSERT_EQ(time.size(), 6);
+        published << QDateTime(QDate(time[0].toInt(), time[1].toInt(), time[2].toInt()),
+                               QTime(time[3].toInt(), time[4].toInt(), time[5].toInt()), Qt::UTC)
+                         .toString(Qt::ISODate);
+    }
+    EXPECT_EQ(published, QStringList({u"2026-04-10T05:20:00Z"_qs, u"2026-04-08T22:30:00Z"_qs,
+                                      u"2026-04-07T21:00:00Z"_qs}));
+    EXPECT_TRUE(Curl(base).body.contains("2026-04-10"));
+}
+
 TEST(ServeLibrary, OnLoopbackNothingIsWrittenAndNoTokenIsAsked) {
     ServedLibrary library(Recordings());
     const auto listing = [&] {

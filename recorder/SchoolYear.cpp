@@ -1,0 +1,117 @@
+#include "recorder/SchoolYear.h"
+
+#include <array>
+#include <iterator>
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include "catalogue/CatalogueRecords.h"
+#include "core/Errors.h"
+#include "recorder/Archive.h"
+#include "serve/RecordingTags.h"
+
+namespace kanorive {
+
+namespace {
+
+constexpr int kJapanOffsetSeconds = 9 * 3600;
+
+// The broadcast of a line written before lines told it, from its recording's tags.
+std::optional<Broadcast> BroadcastFromTags(const ArchiveEntry& entry) {
+    const std::optional<RecordingTags> tags = ReadRecordingTags(entry.filePath);
+    if (!tags || tags->series.isEmpty()) {
+        return std::nullopt;
+    }
+    std::optional<int64_t> start = BroadcastStartMs(entry);
+    const QDate day = QDate::fromString(tags->date.left(10), Qt::ISODate);
+    if (!start && day.isValid()) {
+        start = QDateTime(day, QTime(0, 0), QTimeZone(kJapanOffsetSeconds)).toMSecsSinceEpoch();
+    }
+    if (!start) {
+        return std::nullopt;
+    }
+    return Broadcast{tags->series, tags->title, *start, true};
+}
+
+}  // namespace
+
+QDate JapanDay(int64_t instantMs) {
+    return QDateTime::fromMSecsSinceEpoch(instantMs, QTimeZone(kJapanOffsetSeconds)).date();
+}
+
+int FiscalYear(QDate day) {
+    return day.month() >= 4 ? day.year() : day.year() - 1;
+}
+
+int HalfYear(QDate day) {
+    const bool secondHalf = day.month() >= 10 || day.month() <= 3;
+    return FiscalYear(day) * 2 + (secondHalf ? 1 : 0);
+}
+
+QString JapaneseWeekday(QDate day) {
+    static const std::array<const char16_t*, 7> kNames{u"月", u"火", u"水", u"木", u"金", u"土", u"日"};
+    return day.isValid() ? QString::fromUtf16(kNames[size_t(day.dayOfWeek() - 1)]) : QString();
+}
+
+void BroadcastBook::Add(const Broadcast& broadcast) {
+    const QDate day = JapanDay(broadcast.startMs);
+    titles_.try_emplace({broadcast.series, HalfYear(day), broadcast.title.trimmed()}, broadcast);
+    starts_[{broadcast.series, FiscalYear(day)}].insert(broadcast.startMs);
+}
+
+std::optional<Broadcast> BroadcastBook::RerunOf(const Broadcast& broadcast) const {
+    const auto found =
+        titles_.find({broadcast.series, HalfYear(JapanDay(broadcast.startMs)), broadcast.title.trimmed()});
+    if (found == titles_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+int BroadcastBook::TrackOf(const Broadcast& broadcast) const {
+    const auto found = starts_.find({broadcast.series, FiscalYear(JapanDay(broadcast.startMs))});
+    if (found == starts_.end()) {
+        return 1;
+    }
+    return 1 + int(std::distance(found->second.begin(), found->second.lower_bound(broadcast.startMs)));
+}
+
+std::optional<int64_t> BroadcastStartMs(const ArchiveEntry& entry) {
+    try {
+        if (!entry.broadcastStart.isEmpty()) {
+            return ReadLocalTime(entry.broadcastStart).instantMs;
+        }
+        return StartFromContentsId(entry.contentsId).instantMs;
+    } catch (const Error&) {
+        return std::nullopt;  // a live broadcast's event id, or a line edited by hand
+    }
+}
+
+BroadcastBook ReadBroadcastBook(const QString& path) {
+    BroadcastBook book;
+    if (path.isEmpty()) {
+        return book;
+    }
+    for (const ArchiveEntry& entry : ReadArchiveEntries(path)) {
+        std::optional<Broadcast> broadcast;
+        if (!entry.series.isEmpty()) {
+            if (const std::optional<int64_t> start = BroadcastStartMs(entry)) {
+                broadcast = Broadcast{entry.series, entry.title, *start, true};
+            }
+        } else {
+            broadcast = BroadcastFromTags(entry);
+        }
+        if (broadcast) {
+            book.Add(*broadcast);
+        }
+    }
+    return book;
+}
+
+QString JapanTimeText(int64_t instantMs) {
+    return QDateTime::fromMSecsSinceEpoch(instantMs, QTimeZone(kJapanOffsetSeconds))
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+}  // namespace kanorive
