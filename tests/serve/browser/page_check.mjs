@@ -14,6 +14,12 @@ const browser = await puppeteer.launch({
 const timeout = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 try {
   const page = await browser.newPage();
+  // A phone's line, not loopback's: at loopback speed chromium may have read the whole file before the seek,
+  // and then rightly asks for no range at all.
+  const devtools = await page.target().createCDPSession();
+  await devtools.send('Network.enable');
+  await devtools.send('Network.emulateNetworkConditions',
+    { offline: false, latency: 20, downloadThroughput: 256 * 1024, uploadThroughput: -1 });
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   const requests = [];
   page.on('request', (request) => {
