@@ -499,5 +499,117 @@
         <source>cannot write the stream: %1</source>
         <translation>ストリームを書き込めません: %1</translation>
     </message>
+    <message>
+        <source>the day guide of %1 for %2</source>
+        <translation>%1 の %2 の番組表</translation>
+    </message>
+    <message>
+        <source>%1: the configuration gives no usable address</source>
+        <translation>%1: 設定に使えるアドレスがありません</translation>
+    </message>
+    <message>
+        <source>%1; going by what is on air now and next</source>
+        <translation>%1。現在と次の番組の情報で続けます</translation>
+    </message>
+    <message>
+        <source>There is no live radio area &quot;%1&quot;; the areas are %2</source>
+        <translation>ライブ放送の地域「%1」はありません。地域は %2 です</translation>
+    </message>
+    <message>
+        <source>the live radio configuration</source>
+        <translation>ライブ放送の設定</translation>
+    </message>
+    <message>
+        <source>the configuration gives no usable now-on-air address</source>
+        <translation>設定に放送中の番組情報の使えるアドレスがありません</translation>
+    </message>
+    <message>
+        <source>ffplay could not be started</source>
+        <translation>ffplay を起動できませんでした</translation>
+    </message>
+    <message>
+        <source>the stream of %1 broke off after %2 s; opening it again</source>
+        <translation>%1 のストリームが %2 秒で途切れました。もう一度開きます</translation>
+    </message>
+    <message>
+        <source>cannot make a file beside the recording</source>
+        <translation>録音ファイルと同じ場所にファイルを作成できません</translation>
+    </message>
+    <message>
+        <source>stopped after %1 s of %2 s</source>
+        <translation>%2 秒中 %1 秒で中止しました</translation>
+    </message>
+    <message>
+        <source>nothing came from the stream</source>
+        <translation>ストリームから何も届きませんでした</translation>
+    </message>
+    <message>
+        <source>truncated: %1 s of %2 s</source>
+        <translation>途中まで: %2 秒中 %1 秒</translation>
+    </message>
+    <message>
+        <source>%1 has no live station &quot;%2&quot;; its stations are %3</source>
+        <translation>%1 にライブ放送の放送局「%2」はありません。放送局は %3 です</translation>
+    </message>
+    <message>
+        <source>recorded, but not kept in the archive: %1</source>
+        <translation>録音しましたが、録音済みの記録に残せませんでした: %1</translation>
+    </message>
+    <message>
+        <source>recorded  %1</source>
+        <translation>録音完了  %1</translation>
+    </message>
+    <message>
+        <source>failed    %1: %2</source>
+        <translation>失敗      %1: %2</translation>
+    </message>
+    <message>
+        <source>no programme on %1 matches &quot;%2&quot; for the rest of today</source>
+        <translation>今日これから %1 に「%2」に合う番組はありません</translation>
+    </message>
+    <message>
+        <source>the guide does not say when the programme on air on %1 ends; use --for</source>
+        <translation>%1 で放送中の番組の終了時刻が番組表にありません。--for を指定してください</translation>
+    </message>
+    <message>
+        <source>skipped   %1: recorded before</source>
+        <translation>スキップ  %1: 録音済み</translation>
+    </message>
+    <message>
+        <source>waiting   %1 %2 %3 (recording from %4)</source>
+        <translation>待機中    %1 %2 %3（%4 から録音）</translation>
+    </message>
+    <message>
+        <source>the programme on air on %1 has ended</source>
+        <translation>%1 で放送中だった番組は終了しました</translation>
+    </message>
+    <message>
+        <source>not started  %1</source>
+        <translation>開始せず     %1</translation>
+    </message>
+    <message>
+        <source>%1; trying again in a minute</source>
+        <translation>%1。1 分後にもう一度試します</translation>
+    </message>
+    <message>
+        <source>booked    %1 %2 %3</source>
+        <translation>予約      %1 %2 %3</translation>
+    </message>
+    <message>
+        <source>skipped   %1: another kanorive-rec is recording it</source>
+        <translation>スキップ  %1: 別の kanorive-rec が録音中</translation>
+    </message>
+    <message>
+        <source>failed    %1: %2 recordings run already</source>
+        <translation>失敗      %1: すでに %2 件の録音を実行中</translation>
+    </message>
+    <message>
+        <source>recording %1 %2</source>
+        <translation>録音中    %1 %2</translation>
+    </message>
+    <message>
+        <source>watching  %1 (%2) for %3</source>
+        <translation>監視中    %1（%2）: %3</translation>
+    </message>
 </context>
 </TS>
