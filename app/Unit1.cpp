@@ -186,7 +186,7 @@ void TForm1::CreateControls() {
     Filter = MakeButton(this, "Filter", LayoutRect(340, 41, 94, 32), Text::tr("Search"));
     ListBox1 = MakeList(new QListWidget(this), "ListBox1", LayoutRect(60, 439, 781, 185));
 
-    RadioGroup1 = new QGroupBox(QStringLiteral("Mode"), this);
+    RadioGroup1 = new QGroupBox(Text::tr("Mode"), this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setGeometry(LayoutRect(899, 410, 191, 133));
 
@@ -194,7 +194,7 @@ void TForm1::CreateControls() {
     RadioButton1 = MakeRadio(this, "RadioButton1", LayoutRect(938, 476, 141, 22), QStringLiteral("VLC"));
     RadioButton1->setChecked(true);
     RadioButton2 = MakeRadio(this, "RadioButton2", LayoutRect(939, 505, 141, 21), QStringLiteral("ffplay"));
-    Button2 = MakeButton(this, "Button2", LayoutRect(899, 574, 94, 31), QStringLiteral("Stop"));
+    Button2 = MakeButton(this, "Button2", LayoutRect(899, 574, 94, 31), Text::tr("Stop"));
     // The corner list keeps its lines sorted itself.
     ListBox2 = MakeList(new QListView(this), "ListBox2", LayoutRect(60, 100, 781, 303));
     cornerList_ = new CornerList(Px(kListItemHeight), this);
@@ -207,7 +207,7 @@ void TForm1::CreateControls() {
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
-    RadioButton3 = MakeRadio(this, "RadioButton3", LayoutRect(938, 448, 141, 21), QStringLiteral("Record"));
+    RadioButton3 = MakeRadio(this, "RadioButton3", LayoutRect(938, 448, 141, 21), Text::tr("Record"));
     RadioButton3->setFont(LayoutFont(20, true));
     QPalette recordPalette = RadioButton3->palette();
     recordPalette.setColor(QPalette::WindowText, Qt::red);
@@ -228,7 +228,7 @@ void TForm1::CreateControls() {
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setEditText(QStringLiteral("ComboBox1"));
 
-    AutoPlay = new QCheckBox(QStringLiteral("AutoPlay"), this);
+    AutoPlay = new QCheckBox(Text::tr("AutoPlay"), this);
     AutoPlay->setObjectName(QStringLiteral("AutoPlay"));
     AutoPlay->setGeometry(LayoutRect(480, 46, 121, 21));
     AutoPlay->setChecked(true);
@@ -304,7 +304,7 @@ void TForm1::FilterClick(QObject* /*Sender*/) {
     if (AutoPlay->isChecked()) {
         const int last = ListBox1->count() - 1;
         if (last < 0) {
-            throw ListIndexError(QStringLiteral("List index out of bounds (%1)").arg(last));
+            throw ListIndexError(Text::tr("List index out of bounds (%1)").arg(last));
         }
         ListBox1->setCurrentRow(last);
         ListBox1DblClick(ListBox1);
@@ -369,7 +369,7 @@ int TForm1::SelectedCorner() const {
 int TForm1::CornerRefOf(int item) const {
     const int cornerRef = cornerList_->RefAt(item);
     if (cornerRef < 0) {
-        throw ListIndexError(QStringLiteral("List index out of bounds (%1)").arg(item));
+        throw ListIndexError(Text::tr("List index out of bounds (%1)").arg(item));
     }
     return cornerRef;
 }

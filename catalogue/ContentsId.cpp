@@ -4,12 +4,13 @@
 #include <limits>
 
 #include "core/Errors.h"
+#include "core/Translation.h"
 
 namespace kanorive {
 namespace {
 
 [[noreturn]] void Refuse(const QString& text, const QString& reason) {
-    throw DateTimeError(QStringLiteral("\"%1\" is not a valid ISO 8601 date and time: %2").arg(text, reason));
+    throw DateTimeError(Text::tr("\"%1\" is not a valid ISO 8601 date and time: %2").arg(text, reason));
 }
 
 // A strict left-to-right reader: every field has a fixed number of digits, so nothing is guessed.
@@ -32,9 +33,9 @@ public:
         int value = 0;
         for (int i = 0; i < count; ++i) {
             if (!PeekDigit()) {
-                Refuse(text_, QStringLiteral("expected %1 digits for the %2 at position %3")
+                Refuse(text_, Text::tr("expected %1 digits for the %2 at position %3")
                                   .arg(count)
-                                  .arg(QLatin1String(what))
+                                  .arg(Text::tr(what))
                                   .arg(pos_ + 1));
             }
             value = value * 10 + (text_.at(pos_).unicode() - u'0');
@@ -46,8 +47,7 @@ public:
     // The fraction's digits rounded to whole milliseconds (0 to 1000).
     int FractionMilliseconds() {
         if (!PeekDigit()) {
-            Refuse(text_,
-                   QStringLiteral("expected a digit after the decimal sign at position %1").arg(pos_ + 1));
+            Refuse(text_, Text::tr("expected a digit after the decimal sign at position %1").arg(pos_ + 1));
         }
         int millis = 0;
         int taken = 0;
@@ -101,18 +101,18 @@ int64_t DaysFromCivil(int64_t year, int month, int day) {
 int64_t IsoInstantMilliseconds(const QString& text) {
     IsoReader in(text);
 
-    const int year = in.Digits(4, "year");
+    const int year = in.Digits(4, QT_TRANSLATE_NOOP("Kanorive", "year"));
     const bool extended = in.Take(u'-');
-    const int month = in.Digits(2, "month");
+    const int month = in.Digits(2, QT_TRANSLATE_NOOP("Kanorive", "month"));
     if (extended && !in.Take(u'-')) {
-        Refuse(text, QStringLiteral("expected \"-\" before the day at position %1").arg(in.Position() + 1));
+        Refuse(text, Text::tr("expected \"-\" before the day at position %1").arg(in.Position() + 1));
     }
-    const int day = in.Digits(2, "day");
+    const int day = in.Digits(2, QT_TRANSLATE_NOOP("Kanorive", "day"));
     if (month < 1 || month > 12) {
-        Refuse(text, QStringLiteral("month %1 does not exist").arg(month));
+        Refuse(text, Text::tr("month %1 does not exist").arg(month));
     }
     if (day < 1 || day > DaysInMonth(year, month)) {
-        Refuse(text, QStringLiteral("day %1 does not exist in month %2 of %3").arg(day).arg(month).arg(year));
+        Refuse(text, Text::tr("day %1 does not exist in month %2 of %3").arg(day).arg(month).arg(year));
     }
 
     int hour = 0;
@@ -122,24 +122,23 @@ int64_t IsoInstantMilliseconds(const QString& text) {
     int offsetMinutes = 0;
     if (!in.AtEnd()) {
         if (!in.Take(u'T')) {
-            Refuse(text,
-                   QStringLiteral("expected \"T\" before the time at position %1").arg(in.Position() + 1));
+            Refuse(text, Text::tr("expected \"T\" before the time at position %1").arg(in.Position() + 1));
         }
         // The time keeps the date's form: extended with colons, basic without.
-        hour = in.Digits(2, "hour");
+        hour = in.Digits(2, QT_TRANSLATE_NOOP("Kanorive", "hour"));
         const bool hasMinute = extended ? in.Take(u':') : in.PeekDigit();
         if (hasMinute) {
-            minute = in.Digits(2, "minute");
+            minute = in.Digits(2, QT_TRANSLATE_NOOP("Kanorive", "minute"));
             const bool hasSecond = extended ? in.Take(u':') : in.PeekDigit();
             if (hasSecond) {
-                second = in.Digits(2, "second");
+                second = in.Digits(2, QT_TRANSLATE_NOOP("Kanorive", "second"));
                 if (in.Take(u'.') || in.Take(u',')) {
                     millis = in.FractionMilliseconds();
                 }
             }
         }
         if (hour > 23 || minute > 59 || second > 59) {
-            Refuse(text, QStringLiteral("the time of day is out of range"));
+            Refuse(text, Text::tr("the time of day is out of range"));
         }
 
         if (in.Take(u'Z')) {
@@ -147,20 +146,20 @@ int64_t IsoInstantMilliseconds(const QString& text) {
         } else if (in.Peek(u'+') || in.Peek(u'-')) {
             const int sign = in.Take(u'-') ? -1 : 1;
             in.Take(u'+');
-            const int offsetHours = in.Digits(2, "zone's hours");
+            const int offsetHours = in.Digits(2, QT_TRANSLATE_NOOP("Kanorive", "zone's hours"));
             int offsetMins = 0;
             const bool hasOffsetMinutes = extended ? in.Take(u':') : in.PeekDigit();
             if (hasOffsetMinutes) {
-                offsetMins = in.Digits(2, "zone's minutes");
+                offsetMins = in.Digits(2, QT_TRANSLATE_NOOP("Kanorive", "zone's minutes"));
             }
             if (offsetHours > 23 || offsetMins > 59) {
-                Refuse(text, QStringLiteral("the zone offset is out of range"));
+                Refuse(text, Text::tr("the zone offset is out of range"));
             }
             offsetMinutes = sign * (offsetHours * 60 + offsetMins);
         }
     }
     if (!in.AtEnd()) {
-        Refuse(text, QStringLiteral("unexpected text at position %1").arg(in.Position() + 1));
+        Refuse(text, Text::tr("unexpected text at position %1").arg(in.Position() + 1));
     }
 
     const int64_t days = DaysFromCivil(year, month, day);
@@ -184,8 +183,8 @@ int32_t DurationFromContentsId(const QString& contentsId) {
     const int64_t end = IsoInstantMilliseconds(endText);
     const int64_t seconds = std::llabs(end - start) / 1000;
     if (seconds > std::numeric_limits<int32_t>::max()) {
-        throw DateTimeError(QStringLiteral("The time from \"%1\" to \"%2\" is too long for a programme")
-                                .arg(startText, endText));
+        throw DateTimeError(
+            Text::tr("The time from \"%1\" to \"%2\" is too long for a programme").arg(startText, endText));
     }
     return static_cast<int32_t>(seconds);
 }

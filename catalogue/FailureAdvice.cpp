@@ -2,33 +2,35 @@
 
 #include <QUrl>
 
+#include "core/Translation.h"
+
 namespace kanorive {
 namespace {
 
 QString TransferAdvice(const std::string& curlName, const QString& server) {
     if (curlName == "CURLE_COULDNT_RESOLVE_HOST") {
-        return QStringLiteral("The host %1 could not be found. Check the network connection.").arg(server);
+        return Text::tr("The host %1 could not be found. Check the network connection.").arg(server);
     }
     if (curlName == "CURLE_COULDNT_CONNECT") {
-        return QStringLiteral("%1 could not be reached. Check the network connection, or try again later.")
+        return Text::tr("%1 could not be reached. Check the network connection, or try again later.")
             .arg(server);
     }
     if (curlName == "CURLE_PEER_FAILED_VERIFICATION" || curlName == "CURLE_SSL_CACERT_BADFILE" ||
         curlName == "CURLE_SSL_CERTPROBLEM") {
-        return QStringLiteral(
+        return Text::tr(
                    "The certificate of %1 is not trusted. Check the computer's date and its "
                    "certificate store (or KANORIVE_CA_FILE).")
             .arg(server);
     }
     if (curlName == "CURLE_SSL_CONNECT_ERROR") {
-        return QStringLiteral("A secure connection to %1 could not be made. Try again later.").arg(server);
+        return Text::tr("A secure connection to %1 could not be made. Try again later.").arg(server);
     }
     if (curlName == "CURLE_OPERATION_TIMEDOUT") {
-        return QStringLiteral("%1 did not answer in time. Check the network connection, or try again later.")
+        return Text::tr("%1 did not answer in time. Check the network connection, or try again later.")
             .arg(server);
     }
     if (curlName == "CURLE_FILESIZE_EXCEEDED") {
-        return QStringLiteral(
+        return Text::tr(
                    "%1 sent far more than a catalogue page holds, so it was not read. Try again "
                    "later.")
             .arg(server);
@@ -38,19 +40,19 @@ QString TransferAdvice(const std::string& curlName, const QString& server) {
 
 QString StatusAdvice(long status, const QString& server) {
     if (status == 404) {
-        return QStringLiteral(
+        return Text::tr(
                    "%1 has no such catalogue page: the programme may no longer be offered. "
                    "Search again for what is on offer now.")
             .arg(server);
     }
     if (status == 403) {
-        return QStringLiteral(
+        return Text::tr(
                    "%1 refused the request. The service may not be offered where this "
                    "computer is.")
             .arg(server);
     }
     if (status >= 500 && status <= 599) {
-        return QStringLiteral("%1 has a problem of its own. Try again later.").arg(server);
+        return Text::tr("%1 has a problem of its own. Try again later.").arg(server);
     }
     return {};
 }
@@ -62,9 +64,9 @@ QString CatalogueFailure::Name() const {
 }
 
 QString FailureAdvice(const CatalogueFailure& failure, const QString& host) {
-    const QString server = host.isEmpty() ? QStringLiteral("The server") : host;
+    const QString server = host.isEmpty() ? Text::tr("The server") : host;
     if (failure.notAJsonObject) {
-        return QStringLiteral(
+        return Text::tr(
                    "%1 answered with something that is not a catalogue page (perhaps a notice "
                    "page). Try again later.")
             .arg(server);
@@ -77,13 +79,13 @@ QString FailureAdvice(const CatalogueFailure& failure, const QString& host) {
         case HttpFailure::Kind::Status:
             return StatusAdvice(failure.http.status, server);
         case HttpFailure::Kind::LibraryNotLoaded:
-            return QStringLiteral("Kanorive is not completely installed. Install it again.");
+            return Text::tr("Kanorive is not completely installed. Install it again.");
     }
     return {};
 }
 
 QString UnreadableTextAdvice() {
-    return QStringLiteral(
+    return Text::tr(
         "The answer was not readable text, so it is not a catalogue page. Try again "
         "later.");
 }

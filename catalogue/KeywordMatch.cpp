@@ -8,6 +8,7 @@
 #include <array>
 
 #include "core/Errors.h"
+#include "core/Translation.h"
 
 namespace kanorive {
 namespace {
@@ -46,7 +47,7 @@ QString PcreMessage(int errorCode) {
     std::array<PCRE2_UCHAR16, 256> buffer{};
     const int length = pcre2_get_error_message_16(errorCode, buffer.data(), buffer.size());
     if (length < 0) {
-        return QStringLiteral("error %1").arg(errorCode);
+        return Text::tr("error %1").arg(errorCode);
     }
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.data()), length);
 }
@@ -68,7 +69,7 @@ KeywordMatcher::~KeywordMatcher() = default;
 
 void KeywordMatcher::Compile(const QString& keyword) {
     if (keyword.isEmpty()) {
-        throw RegexError(QStringLiteral("No regular expression given: the keyword is empty"));
+        throw RegexError(Text::tr("No regular expression given: the keyword is empty"));
     }
     // The window hands over the same shared text each time; a compare of the characters is only needed for
     // another one.
@@ -82,7 +83,7 @@ void KeywordMatcher::Compile(const QString& keyword) {
     std::unique_ptr<pcre2_compile_context_16, CompileContext16Free> context(
         pcre2_compile_context_create_16(nullptr));
     if (!context) {
-        throw RegexError(QStringLiteral("Cannot compile the keyword: out of memory"));
+        throw RegexError(Text::tr("Cannot compile the keyword: out of memory"));
     }
     pcre2_set_newline_16(context.get(), PCRE2_NEWLINE_ANY);
 
@@ -91,14 +92,14 @@ void KeywordMatcher::Compile(const QString& keyword) {
     compiled->code.reset(pcre2_compile_16(AsPcre(keyword), static_cast<PCRE2_SIZE>(keyword.size()),
                                           kCompileOptions, &errorCode, &errorOffset, context.get()));
     if (!compiled->code) {
-        throw RegexError(QStringLiteral("Error in the regular expression \"%1\" at offset %2: %3")
+        throw RegexError(Text::tr("Error in the regular expression \"%1\" at offset %2: %3")
                              .arg(keyword)
                              .arg(errorOffset)
                              .arg(PcreMessage(errorCode)));
     }
     compiled->data.reset(pcre2_match_data_create_from_pattern_16(compiled->code.get(), nullptr));
     if (!compiled->data) {
-        throw RegexError(QStringLiteral("Cannot match the keyword: out of memory"));
+        throw RegexError(Text::tr("Cannot match the keyword: out of memory"));
     }
     // Machine code where the platform allows it; the interpreter gives the same answers, only slower.
     (void)pcre2_jit_compile_16(compiled->code.get(), PCRE2_JIT_COMPLETE);
@@ -133,7 +134,7 @@ bool KeywordMatcher::Answer(int rc, const QString& keyword) {
         return false;
     }
     throw RegexError(
-        QStringLiteral("Matching the regular expression \"%1\" failed: %2").arg(keyword, PcreMessage(rc)));
+        Text::tr("Matching the regular expression \"%1\" failed: %2").arg(keyword, PcreMessage(rc)));
 }
 
 bool KeywordMatcher::Matches(QStringView title, const QString& keyword) {

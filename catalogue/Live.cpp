@@ -11,6 +11,7 @@
 #include <QXmlStreamReader>
 
 #include "core/Errors.h"
+#include "core/Translation.h"
 
 namespace kanorive {
 namespace {
@@ -81,7 +82,7 @@ QJsonDocument ReadJson(QByteArrayView json, const QString& what) {
     QJsonParseError error{};
     QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &error);
     if (!document.isObject()) {
-        throw Error(QStringLiteral("%1 is not a JSON object%2")
+        throw Error(Text::tr("%1 is not a JSON object%2")
                         .arg(what, error.error == QJsonParseError::NoError ? QString()
                                                                            : u": " + error.errorString()));
     }
@@ -128,7 +129,7 @@ LiveConfig ReadLiveConfig(QByteArrayView text) {
     LiveConfig config;
     QXmlStreamReader xml(text.toByteArray());
     if (!xml.readNextStartElement()) {
-        throw Error(QStringLiteral("the live radio configuration is not XML: %1").arg(xml.errorString()));
+        throw Error(Text::tr("the live radio configuration is not XML: %1").arg(xml.errorString()));
     }
     while (xml.readNextStartElement()) {
         const QString name = xml.name().toString();
@@ -155,12 +156,12 @@ LiveConfig ReadLiveConfig(QByteArrayView text) {
         }
     }
     if (xml.hasError()) {
-        throw Error(QStringLiteral("the live radio configuration is not readable XML: %1 (line %2)")
+        throw Error(Text::tr("the live radio configuration is not readable XML: %1 (line %2)")
                         .arg(xml.errorString())
                         .arg(xml.lineNumber()));
     }
     if (config.areas.empty()) {
-        throw Error(QStringLiteral("the live radio configuration lists no area with stations"));
+        throw Error(Text::tr("the live radio configuration lists no area with stations"));
     }
     return config;
 }
@@ -187,7 +188,7 @@ std::string GuideUrl(const QString& pattern, const QMap<QString, QString>& value
 }
 
 std::map<QString, StationNow> ReadNowOnAir(QByteArrayView json) {
-    const QJsonDocument document = ReadJson(json, QStringLiteral("the now-on-air guide"));
+    const QJsonDocument document = ReadJson(json, Text::tr("the now-on-air guide"));
     std::map<QString, StationNow> stations;
     const QJsonObject top = document.object();
     for (auto it = top.begin(); it != top.end(); ++it) {
@@ -218,10 +219,10 @@ std::string DayGuideUrl(const LiveConfig& config, const QString& service, const 
 }
 
 std::vector<LiveEvent> ReadDayGuide(QByteArrayView json, const QString& service) {
-    const QJsonDocument document = ReadJson(json, QStringLiteral("the day guide"));
+    const QJsonDocument document = ReadJson(json, Text::tr("the day guide"));
     const std::optional<QJsonArray> list = PublicationList(document.object(), service);
     if (!list) {
-        throw Error(QStringLiteral("the day guide holds no list of programmes for %1").arg(service));
+        throw Error(Text::tr("the day guide holds no list of programmes for %1").arg(service));
     }
     std::vector<LiveEvent> events;
     for (const QJsonValue& value : *list) {

@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 
 #include "core/Errors.h"
+#include "core/Translation.h"
 
 namespace kanorive {
 namespace {
@@ -20,11 +21,11 @@ QString AbsolutePath(const QString& path) {
 }
 
 [[noreturn]] void ThrowCannotOpen(const QString& path, const QString& reason) {
-    throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(AbsolutePath(path), reason));
+    throw Error(Text::tr("Cannot open file \"%1\". %2").arg(AbsolutePath(path), reason));
 }
 
 [[noreturn]] void ThrowCannotRead(const QString& path, const QString& reason) {
-    throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(AbsolutePath(path), reason));
+    throw Error(Text::tr("Cannot read file \"%1\". %2").arg(AbsolutePath(path), reason));
 }
 
 // Closes the descriptor on every way out.
@@ -49,9 +50,9 @@ QByteArray ReadWholeFile(const QString& path) {
         ThrowCannotOpen(path, qt_error_string(errno));
     }
     if (!S_ISREG(info.st_mode)) {
-        ThrowCannotOpen(path, QStringLiteral("Not a regular file."));
+        ThrowCannotOpen(path, Text::tr("Not a regular file."));
     }
-    const QString tooLarge = QStringLiteral("The file is larger than %1 bytes.").arg(kMaxLocalFileBytes);
+    const QString tooLarge = Text::tr("The file is larger than %1 bytes.").arg(kMaxLocalFileBytes);
     if (info.st_size > kMaxLocalFileBytes) {
         ThrowCannotRead(path, tooLarge);
     }
@@ -109,10 +110,9 @@ QStringList ReadKeywordFile(const QString& path) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
-        throw EncodingError(
-            QStringLiteral("No mapping for the Unicode character exists in the target multi-byte "
-                           "code page: \"%1\" is not UTF-8 text.")
-                .arg(AbsolutePath(path)));
+        throw EncodingError(Text::tr("No mapping for the Unicode character exists in the target multi-byte "
+                                     "code page: \"%1\" is not UTF-8 text.")
+                                .arg(AbsolutePath(path)));
     }
     return SplitLines(text);
 }

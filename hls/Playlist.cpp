@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include "core/Translation.h"
 #include "playback/StreamAddress.h"
 
 namespace kanorive {
@@ -57,20 +58,19 @@ Tag SplitTag(QByteArrayView line) {
 QString UnhandledTag(const Tag& tag) {
     if (tag.name == "#EXT-X-KEY" || tag.name == "#EXT-X-SESSION-KEY") {
         const QByteArray method = Attribute(tag.value, "METHOD");
-        return method == "NONE" ? QString()
-                                : QStringLiteral("encrypted segments (%1)").arg(QLatin1String(method));
+        return method == "NONE" ? QString() : Text::tr("encrypted segments (%1)").arg(QLatin1String(method));
     }
     if (tag.name == "#EXT-X-BYTERANGE") {
-        return QStringLiteral("segments as byte ranges");
+        return Text::tr("segments as byte ranges");
     }
     if (tag.name == "#EXT-X-DISCONTINUITY") {
-        return QStringLiteral("a discontinuity");
+        return Text::tr("a discontinuity");
     }
     if (tag.name == "#EXT-X-MAP") {
-        return QStringLiteral("an initialisation section");
+        return Text::tr("an initialisation section");
     }
     if (tag.name == "#EXT-X-MEDIA" && !Attribute(tag.value, "URI").isEmpty()) {
-        return QStringLiteral("separate renditions");
+        return Text::tr("separate renditions");
     }
     return {};
 }
@@ -94,14 +94,14 @@ public:
         if (playlist_.leftToFfmpeg.isEmpty()) {
             if (playlist_.master) {
                 if (!playlist_.segments.empty()) {
-                    LeaveToFfmpeg(QStringLiteral("a playlist of both variants and segments"));
+                    LeaveToFfmpeg(Text::tr("a playlist of both variants and segments"));
                 } else if (playlist_.variants.empty()) {
-                    LeaveToFfmpeg(QStringLiteral("a master playlist without variants"));
+                    LeaveToFfmpeg(Text::tr("a master playlist without variants"));
                 }
             } else if (playlist_.segments.empty()) {
-                LeaveToFfmpeg(QStringLiteral("a playlist without segments"));
+                LeaveToFfmpeg(Text::tr("a playlist without segments"));
             } else if (!ended_) {
-                LeaveToFfmpeg(QStringLiteral("a playlist that is still growing (no #EXT-X-ENDLIST)"));
+                LeaveToFfmpeg(Text::tr("a playlist that is still growing (no #EXT-X-ENDLIST)"));
             }
         }
         if (!playlist_.leftToFfmpeg.isEmpty()) {
@@ -136,11 +136,11 @@ private:
     void Address(QByteArrayView line) {
         const QUrl url = base_.resolved(QUrl(QString::fromUtf8(line.trimmed()), QUrl::StrictMode));
         if (!url.isValid() || !IsPlayableStreamAddress(url.toString(QUrl::FullyEncoded))) {
-            LeaveToFfmpeg(QStringLiteral("an address that is not http or https"));
+            LeaveToFfmpeg(Text::tr("an address that is not http or https"));
             return;
         }
         if (std::max(playlist_.variants.size(), playlist_.segments.size()) >= size_t(kMaxPlaylistEntries)) {
-            LeaveToFfmpeg(QStringLiteral("more than %1 entries").arg(kMaxPlaylistEntries));
+            LeaveToFfmpeg(Text::tr("more than %1 entries").arg(kMaxPlaylistEntries));
             return;
         }
         if (pendingVariant_) {
@@ -169,7 +169,7 @@ Playlist ReadPlaylist(QByteArrayView text, const QUrl& base) {
         text = text.sliced(3);
     }
     if (!text.startsWith("#EXTM3U")) {
-        reader.LeaveToFfmpeg(QStringLiteral("not an HLS playlist"));
+        reader.LeaveToFfmpeg(Text::tr("not an HLS playlist"));
         return reader.Finish();
     }
     qsizetype at = 0;

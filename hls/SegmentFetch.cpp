@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "core/Errors.h"
+#include "core/Translation.h"
 #include "hls/Playlist.h"
 #include "net/HttpClient.h"
 
@@ -104,12 +105,10 @@ MediaPlaylist ReadMediaPlaylist(const HlsFetchRequest& request) {
             return {{}, {HlsFetch::End::Stopped, {}, {}, false}};
         }
         if (Redirected(failure)) {
-            return {{},
-                    {HlsFetch::End::LeftToFfmpeg, QStringLiteral("the playlist is redirected"), {}, false}};
+            return {{}, {HlsFetch::End::LeftToFfmpeg, Text::tr("the playlist is redirected"), {}, false}};
         }
         if (failure.IsTransfer("CURLE_FILESIZE_EXCEEDED")) {
-            return {{},
-                    {HlsFetch::End::LeftToFfmpeg, QStringLiteral("a playlist larger than 8 MiB"), {}, false}};
+            return {{}, {HlsFetch::End::LeftToFfmpeg, Text::tr("a playlist larger than 8 MiB"), {}, false}};
         }
         if (failure) {
             return {{}, {HlsFetch::End::Failed, failure.Name(), failure, MayPass(failure)}};
@@ -123,7 +122,7 @@ MediaPlaylist ReadMediaPlaylist(const HlsFetchRequest& request) {
         }
         url = ChosenVariant(playlist)->url;
     }
-    return {{}, {HlsFetch::End::LeftToFfmpeg, QStringLiteral("master playlists nested too deep"), {}, false}};
+    return {{}, {HlsFetch::End::LeftToFfmpeg, Text::tr("master playlists nested too deep"), {}, false}};
 }
 
 // The segments fetched by several workers and written in order by the calling thread. Workers run at most a
@@ -196,13 +195,13 @@ private:
                 }
                 if (failed_ && Redirected(failure_)) {
                     return {HlsFetch::End::LeftToFfmpeg,
-                            QStringLiteral("segment %1 is redirected").arg(failedIndex_ + 1),
+                            Text::tr("segment %1 is redirected").arg(failedIndex_ + 1),
                             {},
                             false};
                 }
                 if (failed_) {
                     return {HlsFetch::End::Failed,
-                            QStringLiteral("segment %1 of %2: %3")
+                            Text::tr("segment %1 of %2: %3")
                                 .arg(failedIndex_ + 1)
                                 .arg(segments_.size())
                                 .arg(failure_.Name()),
@@ -216,7 +215,7 @@ private:
             cv_.notify_all();
             if (file.write(body) != body.size()) {
                 return {HlsFetch::End::Failed,
-                        QStringLiteral("cannot write the stream: %1").arg(file.errorString()),
+                        Text::tr("cannot write the stream: %1").arg(file.errorString()),
                         {},
                         true};
             }
@@ -227,7 +226,7 @@ private:
         }
         if (!file.flush()) {
             return {HlsFetch::End::Failed,
-                    QStringLiteral("cannot write the stream: %1").arg(file.errorString()),
+                    Text::tr("cannot write the stream: %1").arg(file.errorString()),
                     {},
                     true};
         }
@@ -258,7 +257,7 @@ HlsFetch FetchHlsStream(const HlsFetchRequest& request) {
     QFile file(request.path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return {HlsFetch::End::Failed,
-                QStringLiteral("cannot write the stream: %1").arg(file.errorString()),
+                Text::tr("cannot write the stream: %1").arg(file.errorString()),
                 {},
                 false};
     }

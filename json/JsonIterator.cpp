@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/Translation.h"
 #include "json/JsonTokenIndex.h"
 
 namespace kanorive {
@@ -355,7 +356,7 @@ QString JsonIterator::Impl::AsString(JsonValueRef here) const {
         case TJsonToken::Float:
         case TJsonToken::Boolean:
             throw ConversionError(
-                QStringLiteral("Invalid class typecast: %1 is not text").arg(DescribeValue(here)));
+                Text::tr("Invalid class typecast: %1 is not text").arg(DescribeValue(here)));
         default:
             return {};
     }
@@ -372,7 +373,7 @@ int32_t JsonIterator::Impl::AsInteger() const {
         case TJsonToken::Float:
         case TJsonToken::Boolean:
             throw ConversionError(
-                QStringLiteral("Invalid class typecast: %1 is not an integer").arg(DescribeValue(Here())));
+                Text::tr("Invalid class typecast: %1 is not an integer").arg(DescribeValue(Here())));
         default:
             return 0;
     }
@@ -382,21 +383,21 @@ QString JsonIterator::Impl::DescribeValue(JsonValueRef here) const {
     QString what;
     switch (index_->Kind(here.value)) {
         case TJsonToken::Integer:
-            what = QStringLiteral("the integer");
+            what = Text::tr("the integer");
             break;
         case TJsonToken::Float:
-            what = QStringLiteral("the number");
+            what = Text::tr("the number");
             break;
         case TJsonToken::Boolean:
-            what = QStringLiteral("the Boolean");
+            what = Text::tr("the Boolean");
             break;
         default:
-            what = QStringLiteral("the string");
+            what = Text::tr("the string");
             break;
     }
     what += u' ' + index_->Literal(here.value, 40);
     if (here.key != kNoToken) {
-        what += QStringLiteral(" of \"%1\"").arg(index_->DecodeString(here.key));
+        what = Text::tr("%1 of \"%2\"").arg(what, index_->DecodeString(here.key));
     }
     return what;
 }

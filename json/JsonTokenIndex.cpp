@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include "core/Errors.h"
+#include "core/Translation.h"
 
 namespace kanorive::json {
 namespace {
@@ -54,7 +55,7 @@ bool TokenIndex::ReadOn(uint32_t index) {
     if (!tokenizer_) {
         if (text_.size() > kMaxTextLength) {
             faultIndex_ = 0;
-            faultMessage_ = QStringLiteral("The text is too large to read. Path '', line 1, position 1.");
+            faultMessage_ = Text::tr("The text is too large to read. Path '', line 1, position 1.");
             return false;
         }
         // Generous: the catalogue's documents have a token per 17 bytes or so, and the reserve's pages that
@@ -89,19 +90,18 @@ void TokenIndex::RecordFault(const Tokenizer::Fault& fault) {
     bool showFound = false;
     QString what = FaultDescription(fault.code, &showFound);
     if (showFound) {
-        what += QStringLiteral(" (found %1)").arg(DescribeCharAt(fault.offset));
+        what += Text::tr(" (found %1)").arg(DescribeCharAt(fault.offset));
     }
     const std::string_view text(text_.constData(), size_t(text_.size()));
     const qsizetype before = Utf16Length(text.substr(0, std::min(fault.offset, text.size())));
     const qsizetype position = fault.offset < text.size() ? before + 1 : before;
-    faultMessage_ = QStringLiteral("%1. Path '%2', line 1, position %3.")
-                        .arg(what, PathAtFault(fault.open))
-                        .arg(position);
+    faultMessage_ =
+        Text::tr("%1. Path '%2', line 1, position %3.").arg(what, PathAtFault(fault.open)).arg(position);
 }
 
 QString TokenIndex::DescribeCharAt(size_t offset) const {
     if (qsizetype(offset) >= text_.size()) {
-        return QStringLiteral("the end of the text");
+        return Text::tr("the end of the text");
     }
     const qsizetype length = std::min(Utf8Length(static_cast<unsigned char>(text_[qsizetype(offset)])),
                                       text_.size() - qsizetype(offset));

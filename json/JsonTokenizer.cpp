@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/Translation.h"
+
 namespace kanorive::json {
 
 bool IsPlainText(const char* from, const char* closing, bool asciiOnly) {
@@ -190,42 +192,42 @@ QString FaultDescription(rapidjson::ParseErrorCode code, bool* showFound) {
     switch (code) {
         case rapidjson::kParseErrorDocumentEmpty:
         case rapidjson::kParseErrorValueInvalid:
-            return QStringLiteral("Invalid value");
+            return Text::tr("Invalid value");
         case rapidjson::kParseErrorDocumentRootNotSingular:
-            return QStringLiteral("Unexpected content after the end of the document");
+            return Text::tr("Unexpected content after the end of the document");
         case rapidjson::kParseErrorObjectMissName:
-            return QStringLiteral("Expected a member name in double quotes");
+            return Text::tr("Expected a member name in double quotes");
         case rapidjson::kParseErrorObjectMissColon:
-            return QStringLiteral("Expected ':' after a member name");
+            return Text::tr("Expected ':' after a member name");
         case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
-            return QStringLiteral("Expected ',' or '}' after a member value");
+            return Text::tr("Expected ',' or '}' after a member value");
         case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
-            return QStringLiteral("Expected ',' or ']' after an array element");
+            return Text::tr("Expected ',' or ']' after an array element");
         case rapidjson::kParseErrorStringMissQuotationMark:
-            return QStringLiteral("Unterminated string");
+            return Text::tr("Unterminated string");
         case rapidjson::kParseErrorStringEscapeInvalid:
-            return QStringLiteral("Invalid escape or control character in a string");
+            return Text::tr("Invalid escape or control character in a string");
         default:
             break;
     }
     *showFound = false;
     switch (code) {
         case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
-            return QStringLiteral("Invalid \\u escape in a string");
+            return Text::tr("Invalid \\u escape in a string");
         case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
-            return QStringLiteral("Invalid surrogate pair in a string");
+            return Text::tr("Invalid surrogate pair in a string");
         case rapidjson::kParseErrorStringInvalidEncoding:
-            return QStringLiteral("Invalid encoding in a string");
+            return Text::tr("Invalid encoding in a string");
         case rapidjson::kParseErrorNumberTooBig:
-            return QStringLiteral("Number too big");
+            return Text::tr("Number too big");
         case rapidjson::kParseErrorNumberMissFraction:
-            return QStringLiteral("Missing digits after the decimal point");
+            return Text::tr("Missing digits after the decimal point");
         case rapidjson::kParseErrorNumberMissExponent:
-            return QStringLiteral("Missing digits in the exponent");
+            return Text::tr("Missing digits in the exponent");
         case rapidjson::kParseErrorTermination:
-            return QStringLiteral("Too many values in the document");
+            return Text::tr("Too many values in the document");
         default:
-            return QStringLiteral("Syntax error");
+            return Text::tr("Syntax error");
     }
 }
 

@@ -10,6 +10,7 @@
 #endif
 
 #include "core/Errors.h"
+#include "core/Translation.h"
 
 namespace kanorive {
 namespace {
@@ -182,7 +183,7 @@ QByteArray TextDecoder::Finish() {
     }
     if (errorOffset_ >= 0) {
         throw EncodingError(
-            QStringLiteral("The answer is not valid UTF-8 (byte %1 of %2)").arg(errorOffset_).arg(offset_));
+            Text::tr("The answer is not valid UTF-8 (byte %1 of %2)").arg(errorOffset_).arg(offset_));
     }
     text_.truncate(length_);
     // A body of many line ends, or a length announced too long, leaves much of the reservation unused.

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include "core/Translation.h"
 #include "playback/Commands.h"
 #include "playback/StreamAddress.h"
 
@@ -49,12 +50,12 @@ bool LowOnSpace(const QString& folder) {
 
 QString DescribeFailure(const LaunchResult& launch) {
     if (!launch.started) {
-        return QStringLiteral("ffmpeg could not be started");
+        return Text::tr("ffmpeg could not be started");
     }
     if (launch.signal != 0) {
-        return QStringLiteral("ffmpeg was ended by signal %1").arg(launch.signal);
+        return Text::tr("ffmpeg was ended by signal %1").arg(launch.signal);
     }
-    return QStringLiteral("ffmpeg ended with exit status %1").arg(launch.exitStatus);
+    return Text::tr("ffmpeg ended with exit status %1").arg(launch.exitStatus);
 }
 
 }  // namespace
@@ -99,25 +100,25 @@ void RemoveStaleRecordings(const QString& folder, const QDateTime& before) {
 QString IncompleteMp4Failure(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("the recording cannot be read: %1").arg(file.errorString());
+        return Text::tr("the recording cannot be read: %1").arg(file.errorString());
     }
     const qint64 fileSize = file.size();
     qint64 at = 0;
     bool index = false;
     while (at < fileSize) {
         if (!file.seek(at)) {
-            return QStringLiteral("the recording cannot be read: %1").arg(file.errorString());
+            return Text::tr("the recording cannot be read: %1").arg(file.errorString());
         }
         const QByteArray header = file.read(16);
         if (header.size() < 8) {
-            return QStringLiteral("the recording is cut short");
+            return Text::tr("the recording is cut short");
         }
         const auto byte = [&header](int i) { return static_cast<quint64>(static_cast<uchar>(header.at(i))); };
         quint64 size = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
         const QByteArray type = header.mid(4, 4);
         if (size == 1) {
             if (header.size() < 16) {
-                return QStringLiteral("the recording is cut short");
+                return Text::tr("the recording is cut short");
             }
             size = 0;
             for (int i = 8; i < 16; ++i) {
@@ -127,12 +128,12 @@ QString IncompleteMp4Failure(const QString& path) {
             size = static_cast<quint64>(fileSize - at);  // a box that runs to the end
         }
         if (size < 8 || size > static_cast<quint64>(fileSize - at)) {
-            return QStringLiteral("the recording is cut short");
+            return Text::tr("the recording is cut short");
         }
         index = index || type == "moov";
         at += static_cast<qint64>(size);
     }
-    return index ? QString() : QStringLiteral("the recording has no index");
+    return index ? QString() : Text::tr("the recording has no index");
 }
 
 QStringList RecordingArguments(const RecordingRequest& request, const QString& outputPath,
@@ -179,14 +180,14 @@ bool FetchAhead(const RecordingRequest& request, const QString& folder, std::opt
     if (fetched->path.isEmpty()) {
         outcome.refused = true;
         outcome.failure =
-            QStringLiteral("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(fetched->error));
+            Text::tr("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(fetched->error));
         return false;
     }
     const StreamFetch fetch = request.fetchStream(fetched->path);
     if (fetch.end == StreamFetch::End::Failed) {
         // Checked while the part fetched still takes its room.
         const bool full = LowOnSpace(folder);
-        outcome.failure = full ? QStringLiteral("no space left on %1").arg(folder) : fetch.failure;
+        outcome.failure = full ? Text::tr("no space left on %1").arg(folder) : fetch.failure;
         outcome.worthRetrying = !full && fetch.worthRetrying;
         return false;
     }
@@ -214,7 +215,7 @@ void CheckWritten(const RecordingRequest& request, const QString& temporaryPath,
         // ffmpeg's output cut short on a full disk looks like any other failure; the free space tells, while
         // the unfinished file still takes its room.
         if (outcome.launch.started && LowOnSpace(folder)) {
-            outcome.failure = QStringLiteral("no space left on %1").arg(folder);
+            outcome.failure = Text::tr("no space left on %1").arg(folder);
         } else {
             outcome.worthRetrying = outcome.launch.started;
         }
@@ -227,7 +228,7 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
     RecordingOutcome outcome;
     if (!IsPlayableStreamAddress(request.url)) {
         outcome.refused = true;
-        outcome.failure = QStringLiteral("no playable stream address");
+        outcome.failure = Text::tr("no playable stream address");
         return outcome;
     }
     const QFileInfo target(request.targetPath);
@@ -236,7 +237,7 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
     if (temporary.path.isEmpty()) {
         outcome.refused = true;
         outcome.failure =
-            QStringLiteral("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(temporary.error));
+            Text::tr("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(temporary.error));
         return outcome;
     }
     std::optional<TemporaryFile> fetched;
@@ -257,7 +258,7 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
     const QByteArray from = QFile::encodeName(temporary.path);
     const QByteArray to = QFile::encodeName(target.absoluteFilePath());
     if (::rename(from.constData(), to.constData()) != 0) {
-        outcome.failure = QStringLiteral("cannot rename the recording to \"%1\": %2")
+        outcome.failure = Text::tr("cannot rename the recording to \"%1\": %2")
                               .arg(target.absoluteFilePath(), qt_error_string(errno));
         return outcome;
     }

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "core/Translation.h"
+
 namespace kanorive {
 
 bool IsPlayableStreamAddress(const QString& url) {
@@ -21,7 +23,7 @@ bool IsPlayableStreamAddress(const QString& url) {
 }
 
 QString NoPlayableStreamMessage(const QString& title) {
-    return QStringLiteral("\"%1\" has no playable stream address.").arg(title);
+    return Text::tr("\"%1\" has no playable stream address.").arg(title);
 }
 
 }  // namespace kanorive

@@ -6,6 +6,7 @@
 
 #include "catalogue/Live.h"
 #include "core/Errors.h"
+#include "core/Translation.h"
 #include "playback/Commands.h"
 #include "playback/Launch.h"
 #include "playback/StreamAddress.h"
@@ -56,12 +57,12 @@ std::vector<LiveEvent> StationProgrammes(Catalogue& catalogue, const LiveConfig&
     std::vector<LiveEvent> events;
     bool fallBack = false;
     for (const QString& date : dates) {
-        const QString what = QStringLiteral("the day guide of %1 for %2").arg(station.name, date);
+        const QString what = Text::tr("the day guide of %1 for %2").arg(station.name, date);
         try {
             const std::string url =
                 DayGuideUrl(config, station.service, area.areaKey, date, catalogue.settings);
             if (url.empty()) {
-                throw Error(what + QStringLiteral(": the configuration gives no usable address"));
+                throw Error(Text::tr("%1: the configuration gives no usable address").arg(what));
             }
             const QByteArray body = FetchBody(catalogue, url, what, retries);  // its failure names `what`
             std::vector<LiveEvent> day;
@@ -72,7 +73,7 @@ std::vector<LiveEvent> StationProgrammes(Catalogue& catalogue, const LiveConfig&
             }
             std::move(day.begin(), day.end(), std::back_inserter(events));
         } catch (const Error& e) {
-            WarnOnStderr(e.Message() + QStringLiteral("; going by what is on air now and next"));
+            WarnOnStderr(Text::tr("%1; going by what is on air now and next").arg(e.Message()));
             fallBack = true;
         }
     }
@@ -103,7 +104,7 @@ const LiveArea& ChosenArea(const LiveConfig& config, const RecorderOptions& opti
                                                     : QString::fromLatin1(kDefaultLiveArea);
     const LiveArea* area = config.Area(name);
     if (!area) {
-        throw UsageError(QStringLiteral("There is no live radio area \"%1\"; the areas are %2")
+        throw UsageError(Text::tr("There is no live radio area \"%1\"; the areas are %2")
                              .arg(name, config.AreaNames().join(QStringLiteral(", "))));
     }
     return *area;
@@ -111,7 +112,7 @@ const LiveArea& ChosenArea(const LiveConfig& config, const RecorderOptions& opti
 
 LiveConfig FetchLiveConfig(Catalogue& catalogue, int retries) {
     return ReadLiveConfig(FetchBody(catalogue, LiveConfigUrl(catalogue.settings),
-                                    QStringLiteral("the live radio configuration"), retries));
+                                    Text::tr("the live radio configuration"), retries));
 }
 
 // The now-on-air guide of the area; without one (told on standard error) nothing is known to be on air.
@@ -121,9 +122,9 @@ std::map<QString, StationNow> FetchNowOnAir(Catalogue& catalogue, const LiveConf
         GuideUrl(config.nowOnAirTemplate, {{QStringLiteral("area"), area.areaKey}}, catalogue.settings);
     try {
         if (url.empty()) {
-            throw Error(QStringLiteral("the configuration gives no usable now-on-air address"));
+            throw Error(Text::tr("the configuration gives no usable now-on-air address"));
         }
-        return ReadNowOnAir(FetchBody(catalogue, url, QStringLiteral("the now-on-air guide"), retries));
+        return ReadNowOnAir(FetchBody(catalogue, url, Text::tr("the now-on-air guide"), retries));
     } catch (const Error& e) {
         WarnOnStderr(e.Message());
     }
@@ -175,7 +176,7 @@ int LivePlayCommand(const RecorderOptions& options, Catalogue& catalogue) {
                              FFplayArguments(QString(), station.streamUrl, catalogue.settings.caFile),
                          hooks);
     if (!result.started) {
-        throw Error(QStringLiteral("ffplay could not be started"));
+        throw Error(Text::tr("ffplay could not be started"));
     }
     if (const int signalNumber = StopSignal()) {
         return 128 + signalNumber;

@@ -19,6 +19,7 @@
 
 #include "catalogue/KeywordMatch.h"
 #include "core/Errors.h"
+#include "core/Translation.h"
 #include "playback/Commands.h"
 #include "playback/Launch.h"
 #include "playback/Recording.h"
@@ -168,7 +169,7 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RecorderOptions& option
                              const QString& caFile, const QString& path, size_t slot) {
     QFile whole(path);
     if (!whole.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        return {StreamFetch::End::Failed, QStringLiteral("cannot write the stream: ") + whole.errorString(),
+        return {StreamFetch::End::Failed, Text::tr("cannot write the stream: %1").arg(whole.errorString()),
                 false};
     }
     // The parts are appended only as each ends, so the whole file is touched meanwhile: another run writing
@@ -188,7 +189,7 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RecorderOptions& option
         }
         if (opened > 0) {
             if (options.verbose) {
-                WarnOnStderr(QStringLiteral("the stream of %1 broke off after %2 s; opening it again")
+                WarnOnStderr(Text::tr("the stream of %1 broke off after %2 s; opening it again")
                                  .arg(plan.station->name)
                                  .arg(qRound(seconds)));
             }
@@ -196,15 +197,14 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RecorderOptions& option
         }
         const TemporaryFile part(QFileInfo(path).absolutePath(), u".ts");
         if (part.path.isEmpty()) {
-            return {StreamFetch::End::Failed, QStringLiteral("cannot make a file beside the recording"),
-                    false};
+            return {StreamFetch::End::Failed, Text::tr("cannot make a file beside the recording"), false};
         }
         const auto [written, toTheEnd] =
             RecordPart(plan, options, ffmpeg, caFile, part.path, opened > 0, slot, touch);
         seconds += written;
         if (!Append(whole, part.path)) {
             return {StreamFetch::End::Failed,
-                    QStringLiteral("cannot write the stream: ") + whole.errorString(), true};
+                    Text::tr("cannot write the stream: %1").arg(whole.errorString()), true};
         }
         if (toTheEnd) {
             break;  // as planned, or the stream stopped coming: what there is is judged by its length
@@ -212,10 +212,10 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RecorderOptions& option
     }
     if (Stopping()) {
         return {StreamFetch::End::Failed,
-                QStringLiteral("stopped after %1 s of %2 s").arg(qRound(seconds)).arg(plan.seconds), false};
+                Text::tr("stopped after %1 s of %2 s").arg(qRound(seconds)).arg(plan.seconds), false};
     }
     if (whole.size() == 0) {
-        return {StreamFetch::End::Failed, QStringLiteral("nothing came from the stream"), false};
+        return {StreamFetch::End::Failed, Text::tr("nothing came from the stream"), false};
     }
     return {StreamFetch::End::Fetched, {}, false};
 }
@@ -274,7 +274,7 @@ QString RecordPlan(const LivePlan& plan, const RecorderOptions& options, const N
     };
     request.verify = [&](const QString&) -> QString {
         if (double(writtenMicros) < kCompleteShare * 1e6 * plan.seconds) {
-            return QStringLiteral("truncated: %1 s of %2 s")
+            return Text::tr("truncated: %1 s of %2 s")
                 .arg(std::max<qint64>(0, writtenMicros) / 1000000)
                 .arg(plan.seconds);
         }
@@ -323,7 +323,7 @@ const LiveStation& StationNamed(const LiveArea& area, const QString& name) {
         }
         names << station.name;
     }
-    throw UsageError(QStringLiteral("%1 has no live station \"%2\"; its stations are %3")
+    throw UsageError(Text::tr("%1 has no live station \"%2\"; its stations are %3")
                          .arg(area.area, name, names.join(QStringLiteral(", "))));
 }
 
@@ -361,18 +361,16 @@ bool RecordLive(const LivePlan& plan, const RecorderOptions& options, Catalogue&
                 archive.Append(ArchiveEntry{eventId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
                                             path, fields.series, plan.start.Iso(), fields.title});
             } catch (const Error& e) {
-                failure = QStringLiteral("recorded, but not kept in the archive: ") + e.Message();
+                failure = Text::tr("recorded, but not kept in the archive: %1").arg(e.Message());
             }
         }
     }
     if (failure.isEmpty()) {
-        board.Result(
-            QStringLiteral("recorded  %1").arg(PrintableText(QDir(options.outputDir).filePath(shown))),
-            false);
+        board.Result(Text::tr("recorded  %1").arg(PrintableText(QDir(options.outputDir).filePath(shown))),
+                     false);
     } else {
-        board.Result(
-            QStringLiteral("failed    %1: %2").arg(PrintableText(fields.title), PrintableText(failure)),
-            true);
+        board.Result(Text::tr("failed    %1: %2").arg(PrintableText(fields.title), PrintableText(failure)),
+                     true);
     }
     return failure.isEmpty();
 }
@@ -393,7 +391,7 @@ LiveEvent NextMatching(Catalogue& catalogue, const LiveConfig& config, const Liv
             return event;
         }
     }
-    throw Error(QStringLiteral("no programme on %1 matches \"%2\" for the rest of today")
+    throw Error(Text::tr("no programme on %1 matches \"%2\" for the rest of today")
                     .arg(station.name, PrintableText(options.programme)));
 }
 
@@ -428,9 +426,8 @@ int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
         event = NextMatching(catalogue, config, area, station, options);
     } else if (options.untilEnd) {
         if (!guide.present || !guide.present->end) {
-            throw Error(
-                QStringLiteral("the guide does not say when the programme on air on %1 ends; use --for")
-                    .arg(station.name));
+            throw Error(Text::tr("the guide does not say when the programme on air on %1 ends; use --for")
+                            .arg(station.name));
         }
         event = guide.present;
     }
@@ -439,13 +436,13 @@ int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     OpenForRecording(archive);
     ProgressBoard board(false, options.quiet);
     if (event && archive.Contains(event->id)) {
-        board.Result(QStringLiteral("skipped   %1: recorded before").arg(PrintableText(event->name)), false);
+        board.Result(Text::tr("skipped   %1: recorded before").arg(PrintableText(event->name)), false);
         return 0;
     }
     if (event) {
         const LiveWindow window = WindowOf(*event, options);
         if (window.fromMs > QDateTime::currentMSecsSinceEpoch()) {
-            board.Result(QStringLiteral("waiting   %1 %2 %3 (recording from %4)")
+            board.Result(Text::tr("waiting   %1 %2 %3 (recording from %4)")
                              .arg(station.name, SlotText(*event), PrintableText(event->name),
                                   LocalTime{window.fromMs, kJapanOffsetSeconds}.Iso().mid(11, 8)),
                          false);
@@ -457,13 +454,13 @@ int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     bool kept = false;
     if (!Stopping()) {
         if (plan.seconds <= 0) {
-            throw Error(QStringLiteral("the programme on air on %1 has ended").arg(station.name));
+            throw Error(Text::tr("the programme on air on %1 has ended").arg(station.name));
         }
         OutputFolders folders(options.outputDir, runStart);
         kept = RecordLive(plan, options, catalogue, folders, archive, board, 0, event.has_value());
         folders.RemoveEmptyMade();
     } else if (event) {
-        board.Result(QStringLiteral("not started  %1").arg(PrintableText(event->name)), false);
+        board.Result(Text::tr("not started  %1").arg(PrintableText(event->name)), false);
     }
     if (madeOutputFolder) {
         ::rmdir(QFile::encodeName(options.outputDir).constData());

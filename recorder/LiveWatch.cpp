@@ -23,6 +23,7 @@
 
 #include "catalogue/KeywordMatch.h"
 #include "core/Errors.h"
+#include "core/Translation.h"
 #include "recorder/Archive.h"
 #include "recorder/Commands.h"
 #include "recorder/LiveGuide.h"
@@ -162,7 +163,7 @@ private:
             Book(std::make_shared<const LiveConfig>(FetchLiveConfig(catalogue_, options_.retries)), today);
             return true;
         } catch (const Error& e) {  // the configuration, or the area gone from it
-            board_.Warn(e.Message() + QStringLiteral("; trying again in a minute"));
+            board_.Warn(Text::tr("%1; trying again in a minute").arg(e.Message()));
             return false;
         }
     }
@@ -192,7 +193,7 @@ private:
                 bookings_.emplace(event.id,
                                   Booking{config, &area, &station, stationName, event, window, false});
                 board_.Result(
-                    QStringLiteral("booked    %1 %2 %3")
+                    Text::tr("booked    %1 %2 %3")
                         .arg(station.name,
                              LocalTime{event.start->instantMs, kJapanOffsetSeconds}.DateHourMinute().left(10),
                              PrintableText(SlotText(event))),
@@ -263,8 +264,7 @@ private:
         const QString name = PrintableText(booking.event.name);
         const EventClaim claim(archive_.Path(), booking.event.id);
         if (!claim.Held()) {
-            board_.Result(QStringLiteral("skipped   %1: another kanorive-rec is recording it").arg(name),
-                          false);
+            board_.Result(Text::tr("skipped   %1: another kanorive-rec is recording it").arg(name), false);
             return;
         }
         try {
@@ -273,23 +273,22 @@ private:
             board_.Warn(e.Message());
         }
         if (archive_.Contains(booking.event.id)) {
-            board_.Result(QStringLiteral("skipped   %1: recorded before").arg(name), false);
+            board_.Result(Text::tr("skipped   %1: recorded before").arg(name), false);
             return;
         }
         const std::optional<size_t> slot = slots_.Take();
         if (!slot) {
-            board_.Result(QStringLiteral("failed    %1: %2 recordings run already").arg(name).arg(kMaxJobs),
-                          true);
+            board_.Result(Text::tr("failed    %1: %2 recordings run already").arg(name).arg(kMaxJobs), true);
             return;
         }
         try {
             Catalogue own(catalogue_.settings);  // an HTTP client of its own for the cover art
             const LivePlan plan =
                 PlanForEvent(*booking.area, *booking.station, booking.stationName, booking.event, options_);
-            board_.Result(QStringLiteral("recording %1 %2").arg(booking.station->name, name), false);
+            board_.Result(Text::tr("recording %1 %2").arg(booking.station->name, name), false);
             RecordLive(plan, options_, own, folders_, archive_, board_, *slot, true);
         } catch (const std::exception& e) {
-            board_.Result(QStringLiteral("failed    %1: %2").arg(name, QString::fromUtf8(e.what())), true);
+            board_.Result(Text::tr("failed    %1: %2").arg(name, QString::fromUtf8(e.what())), true);
         }
         slots_.Give(*slot);
     }
@@ -327,7 +326,7 @@ int LiveWatchCommand(const RecorderOptions& options, Catalogue& catalogue) {
     for (const LiveStation& station : area.stations) {
         stations << station.name;
     }
-    board.Result(QStringLiteral("watching  %1 (%2) for %3")
+    board.Result(Text::tr("watching  %1 (%2) for %3")
                      .arg(area.area, stations.join(QStringLiteral(", ")),
                           PrintableText(patterns.join(QStringLiteral(" | ")))),
                  false);

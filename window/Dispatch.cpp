@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include "core/Translation.h"
 #include "playback/Commands.h"
 #include "playback/Launch.h"
 #include "playback/Recording.h"
@@ -115,13 +116,11 @@ std::shared_ptr<UiLink> LinkTo(QObject* context) {
 
 void NotifyRecordingEnd(PlaybackView& view, const RecordingOutcome& outcome, const QString& title) {
     if (outcome.kept) {
-        view.NotifyDesktop(QStringLiteral("Recorded: %1").arg(title),
-                           QFileInfo(outcome.path).absoluteFilePath());
+        view.NotifyDesktop(Text::tr("Recorded: %1").arg(title), QFileInfo(outcome.path).absoluteFilePath());
     } else if (!outcome.refused && !outcome.launch.started) {
-        view.NotifyDesktop(QStringLiteral("Not recorded: %1").arg(title),
-                           QStringLiteral("ffmpeg could not be started."));
+        view.NotifyDesktop(Text::tr("Not recorded: %1").arg(title), Text::tr("ffmpeg could not be started."));
     } else {
-        view.NotifyDesktop(QStringLiteral("Recording failed: %1").arg(title), outcome.failure);
+        view.NotifyDesktop(Text::tr("Recording failed: %1").arg(title), outcome.failure);
     }
 }
 
@@ -130,10 +129,9 @@ void ShowRecordingEnd(PlaybackView& view, const RecordingOutcome& outcome, const
     if (!outcome.refused && !outcome.launch.started) {
         // Fixed text: "exec error" is the message users know for a program that could not start.
         view.ShowMessage(QStringLiteral("exec error"));
-        view.ShowMessage(
-            QStringLiteral("Recording \"%1\" was not made: ffmpeg could not be started.").arg(title));
+        view.ShowMessage(Text::tr("Recording \"%1\" was not made: ffmpeg could not be started.").arg(title));
     } else if (!outcome.kept) {
-        view.ShowMessage(QStringLiteral("Recording \"%1\" failed: %2.").arg(title, outcome.failure));
+        view.ShowMessage(Text::tr("Recording \"%1\" failed: %2.").arg(title, outcome.failure));
     }
     // Other recordings keep the indicators on; this one counts as running until its end has been shown.
     if (RunningRecordings() > 1) {
@@ -208,11 +206,11 @@ void StartRecording(PlaybackState& state, PlaybackView& view) {
     FollowFFmpeg(request.hooks, stopped);
     // However ffmpeg ended after its SIGTERM, what it wrote is not the whole programme.
     request.verify = [stopped](const QString&) {
-        return stopped->load() ? QStringLiteral("the recording was stopped as Kanorive ended") : QString();
+        return stopped->load() ? Text::tr("the recording was stopped as Kanorive ended") : QString();
     };
     // ffmpeg writes a temporary file beside the target first; its name is only known on the thread.
     state.FFmpegArgs = RecordingArguments(request, request.targetPath);
-    view.SetRecordingStatus(QStringLiteral("Start"));
+    view.SetRecordingStatus(Text::tr("Start"));
     view.SetBusy(true);
 
     auto ticket = std::make_shared<RecordingTicket>();
@@ -222,7 +220,7 @@ void StartRecording(PlaybackState& state, PlaybackView& view) {
         if (Ending()) {
             // Asked for just before the program began to end; the rest is refused when ffmpeg starts.
             result.refused = true;
-            result.failure = QStringLiteral("Kanorive is ending");
+            result.failure = Text::tr("Kanorive is ending");
         } else {
             result = RecordStream(request);
         }

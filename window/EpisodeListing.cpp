@@ -9,6 +9,7 @@
 #include "catalogue/Fetch.h"
 #include "catalogue/MemberNames.h"
 #include "core/Errors.h"
+#include "core/Translation.h"
 #include "json/RecordWalk.h"
 
 namespace kanorive {
@@ -16,11 +17,11 @@ namespace kanorive {
 void OpenSelectedCorner(CatalogueState& state, HttpClient& http, CatalogueView& view) {
     const int item = view.SelectedCorner();
     if (item < 0 || item >= view.CornerCount()) {
-        throw ListIndexError(QStringLiteral("List index out of bounds (%1)").arg(item));
+        throw ListIndexError(Text::tr("List index out of bounds (%1)").arg(item));
     }
     const int ref = view.CornerRefOf(item);
     if (ref < 0 || static_cast<size_t>(ref) >= state.CornerRefs.size()) {
-        throw ListIndexError(QStringLiteral("Corner reference out of bounds (%1)").arg(ref));
+        throw ListIndexError(Text::tr("Corner reference out of bounds (%1)").arg(ref));
     }
     const CornerRef corner = state.CornerRefs[static_cast<size_t>(ref)];
 

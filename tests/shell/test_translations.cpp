@@ -6,14 +6,22 @@
 #include <set>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
+#include <QLocale>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QXmlStreamReader>
 
+#include "app/Unit1.h"
+#include "core/Translation.h"
 #include "support/CaseName.h"
+#include "support/ShellFixture.h"
 
 using namespace Qt::StringLiterals;
 using ::testing::HasSubstr;
@@ -133,6 +141,59 @@ INSTANTIATE_TEST_SUITE_P(
                           "TheCLocale", {u"LANG=ja_JP.UTF-8"_s, u"LC_ALL=C.UTF-8"_s}, "Unknown command"},
                       LocaleCase{"English", {u"LANG=en_US.UTF-8"_s}, "Unknown command"},
                       LocaleCase{"NoLocaleAtAll", {}, "Unknown command"}),
+    test::CaseName());
+
+// The locale and the translation it picks, for one test in this process; the C locale and no translation
+// after.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(const QLocale& locale) {
+        QLocale::setDefault(locale);
+        InstallTranslation();
+    }
+    ~ScopedLanguage() {
+        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+        QLocale::setDefault(QLocale::c());
+    }
+    ScopedLanguage(const ScopedLanguage&) = delete;
+    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+};
+
+struct WindowLanguageCase {
+    const char* name;
+    QLocale locale;
+    const char* button;
+    const char* message;  // part of the box shown for an episode without a stream address
+};
+
+class WindowLanguage : public ::testing::TestWithParam<WindowLanguageCase> {};
+
+TEST_P(WindowLanguage, IsTheLocalesWhereOneIsKeptElseAsWritten) {
+    const test::ScopedWorkingDir dir;
+    const test::MessageCapture messages;
+    const ScopedLanguage language(GetParam().locale);
+    ResetState();
+    TForm1 form;
+    EXPECT_EQ(form.Filter->text(), QString::fromUtf8(GetParam().button));
+
+    State().EpisodeTitles = {u"ニュースで英語術"_s};
+    State().EpisodeStreamURLs = {QString()};
+    form.AddEpisode(u"ニュースで英語術"_s, 0);
+    form.ListBox1->setCurrentRow(0);
+    Q_EMIT form.ListBox1->itemDoubleClicked(form.ListBox1->item(0));
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_THAT(messages.messages().first().toStdString(), HasSubstr(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowLanguage,
+    ::testing::Values(WindowLanguageCase{"Japanese", QLocale(QLocale::Japanese, QLocale::Japan), "検索",
+                                         "再生できるストリームのアドレスがありません"},
+                      WindowLanguageCase{"TheCLocale", QLocale::c(), "Search",
+                                         "has no playable stream address"}),
     test::CaseName());
 
 }  // namespace
