@@ -1,6 +1,7 @@
 // Whole stories through the real window against the demo catalogue, with real ffmpeg, ffplay and libvlc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -8,9 +9,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -88,6 +92,13 @@ protected:
         ASSERT_EQ(list->currentIndex().row(), row);
     }
 
+    // How long the demo's audio at `streamUrl` lasts, by ffprobe.
+    static double ServedSeconds(const QString& streamUrl) {
+        const test::ProbeResult probe = test::Probe(streamUrl);
+        EXPECT_TRUE(probe.ok) << probe.errorText.toStdString();
+        return probe.durationSeconds;
+    }
+
     static bool IsStreamOf(const RequestRecord& request, const QString& streamUrl) {
         const QString path = streamUrl.section(u'/', 3);  // after "http://host:port/"
         return request.path == u'/' + path;
@@ -108,17 +119,20 @@ TEST_F(Story, KeysFileKeywordFindsOneCornerWhichOpensAndPlaysInVlcUntilStop) {
     ASSERT_EQ(form->ListBox1->count(), 2);
     EXPECT_EQ(form->ListBox1->currentRow(), 1) << "AutoPlay starts the last line";
     EXPECT_TRUE(form->Timer1->isActive());
-    EXPECT_EQ(form->ProgressBar1->maximum(), 3300);
 
     const QString streamUrl = State().CurStreamURL;
     EXPECT_TRUE(streamUrl.startsWith(Demo().streamsBase())) << streamUrl.toStdString();
     EXPECT_TRUE(
         Demo().waitForStreamRequest([&](const RequestRecord& r) { return IsStreamOf(r, streamUrl); }, 20000))
         << "VLC did not fetch " << streamUrl.toStdString();
+    // The demo's content ids last as long as its audio: a few seconds.
+    const int length = form->ProgressBar1->maximum();
+    EXPECT_NEAR(length, ServedSeconds(streamUrl), 1.0);
+    ASSERT_GE(length, 3);
 
-    QTRY_COMPARE_WITH_TIMEOUT(form->Label2->text(), u"3298"_s, 5000);
-    EXPECT_EQ(form->Label4->text(), u"54"_s);
-    EXPECT_EQ(form->Label5->text(), u"58"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(form->Label2->text(), QString::number(length - 2), 5000);
+    EXPECT_TRUE(form->Label4->text().isEmpty()) << "no minutes under a minute";
+    EXPECT_EQ(form->Label5->text(), QString::number(length - 2));
     EXPECT_EQ(form->ProgressBar1->value(), 2);
 
     QTest::mouseClick(form->Button2, Qt::LeftButton);
@@ -180,7 +194,7 @@ TEST_F(Story, FFplayPlaysAndTheWindowWaitsUntilItEnds) {
     ender.Finish();
     EXPECT_TRUE(ender.readySeen()) << "ffplay did not fetch " << streamUrl.toStdString();
     EXPECT_FALSE(ender.launches().empty()) << "ffplay was not started";
-    EXPECT_EQ(form->Label2->text(), u"21300"_s);
+    EXPECT_NEAR(form->Label2->text().toInt(), ServedSeconds(streamUrl), 1.0);
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
@@ -204,6 +218,34 @@ TEST_F(Story, EveryCornerOfTheDemoCatalogueOpensAndListsEpisodesWhoseAudioIsServ
             EXPECT_TRUE(QFile::exists(streams + url.mid(Demo().streamsBase().size())))
                 << corner.toStdString() << ": no audio for " << url.toStdString();
         }
+    }
+}
+
+// The README's recorder section, tried on the demo: every episode of a corner recorded, with its cover art.
+TEST(RecorderStory, RecordsEveryEpisodeOfADemoCornerWhole) {
+    const ScopedWorkingDir dir;
+    QProcess recorder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"KANORIVE_API_HOST"_s, Demo().apiHost());
+    environment.insert(u"KANORIVE_CA_FILE"_s, Demo().caFile());
+    recorder.setProcessEnvironment(environment);
+    recorder.start(QStringLiteral(KANORIVE_REC_EXECUTABLE),
+                   {u"record"_s, u"ラジオ英会話"_s, u"-o"_s, dir.path(), u"--no-archive"_s});
+    ASSERT_TRUE(recorder.waitForFinished(120000));
+    const QString out = QString::fromUtf8(recorder.readAllStandardOutput());
+    EXPECT_EQ(recorder.exitCode(), 0) << out.toStdString() << recorder.readAllStandardError().toStdString();
+
+    const QStringList files = QDir(dir.filePath(u"ラジオ英会話"_s)).entryList({u"*.m4a"_s}, QDir::Files);
+    ASSERT_EQ(files.size(), 5) << out.toStdString();
+    for (const QString& file : files) {
+        const QJsonObject probe = test::ProbeJson(dir.filePath(u"ラジオ英会話/"_s + file));
+        const QJsonArray streams = probe.value(u"streams"_s).toArray();
+        EXPECT_TRUE(std::any_of(streams.begin(), streams.end(),
+                                [](const QJsonValue& stream) {
+                                    return stream[u"disposition"_s][u"attached_pic"_s].toInt() == 1;
+                                }))
+            << file.toStdString() << " has no cover art";
+        EXPECT_GT(probe.value(u"format"_s)[u"duration"_s].toString().toDouble(), 2.0) << file.toStdString();
     }
 }
 
