@@ -155,6 +155,7 @@ TEST_F(PackageTest, InstallsTheProgramItsDesktopEntryAndIconsWhereDesktopsLookFo
         QStringLiteral("usr/share/icons/hicolor/48x48/apps/kanorive.png"),
         QStringLiteral("usr/share/icons/hicolor/scalable/apps/kanorive.svg"),
         QStringLiteral("usr/share/man/man1/kanorive-rec.1.gz"),
+        QStringLiteral("usr/share/man/man1/kanorive.1.gz"),
     };
     const ToolRun listing =
         RunTool(QStringLiteral("find"), {package_->root, QStringLiteral("-type"), QStringLiteral("f"),
@@ -381,6 +382,55 @@ TEST_F(PackageTest, PackagedRecorderRunsAndTheDailyServiceStartsIt) {
     QFile service(Installed(QStringLiteral("usr/lib/systemd/user/kanorive-rec.service")));
     ASSERT_TRUE(service.open(QIODevice::ReadOnly));
     EXPECT_TRUE(service.readAll().contains("\nExecStart=kanorive-rec record "));
+}
+
+// What a user types to learn about the window, where no display is: on a server, over ssh.
+TEST_F(PackageTest, PackagedWindowAnswersHelpAndVersionWithoutADisplay) {
+    const struct {
+        const char* option;
+        const char* firstLine;
+    } cases[] = {
+        {"--version", "kanorive " KANORIVE_VERSION},
+        {"--help", "Usage: kanorive [--help | --version]"},
+        {"-h", "Usage: kanorive [--help | --version]"},
+    };
+    for (const auto& c : cases) {
+        QProcess window;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            environment.remove(QLatin1String(name));
+        }
+        window.setProcessEnvironment(environment);
+        window.start(Installed(QStringLiteral("usr/bin/kanorive")), {QLatin1String(c.option)});
+        ASSERT_TRUE(window.waitForFinished(30000)) << c.option;
+        EXPECT_EQ(window.exitStatus(), QProcess::NormalExit) << c.option;
+        EXPECT_EQ(window.exitCode(), 0) << c.option;
+        EXPECT_EQ(QString::fromUtf8(window.readAllStandardOutput()).section(u'\n', 0, 0),
+                  QLatin1String(c.firstLine));
+        EXPECT_TRUE(window.readAllStandardError().isEmpty()) << c.option;
+    }
+}
+
+// A man page's SEE ALSO leads to pages that are there: the package's own or those of the packages it depends
+// on.
+TEST_F(PackageTest, EveryManPageItsSeeAlsoNamesExists) {
+    const QString manDir = Installed(QStringLiteral("usr/share/man/man1"));
+    const QStringList pages = QDir(manDir).entryList({QStringLiteral("*.1.gz")}, QDir::Files);
+    ASSERT_EQ(pages.size(), 2);
+    const QRegularExpression reference(QStringLiteral("^\\.BR ([A-Za-z0-9_.\\\\-]+) \\(([1-8])\\)"),
+                                       QRegularExpression::MultilineOption);
+    for (const QString& page : pages) {
+        const ToolRun text = RunTool(QStringLiteral("zcat"), {QDir(manDir).filePath(page)});
+        const QString seeAlso = text.output.section(QStringLiteral(".SH SEE ALSO"), 1);
+        EXPECT_FALSE(seeAlso.isEmpty()) << page.toStdString();
+        for (auto match = reference.globalMatch(seeAlso); match.hasNext();) {
+            const QRegularExpressionMatch named = match.next();
+            const QString file = QStringLiteral("usr/share/man/man%1/%2.%1.gz")
+                                     .arg(named.captured(2), named.captured(1).remove(u'\\'));
+            EXPECT_TRUE(QFileInfo::exists(Installed(file)) || QFileInfo::exists(u'/' + file))
+                << page.toStdString() << " names " << file.toStdString();
+        }
+    }
 }
 
 TEST_F(PackageTest, PackagedProgramStartsAndShowsItsWindow) {

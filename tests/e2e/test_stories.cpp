@@ -13,8 +13,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
-#include <QProgressBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
