@@ -148,6 +148,7 @@ TEST_F(PackageTest, InstallsTheProgramItsDesktopEntryAndIconsWhereDesktopsLookFo
         QStringLiteral("usr/lib/systemd/user/kanorive-rec.service"),
         QStringLiteral("usr/lib/systemd/user/kanorive-rec.timer"),
         QStringLiteral("usr/share/applications/kanorive.desktop"),
+        QStringLiteral("usr/share/bash-completion/completions/kanorive-rec"),
         QStringLiteral("usr/share/doc/kanorive/changelog.gz"),
         QStringLiteral("usr/share/doc/kanorive/copyright"),
         QStringLiteral("usr/share/icons/hicolor/128x128/apps/kanorive.png"),
