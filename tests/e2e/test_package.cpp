@@ -144,9 +144,9 @@ TEST_F(PackageTest, InstallsTheProgramItsDesktopEntryAndIconsWhereDesktopsLookFo
     const QStringList expected = {
         QStringLiteral("usr/bin/kanorive"),
         QStringLiteral("usr/bin/kanorive-rec"),
-        QStringLiteral("usr/lib/kanorive/libkanorive-http.so"),
         QStringLiteral("usr/lib/systemd/user/kanorive-rec.service"),
         QStringLiteral("usr/lib/systemd/user/kanorive-rec.timer"),
+        QStringLiteral("usr/lib/" KANORIVE_LIBRARY_ARCHITECTURE "/kanorive/libkanorive-http.so"),
         QStringLiteral("usr/share/applications/kanorive.desktop"),
         QStringLiteral("usr/share/bash-completion/completions/kanorive-rec"),
         QStringLiteral("usr/share/doc/kanorive/changelog.gz"),
@@ -291,8 +291,8 @@ TEST_F(PackageTest, ControlFieldsDescribeThePackageAndNameEveryRuntimeDependency
 
     // Every library the packaged programs link, and the HTTP library's libcurl, must come from a package it
     // depends on.
-    for (const char* file :
-         {"usr/bin/kanorive", "usr/bin/kanorive-rec", "usr/lib/kanorive/libkanorive-http.so"}) {
+    for (const char* file : {"usr/bin/kanorive", "usr/bin/kanorive-rec",
+                             "usr/lib/" KANORIVE_LIBRARY_ARCHITECTURE "/kanorive/libkanorive-http.so"}) {
         const QString binary = Installed(QLatin1String(file));
         const ToolRun resolved = RunTool(QStringLiteral("ldd"), {binary});
         ASSERT_EQ(resolved.exitCode, 0) << Describe(QStringLiteral("ldd"), resolved).toStdString();
@@ -335,7 +335,8 @@ TEST_F(PackageTest, OnlyThePrivateHttpLibraryLinksLibcurlAndTheProgramsFindIt) {
             EXPECT_FALSE(soname.startsWith(QStringLiteral("libcurl"))) << program;
         }
     }
-    const QString library = Installed(QStringLiteral("usr/lib/kanorive/libkanorive-http.so"));
+    const QString library =
+        Installed(QStringLiteral("usr/lib/" KANORIVE_LIBRARY_ARCHITECTURE "/kanorive/libkanorive-http.so"));
     EXPECT_TRUE(NeededLibraries(library).contains(QStringLiteral("libcurl.so.4")));
     const ToolRun exported =
         RunTool(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
@@ -357,14 +358,15 @@ TEST_F(PackageTest, OnlyThePrivateHttpLibraryLinksLibcurlAndTheProgramsFindIt) {
     EXPECT_TRUE(errors.contains(QStringLiteral("CURLE_COULDNT_CONNECT"))) << errors.toStdString();
 }
 
-TEST_F(PackageTest, LintianFindsNoErrors) {
+// Nothing a packager would fix: no error and no warning (the informational tags stay).
+TEST_F(PackageTest, LintianFindsNoErrorsOrWarnings) {
     const ToolRun lint =
         RunTool(QStringLiteral("lintian"),
                 {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), package_->deb}, 300000);
     ASSERT_TRUE(lint.started) << Describe(QStringLiteral("lintian"), lint).toStdString();
     QStringList errors;
     for (const QString& line : lint.output.split(u'\n')) {
-        if (line.startsWith(u"E: ")) {
+        if (line.startsWith(u"E: ") || line.startsWith(u"W: ")) {
             errors << line;
         }
     }
