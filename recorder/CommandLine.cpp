@@ -385,11 +385,8 @@ QStringList WithoutOverridden(const std::vector<QStringList>& config, const QStr
 }  // namespace
 
 QString DefaultConfigPath() {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty() || QDir::isRelativePath(configHome)) {
-        configHome = QDir::homePath() + QStringLiteral("/.config");
-    }
-    return configHome + QStringLiteral("/kanorive/kanorive-rec.conf");
+    return XdgBaseDir("XDG_CONFIG_HOME", QStringLiteral(".config")) +
+           QStringLiteral("/kanorive/kanorive-rec.conf");
 }
 
 std::vector<QStringList> ConfigArguments(const QString& path) {
@@ -489,7 +486,8 @@ QString UsageText() {
         "  --ignore-config         do not read the configuration file\n"
         "\n"
         "Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM), KANORIVE_AREA.\n"
-        "record reads default options, one a line as typed, from $XDG_CONFIG_HOME/kanorive/kanorive-rec.conf\n"
+        "record reads default options, one a line as typed, from "
+        "$XDG_CONFIG_HOME/kanorive/kanorive-rec.conf\n"
         "(~/.config/kanorive/kanorive-rec.conf).\n"
         "Exit status: 0 all recorded or skipped (check: all ok), 1 some failed, 2 usage or settings error,\n"
         "75 another run is recording (with --no-wait), 130/143 stopped by SIGINT/SIGTERM.\n");
