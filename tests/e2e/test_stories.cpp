@@ -221,32 +221,56 @@ TEST_F(Story, EveryCornerOfTheDemoCatalogueOpensAndListsEpisodesWhoseAudioIsServ
     }
 }
 
-// The README's recorder section, tried on the demo: every episode of a corner recorded, with its cover art.
-TEST(RecorderStory, RecordsEveryEpisodeOfADemoCornerWhole) {
-    const ScopedWorkingDir dir;
-    QProcess recorder;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"KANORIVE_API_HOST"_s, Demo().apiHost());
-    environment.insert(u"KANORIVE_CA_FILE"_s, Demo().caFile());
-    recorder.setProcessEnvironment(environment);
-    recorder.start(QStringLiteral(KANORIVE_REC_EXECUTABLE),
-                   {u"record"_s, u"ラジオ英会話"_s, u"-o"_s, dir.path(), u"--no-archive"_s});
-    ASSERT_TRUE(recorder.waitForFinished(120000));
-    const QString out = QString::fromUtf8(recorder.readAllStandardOutput());
-    EXPECT_EQ(recorder.exitCode(), 0) << out.toStdString() << recorder.readAllStandardError().toStdString();
+// kanorive-rec run against the demo catalogue, as the README's recorder section has a user try it.
+class RecorderStory : public ::testing::Test {
+protected:
+    ScopedWorkingDir dir;
 
-    const QStringList files = QDir(dir.filePath(u"ラジオ英会話"_s)).entryList({u"*.m4a"_s}, QDir::Files);
-    ASSERT_EQ(files.size(), 5) << out.toStdString();
-    for (const QString& file : files) {
-        const QJsonObject probe = test::ProbeJson(dir.filePath(u"ラジオ英会話/"_s + file));
-        const QJsonArray streams = probe.value(u"streams"_s).toArray();
-        EXPECT_TRUE(std::any_of(streams.begin(), streams.end(),
-                                [](const QJsonValue& stream) {
-                                    return stream[u"disposition"_s][u"attached_pic"_s].toInt() == 1;
-                                }))
-            << file.toStdString() << " has no cover art";
-        EXPECT_GT(probe.value(u"format"_s)[u"duration"_s].toString().toDouble(), 2.0) << file.toStdString();
+    // Its standard output; fails the test unless it exits with 0.
+    QString Run(const QStringList& arguments) {
+        QProcess recorder;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"KANORIVE_API_HOST"_s, Demo().apiHost());
+        environment.insert(u"KANORIVE_CA_FILE"_s, Demo().caFile());
+        recorder.setProcessEnvironment(environment);
+        recorder.start(QStringLiteral(KANORIVE_REC_EXECUTABLE), arguments);
+        EXPECT_TRUE(recorder.waitForFinished(120000));
+        const QString out = QString::fromUtf8(recorder.readAllStandardOutput());
+        EXPECT_EQ(recorder.exitCode(), 0)
+            << out.toStdString() << recorder.readAllStandardError().toStdString();
+        return out;
     }
+
+    // The recordings in `folder` under the working directory, each checked for its cover art and length.
+    QStringList Recordings(const QString& folder, double leastSeconds) {
+        const QStringList files = QDir(dir.filePath(folder)).entryList({u"*.m4a"_s}, QDir::Files);
+        for (const QString& file : files) {
+            const QJsonObject probe = test::ProbeJson(dir.filePath(folder + u'/' + file));
+            const QJsonArray streams = probe.value(u"streams"_s).toArray();
+            EXPECT_TRUE(std::any_of(streams.begin(), streams.end(),
+                                    [](const QJsonValue& stream) {
+                                        return stream[u"disposition"_s][u"attached_pic"_s].toInt() == 1;
+                                    }))
+                << file.toStdString() << " has no cover art";
+            EXPECT_GE(probe.value(u"format"_s)[u"duration"_s].toString().toDouble(), leastSeconds)
+                << file.toStdString();
+        }
+        return files;
+    }
+};
+
+TEST_F(RecorderStory, RecordsEveryEpisodeOfADemoCornerWhole) {
+    Run({u"record"_s, u"ラジオ英会話"_s, u"-o"_s, dir.path(), u"--no-archive"_s});
+    EXPECT_EQ(Recordings(u"ラジオ英会話"_s, 2.0).size(), 5);
+}
+
+TEST_F(RecorderStory, ListsTheDemosLiveStationsAndRecordsOne) {
+    const QStringList stations = Run({u"live"_s}).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(stations.size(), 3);
+    EXPECT_TRUE(stations[1].startsWith(u"R2\t"_s) && stations[1].contains(u"ラジオ英会話\tPMMJ59J6N2"_s))
+        << stations[1].toStdString();
+    Run({u"live"_s, u"record"_s, u"R2"_s, u"--for"_s, u"3s"_s, u"-o"_s, dir.path(), u"--no-archive"_s});
+    EXPECT_EQ(Recordings(u"ラジオ英会話"_s, 2.5).size(), 1);
 }
 
 TEST(ServiceStory, A503IsReportedAndTheNextSearchListsTheCorners) {
