@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -131,6 +132,12 @@ QString ReadFirstLine(const QString& path) {
     }
     const QStringList lines = SplitLines(text);
     return lines.isEmpty() ? QString() : lines.first();
+}
+
+QString XdgBaseDir(const char* variable, const QString& underHome) {
+    const QString named = qEnvironmentVariable(variable);
+    // The specification has a relative path ignored.
+    return named.isEmpty() || QDir::isRelativePath(named) ? QDir::homePath() + u'/' + underHome : named;
 }
 
 }  // namespace kanorive

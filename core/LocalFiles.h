@@ -17,4 +17,8 @@ QStringList ReadKeywordFile(const QString& path);
 // rule as ReadKeywordFile. An empty file has no line: the result is then a null string.
 QString ReadFirstLine(const QString& path);
 
+// An XDG base folder: the absolute path the environment variable `variable` names (XDG_CONFIG_HOME, say),
+// else `underHome` below the home folder (".config").
+QString XdgBaseDir(const char* variable, const QString& underHome);
+
 }  // namespace kanorive

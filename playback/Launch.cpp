@@ -273,6 +273,9 @@ LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidd
     if (executable.isEmpty()) {
         return result;
     }
+    if (hooks.onStarting) {
+        hooks.onStarting(QFile::decodeName(executable), arguments);
+    }
     std::vector<QByteArray> storage = ArgumentBytes(program, arguments);
     std::vector<char*> argv = ArgumentVector(storage);
 

@@ -27,6 +27,9 @@ using LaunchObserver = std::function<void(const LaunchRecord&)>;
 
 // What a caller can follow of a hidden run while it goes on.
 struct LaunchHooks {
+    // Called on the launching thread just before the start, with the program as found in PATH and its
+    // arguments (to show what runs).
+    std::function<void(const QString& program, const QStringList& arguments)> onStarting;
     // Called on the launching thread right after the start, before the wait.
     std::function<void(pid_t)> onStarted;
     // When set, the program's standard output is a pipe, read line by line (without the line break) until it

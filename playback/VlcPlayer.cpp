@@ -2,6 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+
+#include <QLoggingCategory>
+
 #include "core/LibraryFunction.h"
 #include "playback/VlcInstallDir.h"
 
@@ -14,6 +18,22 @@ void LookUp(void* library, const char* name, const char* failureText, Fn& entry,
     if (entry == nullptr && message) {
         message(QString::fromLatin1(failureText));
     }
+}
+
+Q_LOGGING_CATEGORY(VlcLogCategory, "kanorive.vlc", QtInfoMsg)
+
+// libvlc's log callback, on libvlc's threads: each message, formatted, to kanorive.vlc.
+extern "C" void ForwardVlcLog(void* /*data*/, int /*level*/, const vlc::LogContext* /*context*/,
+                              const char* format, va_list args) {
+    if (!VlcLogCategory().isDebugEnabled() || format == nullptr) {
+        return;
+    }
+    char text[1024];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::vsnprintf(text, sizeof text, format, args);
+#pragma GCC diagnostic pop
+    qCDebug(VlcLogCategory, "%s", text);
 }
 
 }  // namespace
@@ -57,12 +77,20 @@ void LoadVlc(VlcPlayer& player, const MessageFn& message) {
     LookUp(lib, "libvlc_media_player_release", "getting libvlc_media_player_release is failed",
            player.libvlc_media_player_release, message);
     LookUp(lib, "libvlc_release", "getting libvlc_release is failed", player.libvlc_release, message);
+    player.libvlc_log_set = LibraryFunction<vlc::LogSetFn>(lib, "libvlc_log_set");
 }
 
 void OpenVlcMedia(VlcPlayer& player, const std::string& url, const MessageFn& message) {
     LoadVlc(player, message);
     if (player.libvlc_new != nullptr) {
-        player.Instance = player.libvlc_new(0, nullptr);
+        // Unless its log is asked for, libvlc starts quiet, so that nothing of it reaches the terminal before
+        // its log is taken over either.
+        const char* const quiet[] = {"--quiet"};
+        player.Instance =
+            VlcLogCategory().isDebugEnabled() ? player.libvlc_new(0, nullptr) : player.libvlc_new(1, quiet);
+        if (player.Instance != nullptr && player.libvlc_log_set != nullptr) {
+            player.libvlc_log_set(player.Instance, &ForwardVlcLog, nullptr);
+        }
     }
     if (player.libvlc_media_new_location != nullptr && player.Instance != nullptr) {
         player.Media = player.libvlc_media_new_location(player.Instance, url.c_str());

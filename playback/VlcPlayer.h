@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,7 @@ namespace vlc {
 struct Instance;
 struct Media;
 struct MediaPlayer;
+struct LogContext;
 
 using NewFn = Instance* (*)(int argc, const char* const* argv);
 using MediaNewLocationFn = Media* (*)(Instance* instance, const char* location);
@@ -28,6 +30,8 @@ using MediaPlayerIsPlayingFn = int (*)(MediaPlayer* player);
 using MediaPlayerStopFn = void (*)(MediaPlayer* player);
 using MediaPlayerReleaseFn = void (*)(MediaPlayer* player);
 using ReleaseFn = void (*)(Instance* instance);
+using LogFn = void (*)(void* data, int level, const LogContext* context, const char* format, va_list args);
+using LogSetFn = void (*)(Instance* instance, LogFn log, void* data);
 }  // namespace vlc
 
 // One VLC playback: the library handles, the entry points found in libvlc and the libvlc objects. A new
@@ -47,6 +51,7 @@ struct VlcPlayer {
     vlc::MediaPlayerStopFn libvlc_media_player_stop = nullptr;
     vlc::MediaPlayerReleaseFn libvlc_media_player_release = nullptr;
     vlc::ReleaseFn libvlc_release = nullptr;
+    vlc::LogSetFn libvlc_log_set = nullptr;  // optional: libvlc's log goes to kanorive.vlc through it
     vlc::MediaPlayer* MediaPlayer = nullptr;
     vlc::Instance* Instance = nullptr;
     vlc::Media* Media = nullptr;  // released as soon as the player holds it
@@ -61,8 +66,9 @@ inline constexpr const char* kVlcLibraryName = "libvlc.so.5";
 // handles are never closed.
 void LoadVlc(VlcPlayer& player, const MessageFn& message);
 
-// LoadVlc, then the instance, the media for `url` and its media player. A step whose entry or object is
-// missing is left out and leaves its result empty.
+// LoadVlc, then the instance, the media for `url` and its media player. libvlc's own log goes to the logging
+// category kanorive.vlc at debug level, off unless QT_LOGGING_RULES turns it on (kanorive.vlc.debug=true). A
+// step whose entry or object is missing is left out and leaves its result empty.
 void OpenVlcMedia(VlcPlayer& player, const std::string& url, const MessageFn& message);
 
 // Starts the media player, if there is one.

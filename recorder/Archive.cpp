@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include "core/Errors.h"
+#include "core/LocalFiles.h"
 
 namespace kanorive {
 
@@ -52,11 +53,8 @@ int WriteAll(int fd, const char* data, size_t size) {
 }  // namespace
 
 QString DefaultArchivePath() {
-    QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
-    if (stateHome.isEmpty() || QDir::isRelativePath(stateHome)) {
-        stateHome = QDir::homePath() + QStringLiteral("/.local/state");
-    }
-    return stateHome + QStringLiteral("/kanorive/recorded.tsv");
+    return XdgBaseDir("XDG_STATE_HOME", QStringLiteral(".local/state")) +
+           QStringLiteral("/kanorive/recorded.tsv");
 }
 
 Archive::Archive(QString path) : path_(std::move(path)) {}

@@ -5,8 +5,12 @@
 #include <optional>
 #include <utility>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
+#include "core/Errors.h"
+#include "core/LocalFiles.h"
 #include "core/Translation.h"
 #include "recorder/Archive.h"
 #include "recorder/NameTemplate.h"
@@ -29,6 +33,14 @@ int ReadCount(const QString& option, const QString& text, int low, int high) {
                              .arg(text));
     }
     return value;
+}
+
+QDate ReadDay(const QString& option, const QString& text) {
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (text.size() != 10 || !day.isValid()) {
+        throw UsageError(QStringLiteral("%1 takes a day as YYYY-MM-DD, not \"%2\"").arg(option, text));
+    }
+    return day;
 }
 
 CornerRef ReadSeries(const QString& siteId, const QString& cornerId) {
@@ -138,8 +150,12 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
     if (option == u"--series") {
         const QString value = in.Value(option);
         const qsizetype slash = value.indexOf(u'/');
-        options.seriesList.push_back(slash < 0 ? ReadSeries(value, QString())
-                                               : ReadSeries(value.left(slash), value.mid(slash + 1)));
+        if (slash < 0) {
+            throw UsageError(
+                QStringLiteral("--series \"%1\" lacks the corner id: give SITE_ID/CORNER_ID, such as %2/01")
+                    .arg(value, IsCatalogueId(value) ? value : QStringLiteral("J8792PY43V")));
+        }
+        options.seriesList.push_back(ReadSeries(value.left(slash), value.mid(slash + 1)));
     } else if (option == u"--area") {
         options.area = in.Value(option);
     } else if (option == u"--programme") {
@@ -178,9 +194,13 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
         options.retries = ReadCount(option, in.Value(option), 0, kMaxRetries);
     } else if (option == u"--segments-at-once") {
         options.segmentsAtOnce = ReadCount(option, in.Value(option), 0, kMaxSegmentsAtOnce);
+    } else if (option == u"--newest") {
+        options.newest = ReadCount(option, in.Value(option), 1, kMaxNewest);
+    } else if (option == u"--since") {
+        options.since = ReadDay(option, in.Value(option));
     } else {
         // The switches, which take no value.
-        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 9> switches{{
+        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 10> switches{{
             {u"--json", &RecorderOptions::json},
             {u"--no-archive", &RecorderOptions::noArchive},
             {u"--dry-run", &RecorderOptions::dryRun},
@@ -190,6 +210,7 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
             {u"--verbose", &RecorderOptions::verbose},
             {u"-v", &RecorderOptions::verbose},
             {u"--until-end", &RecorderOptions::untilEnd},
+            {u"--ignore-config", &RecorderOptions::ignoreConfig},
         }};
         const auto found = std::find_if(switches.begin(), switches.end(),
                                         [&](const auto& entry) { return entry.first == option; });
@@ -289,7 +310,8 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
     const bool recordOnly = !options.seriesList.empty() || !options.keywordsFile.isEmpty() ||
                             options.outputDir != u"." || !options.archivePath.isEmpty() ||
                             options.noArchive || options.dryRun || options.noWait ||
-                            options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate);
+                            options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate) ||
+                            options.newest > 0 || options.since.isValid();
     switch (options.command) {
         case RecorderCommand::Search:
             if (positional.size() != 1 || recordOnly) {
@@ -304,9 +326,6 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
             options.series = ReadSeries(positional[0], positional[1]);
             break;
         case RecorderCommand::Record:
-            if (options.json) {
-                throw UsageError(QStringLiteral("record has no --json"));
-            }
             if (!options.archivePath.isEmpty() && options.noArchive) {
                 throw UsageError(QStringLiteral("--archive and --no-archive exclude each other"));
             }
@@ -342,36 +361,145 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
     }
 }
 
-}  // namespace
-
-RecorderOptions ParseCommandLine(const QStringList& arguments) {
-    RecorderOptions options;
-    options.nameTemplate = QString::fromUtf8(kDefaultNameTemplate);
+// One line of the configuration file as the arguments it stands for: an option and, after blanks, its value,
+// which may be quoted and may start with ~/. The option must be one that record takes.
+QStringList ConfigLine(const QString& line) {
+    const qsizetype blank = line.indexOf(QRegularExpression(QStringLiteral("\\s")));
+    const QString option = blank < 0 ? line : line.left(blank);
+    QString value = blank < 0 ? QString() : line.mid(blank + 1).trimmed();
+    if (!option.startsWith(u'-') || option == u"-" || option == u"--") {
+        throw UsageError(QStringLiteral("\"%1\" is not an option; the file holds one option a line, such as "
+                                        "--jobs 3")
+                             .arg(option));
+    }
+    if (option == u"-h" || option == u"--help" || option == u"--version") {
+        throw UsageError(QStringLiteral("%1 is for the command line").arg(option));
+    }
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front()) {
+        value = value.mid(1, value.size() - 2);
+    }
+    if (value == u"~" || value.startsWith(QStringLiteral("~/"))) {
+        value = QDir::homePath() + value.mid(1);
+    }
+    QStringList arguments{option};
+    if (blank >= 0) {
+        arguments << value;
+    }
+    // What the option makes of them, so that a mistake is told with its line.
+    RecorderOptions scratch;
     ArgumentReader in(arguments);
+    ReadOption(in.Take(), in, scratch);
+    if (!in.AtEnd()) {
+        throw UsageError(QStringLiteral("%1 takes no value").arg(option));
+    }
+    return arguments;
+}
+
+// The options and operands of `arguments`; false when --help or --version ended the reading.
+struct ReadArguments {
+    RecorderOptions options;
     QStringList positional;
+    QStringList optionNames;  // as given, without "=value"
+    bool complete = true;
+};
+
+ReadArguments ReadAll(const QStringList& arguments) {
+    ReadArguments read;
+    read.options.nameTemplate = QString::fromUtf8(kDefaultNameTemplate);
+    ArgumentReader in(arguments);
     bool command = false;
     bool onlyPositional = false;
-    int optionsGiven = 0;
     while (!in.AtEnd()) {
         const QString argument = in.Take();
         if (onlyPositional || argument == u"-" || !argument.startsWith(u'-')) {
             if (command) {
-                positional << argument;
+                read.positional << argument;
             } else {
-                options.command = CommandNamed(argument);
+                read.options.command = CommandNamed(argument);
                 command = true;
             }
         } else if (argument == u"--") {
             onlyPositional = true;
         } else {
-            ++optionsGiven;
-            if (!ReadOption(argument, in, options)) {
-                return options;
+            read.optionNames << argument;
+            if (!ReadOption(argument, in, read.options)) {
+                read.complete = false;
+                return read;
             }
         }
     }
-    TakeOperands(options, positional, optionsGiven);
-    return options;
+    return read;
+}
+
+// The configuration's lines less those that an option of the command line rules out: one of --quiet and
+// --verbose, one of --archive and --no-archive.
+QStringList WithoutOverridden(const std::vector<QStringList>& config, const QStringList& given) {
+    const std::array<QStringList, 2> exclusive{
+        QStringList{QStringLiteral("-q"), QStringLiteral("--quiet"), QStringLiteral("-v"),
+                    QStringLiteral("--verbose")},
+        QStringList{QStringLiteral("--archive"), QStringLiteral("--no-archive")}};
+    QStringList kept;
+    for (const QStringList& line : config) {
+        const bool overridden =
+            std::any_of(exclusive.begin(), exclusive.end(), [&](const QStringList& group) {
+                return group.contains(line.first().section(u'=', 0, 0)) &&
+                       std::any_of(given.begin(), given.end(),
+                                   [&](const QString& name) { return group.contains(name); });
+            });
+        if (!overridden) {
+            kept << line;
+        }
+    }
+    return kept;
+}
+
+}  // namespace
+
+QString DefaultConfigPath() {
+    return XdgBaseDir("XDG_CONFIG_HOME", QStringLiteral(".config")) +
+           QStringLiteral("/kanorive/kanorive-rec.conf");
+}
+
+std::vector<QStringList> ConfigArguments(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        return {};
+    }
+    QStringList lines;
+    try {
+        lines = ReadKeywordFile(path);
+    } catch (const Error& e) {
+        throw UsageError(QStringLiteral("Cannot read the configuration file: ") + e.Message());
+    }
+    std::vector<QStringList> arguments;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(u'#')) {
+            continue;
+        }
+        try {
+            arguments.push_back(ConfigLine(line));
+        } catch (const UsageError& e) {
+            throw UsageError(QStringLiteral("%1:%2: %3").arg(path).arg(i + 1).arg(e.Message()));
+        }
+    }
+    return arguments;
+}
+
+RecorderOptions ParseCommandLine(const QStringList& arguments, const QString& configPath) {
+    ReadArguments read = ReadAll(arguments);
+    if (!read.complete) {
+        return read.options;
+    }
+    if (read.options.command == RecorderCommand::Record && !read.options.ignoreConfig &&
+        !configPath.isEmpty()) {
+        const QStringList config = WithoutOverridden(ConfigArguments(configPath), read.optionNames);
+        if (!config.isEmpty()) {
+            read = ReadAll(config + arguments);
+        }
+    }
+    TakeOperands(read.options, read.positional, int(read.optionNames.size()));
+    return read.options;
 }
 
 QString UsageText() {
@@ -382,7 +510,8 @@ QString UsageText() {
         "  kanorive-rec record [REGEX...] [--series SITE_ID/CORNER_ID]... [--keywords-file FILE]\n"
         "                      [-o|--output-dir DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
         "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] [--no-wait]\n"
-        "                      [--quiet | --verbose] [--skip-reruns]\n"
+        "                      [--quiet | --verbose] [--newest N] [--since YYYY-MM-DD] [--json]\n"
+        "                      [--ignore-config] [--skip-reruns]\n"
         "  kanorive-rec check\n"
         "  kanorive-rec live [--area AREA] [--json]\n"
         "  kanorive-rec live play STATION [--area AREA]\n"
@@ -415,7 +544,8 @@ QString UsageText() {
         "page\n"
         "              with a study player, podcast feeds, QR codes; until stopped (Ctrl-C)\n"
         "\n"
-        "  --json                  print a JSON array instead of lines\n"
+        "  --json                  print a JSON array instead of lines (record: one JSON object a line as\n"
+        "                          each episode ends)\n"
         "  --area AREA             live radio area, e.g. osaka (default: KANORIVE_AREA, else tokyo)\n"
         "  --for DURATION          live record: this long, e.g. 90s, 30m, 1h30m\n"
         "  --until-end             live record: to the end of the programme on air, plus the delay and "
@@ -440,9 +570,15 @@ QString UsageText() {
         "  --dry-run               print what would be recorded; record nothing\n"
         "  --no-wait               when another run is recording, exit with 75 instead of waiting\n"
         "  -q, --quiet             print failures only\n"
-        "  -v, --verbose           print ffmpeg's warnings too\n"
+        "  -v, --verbose           print the addresses fetched, ffmpeg's command lines and its warnings too\n"
+        "  --newest N              only the N newest episodes of each corner\n"
+        "  --since YYYY-MM-DD      only episodes broadcast on or after that day\n"
+        "  --ignore-config         do not read the configuration file\n"
         "\n"
         "Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM), KANORIVE_AREA.\n"
+        "record reads default options, one a line as typed, from "
+        "$XDG_CONFIG_HOME/kanorive/kanorive-rec.conf\n"
+        "(~/.config/kanorive/kanorive-rec.conf).\n"
         "Exit status: 0 all recorded or skipped (check: all ok), 1 some failed, 2 usage or settings error,\n"
         "75 another run is recording (with --no-wait), 130/143 stopped by SIGINT/SIGTERM.\n");
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -49,7 +50,26 @@ struct RecorderOptions {
     // record: an episode whose programme title the archive holds for its series in the same half-year
     // (April-September, October-March) is a rerun, not recorded again
     bool skipReruns = false;
+
+    // record: which of each corner's episodes, and where its defaults come from
+    int newest = 0;             // --newest: only this many of each corner's newest episodes; 0: all
+    QDate since;                // --since: only episodes broadcast on or after this day; invalid: all
+    bool ignoreConfig = false;  // --ignore-config: the configuration file is not read
 };
+
+// The most episodes --newest takes.
+inline constexpr int kMaxNewest = 10000;
+
+// The file of default options for `record`: $XDG_CONFIG_HOME/kanorive/kanorive-rec.conf, by default under
+// ~/.config.
+QString DefaultConfigPath();
+
+// The lines of a configuration file as arguments: one option a line as typed on the command line ("--jobs 3",
+// "--dry-run",
+// "-o ~/Music/Kanorive"); blank lines and lines starting with # are passed over, a value may be quoted, and a
+// leading ~/ stands for the home folder. None when the file does not exist. Throws UsageError naming the
+// file and line of a line it cannot take.
+std::vector<QStringList> ConfigArguments(const QString& path);
 
 // The name template of live recordings when --name is not given.
 inline constexpr const char* kDefaultLiveNameTemplate = "{series}/{date} {time} {title}.m4a";
@@ -58,8 +78,10 @@ inline constexpr const char* kDefaultLiveNameTemplate = "{series}/{date} {time} 
 int ReadDuration(const QString& option, const QString& text);
 
 // The arguments after the program's name. Throws UsageError saying what is wrong. The archive path defaults
-// to DefaultArchivePath() and the name template to the default one.
-RecorderOptions ParseCommandLine(const QStringList& arguments);
+// to DefaultArchivePath() and the name template to the default one. For `record`, the options of the
+// configuration file at `configPath` come first, unless --ignore-config is given; an option of the command
+// line overrides them.
+RecorderOptions ParseCommandLine(const QStringList& arguments, const QString& configPath = QString());
 
 // What --help prints.
 QString UsageText();

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <QByteArray>
 #include <QDir>
@@ -79,8 +81,11 @@ bool PrepareOutputFolder(const QString& path) {
     if (existed && !info.isDir()) {
         throw UsageError(QStringLiteral("The output folder \"%1\" is not a folder").arg(path));
     }
-    if (!QDir().mkpath(path)) {
-        throw UsageError(QStringLiteral("Cannot make the output folder \"%1\"").arg(path));
+    std::error_code failure;
+    std::filesystem::create_directories(QFile::encodeName(path).toStdString(), failure);
+    if (failure) {
+        throw UsageError(QStringLiteral("Cannot make the output folder \"%1\": %2")
+                             .arg(path, QString::fromLocal8Bit(failure.message())));
     }
     if (::access(QFile::encodeName(path).constData(), W_OK | X_OK) != 0) {
         throw UsageError(QStringLiteral("Cannot write to the output folder \"%1\": %2")
@@ -109,6 +114,7 @@ QString FetchCoverArt(Catalogue& catalogue, const QString& url, const QString& w
                        .arg(series));
         return QString();
     }
+    TellFetch(catalogue, url);
     QByteArray image;
     bool tooLarge = false;
     const HttpFailure failure = catalogue.http->Get(url.toStdString(), [&](QByteArrayView chunk, qint64) {

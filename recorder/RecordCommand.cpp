@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -123,6 +125,11 @@ StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& 
     request.onProgress = [&](double written, double total) {
         board.Show(line, total > 0 ? written / total : 0);
     };
+    if (setup.verbose) {
+        board.Warn(QStringLiteral("fetching %1 and its segments, %2 at once")
+                       .arg(PrintableText(request.url))
+                       .arg(request.atOnce));
+    }
     const HlsFetch fetch = FetchHlsStream(request);
     switch (fetch.end) {
         case HlsFetch::End::Fetched:
@@ -190,6 +197,11 @@ RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t s
         return QString();
     };
     const int line = board.Start(job.episode.programTitle);
+    if (setup.verbose) {
+        request.hooks.onStarting = [&board](const QString& program, const QStringList& arguments) {
+            board.Warn(QStringLiteral("running %1").arg(ShellCommandLine(program, arguments)));
+        };
+    }
     request.hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };
     // Before ffmpeg is reaped, so that a signal never reaches another process given its pid.
     request.hooks.onEnded = [slot](pid_t) { ReleaseRunning(slot); };
@@ -345,23 +357,80 @@ QString UniqueName(const RecorderOptions& options, const Job& job, std::set<QStr
     return relative;
 }
 
-// What a run reports: one line per episode, and whether anything failed.
+// What a run reports: one line per episode (with --json one JSON object), and whether anything failed.
 class RunReport {
 public:
-    explicit RunReport(ProgressBoard& board) : board_(board) {}
+    RunReport(ProgressBoard& board, bool json) : board_(board), json_(json) {}
 
-    void Fail(const QString& what, const QString& reason) {
+    // `what` failed: an episode, a corner or the catalogue.
+    void Fail(const QString& what, const QString& reason, const EpisodeRecord* episode = nullptr) {
         anyFailed_ = true;
+        if (json_) {
+            Object(QStringLiteral("failed"), what, episode, QStringLiteral("reason"), reason, true);
+            return;
+        }
         board_.Result(QStringLiteral("failed    %1: %2").arg(PrintableText(what), PrintableText(reason)),
                       true);
     }
-    void Tell(const QString& line, bool failure = false) { board_.Result(line, failure); }
+    void Skip(const EpisodeRecord& episode, const QString& reason) {
+        if (json_) {
+            Object(QStringLiteral("skipped"), episode.programTitle, &episode, QStringLiteral("reason"),
+                   reason);
+            return;
+        }
+        board_.Result(QStringLiteral("skipped   %1 (%2)").arg(PrintableText(episode.programTitle), reason),
+                      false);
+    }
+    void Recorded(const Job& job) {
+        if (json_) {
+            Object(QStringLiteral("recorded"), job.episode.programTitle, &job.episode, QStringLiteral("path"),
+                   job.path);
+            return;
+        }
+        board_.Result(QStringLiteral("recorded  %1").arg(PrintableText(job.shownPath)), false);
+    }
+    void NotStarted(const Job& job) {
+        if (json_) {
+            Object(QStringLiteral("failed"), job.episode.programTitle, &job.episode, QStringLiteral("reason"),
+                   QStringLiteral("not started"), true);
+            return;
+        }
+        board_.Result(QStringLiteral("not started  %1").arg(PrintableText(job.episode.programTitle)), true);
+    }
+    void WouldRecord(const Job& job) {
+        if (json_) {
+            Object(QStringLiteral("would_record"), job.episode.programTitle, &job.episode,
+                   QStringLiteral("path"), job.path);
+            return;
+        }
+        const QString closing = ClosingText(job.episode);
+        board_.Result(
+            QStringLiteral("would record  %1%2")
+                .arg(PrintableText(job.shownPath),
+                     closing.isEmpty()
+                         ? QString()
+                         : QStringLiteral("  (leaves the catalogue %1)").arg(PrintableText(closing))),
+            false);
+    }
     void Warn(const QString& text) { board_.Warn(text); }
     bool AnyFailed() const { return anyFailed_; }
     ProgressBoard& Board() { return board_; }
 
 private:
+    // One compact JSON object on its own line; JSON's escapes keep the catalogue's text harmless.
+    void Object(const QString& status, const QString& title, const EpisodeRecord* episode, const QString& key,
+                const QString& value, bool failure = false) {
+        QJsonObject object{
+            {QStringLiteral("status"), status}, {QStringLiteral("title"), title}, {key, value}};
+        if (episode != nullptr) {
+            object.insert(QStringLiteral("id"), episode->id);
+            object.insert(QStringLiteral("contents_id"), episode->contentsId);
+        }
+        board_.Result(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)), failure);
+    }
+
     ProgressBoard& board_;  // safe from several threads
+    const bool json_;
     std::atomic<bool> anyFailed_{false};
 };
 
@@ -369,19 +438,29 @@ private:
 
 QStringList Patterns(const RecorderOptions& options) {
     QStringList patterns = options.patterns;
-    if (!options.keywordsFile.isEmpty()) {
-        try {
-            for (const QString& line : ReadKeywordFile(options.keywordsFile)) {
-                if (!line.trimmed().isEmpty()) {
-                    patterns << line;
-                }
-            }
-        } catch (const Error& e) {
-            throw UsageError(QStringLiteral("Cannot use the keywords file: ") + e.Message());
-        }
-    }
     for (const QString& pattern : patterns) {
         CheckPattern(pattern);
+    }
+    if (options.keywordsFile.isEmpty()) {
+        return patterns;
+    }
+    QStringList lines;
+    try {
+        lines = ReadKeywordFile(options.keywordsFile);
+    } catch (const Error& e) {
+        throw UsageError(QStringLiteral("Cannot use the keywords file: ") + e.Message());
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed().isEmpty()) {
+            continue;
+        }
+        try {
+            CheckPattern(lines[i]);
+        } catch (const UsageError& e) {
+            throw UsageError(
+                QStringLiteral("%1:%2: %3").arg(options.keywordsFile).arg(i + 1).arg(e.Message()));
+        }
+        patterns << lines[i];
     }
     return patterns;
 }
@@ -498,13 +577,12 @@ std::optional<Job> JobFor(EpisodeRecord& episode, const CornerRecord& corner, Li
         return std::nullopt;
     }
     if (!episode.contentsId.isEmpty() && listing.archive.Contains(episode.contentsId)) {
-        listing.report.Tell(
-            QStringLiteral("skipped   %1 (in the archive)").arg(PrintableText(episode.programTitle)));
+        listing.report.Skip(episode, QStringLiteral("in the archive"));
         return std::nullopt;
     }
     if (episode.closedAt && episode.closedAt->instantMs <= listing.now) {
-        listing.report.Tell(QStringLiteral("skipped   %1 (left the catalogue %2)")
-                                .arg(PrintableText(episode.programTitle), ClosingText(episode)));
+        listing.report.Skip(episode,
+                            QStringLiteral("left the catalogue %1").arg(PrintableText(ClosingText(episode))));
         return std::nullopt;
     }
     Job job{std::move(episode), corner, {}, {}, {}, 0};
@@ -517,10 +595,34 @@ std::optional<Job> JobFor(EpisodeRecord& episode, const CornerRecord& corner, Li
     if (!listing.folders.Holds(job.path)) {
         listing.report.Fail(
             job.episode.programTitle,
-            QStringLiteral("its file \"%1\" would lie outside the output folder").arg(job.shownPath));
+            QStringLiteral("its file \"%1\" would lie outside the output folder").arg(job.shownPath),
+            &job.episode);
         return std::nullopt;
     }
     return job;
+}
+
+// The episodes of a series that --since and --newest leave: those broadcast on or after the day, of them the
+// newest N.
+std::vector<EpisodeRecord*> Chosen(std::vector<EpisodeRecord>& episodes, const RecorderOptions& options) {
+    std::vector<EpisodeRecord*> chosen;
+    const QString since = options.since.isValid() ? options.since.toString(Qt::ISODate) : QString();
+    for (EpisodeRecord& episode : episodes) {
+        if (since.isEmpty() || (episode.start && episode.start->Date() >= since)) {
+            chosen.push_back(&episode);
+        }
+    }
+    if (options.newest > 0 && chosen.size() > size_t(options.newest)) {
+        // Newest first, those without a start last; then back in the catalogue's order.
+        std::vector<EpisodeRecord*> byStart = chosen;
+        std::stable_sort(byStart.begin(), byStart.end(), [](const EpisodeRecord* a, const EpisodeRecord* b) {
+            return a->start && (!b->start || a->start->instantMs > b->start->instantMs);
+        });
+        byStart.resize(size_t(options.newest));
+        const std::set<EpisodeRecord*> kept(byStart.begin(), byStart.end());
+        std::erase_if(chosen, [&](EpisodeRecord* episode) { return !kept.contains(episode); });
+    }
+    return chosen;
 }
 
 // The episodes of the corners to record, those leaving the catalogue soonest first.
@@ -543,8 +645,8 @@ std::vector<Job> Jobs(const std::vector<CornerRecord>& corners, Catalogue& catal
                              }
                              return a.start->instantMs < b.start->instantMs;
                          });
-        for (EpisodeRecord& episode : series->episodes) {
-            if (std::optional<Job> job = JobFor(episode, series->corner, listing)) {
+        for (EpisodeRecord* episode : Chosen(series->episodes, listing.options)) {
+            if (std::optional<Job> job = JobFor(*episode, series->corner, listing)) {
                 jobs.push_back(std::move(*job));
             }
         }
@@ -556,18 +658,6 @@ std::vector<Job> Jobs(const std::vector<CornerRecord>& corners, Catalogue& catal
         return a.episode.closedAt->instantMs < b.episode.closedAt->instantMs;
     });
     return jobs;
-}
-
-void TellWouldRecord(const std::vector<Job>& jobs, RunReport& report) {
-    for (const Job& job : jobs) {
-        const QString closing = ClosingText(job.episode);
-        report.Tell(
-            QStringLiteral("would record  %1%2")
-                .arg(PrintableText(job.shownPath),
-                     closing.isEmpty()
-                         ? QString()
-                         : QStringLiteral("  (leaves the catalogue %1)").arg(PrintableText(closing))));
-    }
 }
 
 // Cover art, fetched once per corner into `dir` by the catalogue's client before the recordings start.
@@ -599,15 +689,14 @@ void RunJobs(const std::vector<Job>& jobs, const RecordSetup& setup, int jobCoun
                            : RecordJob(job, setup, slot, *http, report.Board(), archive, folders);
             switch (result.end) {
                 case JobEnd::Recorded:
-                    report.Tell(QStringLiteral("recorded  %1").arg(PrintableText(job.shownPath)));
+                    report.Recorded(job);
                     break;
                 case JobEnd::NotStarted:
-                    report.Tell(
-                        QStringLiteral("not started  %1").arg(PrintableText(job.episode.programTitle)), true);
+                    report.NotStarted(job);
                     break;
                 case JobEnd::Failed:
-                    report.Fail(job.episode.programTitle,
-                                result.reason);  // "stopped" for those a signal ended
+                    report.Fail(job.episode.programTitle, result.reason,
+                                &job.episode);  // "stopped" for those a signal ended
                     break;
             }
         }
@@ -644,14 +733,18 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
         return *status;
     }
 
-    const bool live = !options.dryRun && ::isatty(STDOUT_FILENO) && qEnvironmentVariable("TERM") != u"dumb";
+    // JSON goes out an object at a time, as each episode ends.
+    const bool live = !options.dryRun && !options.json && ::isatty(STDOUT_FILENO) &&
+                      qEnvironmentVariable("TERM") != u"dumb";
     ProgressBoard board(live, options.quiet);
-    RunReport report(board);
+    RunReport report(board, options.json);
     OutputFolders folders(options.outputDir, runStart);
     Listing listing{options, archive, folders, report, {}, {}, ReadBroadcastBook(archive.Path())};
     std::vector<Job> jobs = Jobs(Corners(options, patterns, catalogue, report), catalogue, listing);
     if (options.dryRun) {
-        TellWouldRecord(jobs, report);
+        for (const Job& job : jobs) {
+            report.WouldRecord(job);
+        }
     } else {
         const QTemporaryDir coverDir;
         FetchCovers(jobs, catalogue, coverDir.path(), board);

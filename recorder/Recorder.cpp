@@ -34,7 +34,7 @@ void CheckSettings(const MachineSettings& settings) {
 
 int RunRecorder(const QStringList& arguments) {
     try {
-        const RecorderOptions options = ParseCommandLine(arguments);
+        const RecorderOptions options = ParseCommandLine(arguments, DefaultConfigPath());
         if (options.command == RecorderCommand::Help) {
             PrintText(stdout, UsageText());
             return 0;
@@ -49,6 +49,7 @@ int RunRecorder(const QStringList& arguments) {
         const MachineSettings settings = ReadMachineSettings();
         CheckSettings(settings);
         Catalogue catalogue(settings);
+        catalogue.verbose = options.verbose;
         switch (options.command) {
             case RecorderCommand::Search:
                 return SearchCommand(options, catalogue);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <QRegularExpression>
+
 #include "catalogue/Fetch.h"
 #include "catalogue/MemberNames.h"
 #include "core/Errors.h"
@@ -64,6 +66,7 @@ void WithRetries(const QString& what, int retries, const std::function<QString()
 JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries) {
     JsonText text;
     WithRetries(what, retries, [&] {
+        TellFetch(catalogue, QString::fromStdString(url));
         QString failure;
         try {
             if (!FetchCatalogueText(*catalogue.http, url, text,
@@ -85,6 +88,7 @@ QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString
     WithRetries(
         what, retries,
         [&] {
+            TellFetch(catalogue, QString::fromStdString(url));
             body.clear();
             failure = catalogue.http->Get(url, [&](QByteArrayView chunk, qint64) { body.append(chunk); });
             return failure.Name();
@@ -140,5 +144,22 @@ QString ClosingText(const EpisodeRecord& episode) {
 
 void WarnOnStderr(const QString& text) {
     PrintText(stderr, QStringLiteral("kanorive-rec: ") + text + u'\n');
+}
+
+void TellFetch(const Catalogue& catalogue, const QString& url) {
+    if (catalogue.verbose) {
+        WarnOnStderr(QStringLiteral("fetching %1").arg(PrintableText(url)));
+    }
+}
+
+QString ShellCommandLine(const QString& program, const QStringList& arguments) {
+    static const QRegularExpression kPlain(QStringLiteral("^[A-Za-z0-9_./:=,+@%-]+$"));
+    QStringList words;
+    for (const QString& word : QStringList{program} + arguments) {
+        words << (kPlain.match(word).hasMatch()
+                      ? word
+                      : u'\'' + QString(word).replace(u'\'', QStringLiteral("'\\''")) + u'\'');
+    }
+    return PrintableText(words.join(u' '));
 }
 }  // namespace kanorive

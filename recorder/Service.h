@@ -22,6 +22,7 @@ using WarnFn = std::function<void(const QString&)>;
 struct Catalogue {
     MachineSettings settings;
     std::unique_ptr<HttpClient> http;
+    bool verbose = false;  // tells each address it fetches on standard error
 
     explicit Catalogue(MachineSettings machine);
 };
@@ -57,5 +58,11 @@ QString ClosingText(const EpisodeRecord& episode);
 
 // "kanorive-rec: <text>" on standard error.
 void WarnOnStderr(const QString& text);
+
+// With --verbose: "kanorive-rec: fetching <url>" on standard error.
+void TellFetch(const Catalogue& catalogue, const QString& url);
+
+// A command line as a shell would take it back: each argument quoted where it needs to be.
+QString ShellCommandLine(const QString& program, const QStringList& arguments);
 
 }  // namespace kanorive

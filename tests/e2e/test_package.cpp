@@ -144,12 +144,13 @@ TEST_F(PackageTest, InstallsTheProgramItsDesktopEntryAndIconsWhereDesktopsLookFo
     const QStringList expected = {
         QStringLiteral("usr/bin/kanorive"),
         QStringLiteral("usr/bin/kanorive-rec"),
-        QStringLiteral("usr/lib/kanorive/libkanorive-http.so"),
         QStringLiteral("usr/lib/systemd/user/kanorive-live.service"),
         QStringLiteral("usr/lib/systemd/user/kanorive-rec.service"),
         QStringLiteral("usr/lib/systemd/user/kanorive-rec.timer"),
         QStringLiteral("usr/lib/systemd/user/kanorive-serve.service"),
+        QStringLiteral("usr/lib/" KANORIVE_LIBRARY_ARCHITECTURE "/kanorive/libkanorive-http.so"),
         QStringLiteral("usr/share/applications/kanorive.desktop"),
+        QStringLiteral("usr/share/bash-completion/completions/kanorive-rec"),
         QStringLiteral("usr/share/doc/kanorive/changelog.gz"),
         QStringLiteral("usr/share/doc/kanorive/copyright"),
         QStringLiteral("usr/share/icons/hicolor/128x128/apps/kanorive.png"),
@@ -157,6 +158,7 @@ TEST_F(PackageTest, InstallsTheProgramItsDesktopEntryAndIconsWhereDesktopsLookFo
         QStringLiteral("usr/share/icons/hicolor/48x48/apps/kanorive.png"),
         QStringLiteral("usr/share/icons/hicolor/scalable/apps/kanorive.svg"),
         QStringLiteral("usr/share/man/man1/kanorive-rec.1.gz"),
+        QStringLiteral("usr/share/man/man1/kanorive.1.gz"),
     };
     const ToolRun listing =
         RunTool(QStringLiteral("find"), {package_->root, QStringLiteral("-type"), QStringLiteral("f"),
@@ -291,8 +293,8 @@ TEST_F(PackageTest, ControlFieldsDescribeThePackageAndNameEveryRuntimeDependency
 
     // Every library the packaged programs link, and the HTTP library's libcurl, must come from a package it
     // depends on.
-    for (const char* file :
-         {"usr/bin/kanorive", "usr/bin/kanorive-rec", "usr/lib/kanorive/libkanorive-http.so"}) {
+    for (const char* file : {"usr/bin/kanorive", "usr/bin/kanorive-rec",
+                             "usr/lib/" KANORIVE_LIBRARY_ARCHITECTURE "/kanorive/libkanorive-http.so"}) {
         const QString binary = Installed(QLatin1String(file));
         const ToolRun resolved = RunTool(QStringLiteral("ldd"), {binary});
         ASSERT_EQ(resolved.exitCode, 0) << Describe(QStringLiteral("ldd"), resolved).toStdString();
@@ -335,7 +337,8 @@ TEST_F(PackageTest, OnlyThePrivateHttpLibraryLinksLibcurlAndTheProgramsFindIt) {
             EXPECT_FALSE(soname.startsWith(QStringLiteral("libcurl"))) << program;
         }
     }
-    const QString library = Installed(QStringLiteral("usr/lib/kanorive/libkanorive-http.so"));
+    const QString library =
+        Installed(QStringLiteral("usr/lib/" KANORIVE_LIBRARY_ARCHITECTURE "/kanorive/libkanorive-http.so"));
     EXPECT_TRUE(NeededLibraries(library).contains(QStringLiteral("libcurl.so.4")));
     const ToolRun exported =
         RunTool(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
@@ -357,14 +360,15 @@ TEST_F(PackageTest, OnlyThePrivateHttpLibraryLinksLibcurlAndTheProgramsFindIt) {
     EXPECT_TRUE(errors.contains(QStringLiteral("CURLE_COULDNT_CONNECT"))) << errors.toStdString();
 }
 
-TEST_F(PackageTest, LintianFindsNoErrors) {
+// Nothing a packager would fix: no error and no warning (the informational tags stay).
+TEST_F(PackageTest, LintianFindsNoErrorsOrWarnings) {
     const ToolRun lint =
         RunTool(QStringLiteral("lintian"),
                 {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), package_->deb}, 300000);
     ASSERT_TRUE(lint.started) << Describe(QStringLiteral("lintian"), lint).toStdString();
     QStringList errors;
     for (const QString& line : lint.output.split(u'\n')) {
-        if (line.startsWith(u"E: ")) {
+        if (line.startsWith(u"E: ") || line.startsWith(u"W: ")) {
             errors << line;
         }
     }
@@ -383,6 +387,55 @@ TEST_F(PackageTest, PackagedRecorderRunsAndTheDailyServiceStartsIt) {
     QFile service(Installed(QStringLiteral("usr/lib/systemd/user/kanorive-rec.service")));
     ASSERT_TRUE(service.open(QIODevice::ReadOnly));
     EXPECT_TRUE(service.readAll().contains("\nExecStart=kanorive-rec record "));
+}
+
+// What a user types to learn about the window, where no display is: on a server, over ssh.
+TEST_F(PackageTest, PackagedWindowAnswersHelpAndVersionWithoutADisplay) {
+    const struct {
+        const char* option;
+        const char* firstLine;
+    } cases[] = {
+        {"--version", "kanorive " KANORIVE_VERSION},
+        {"--help", "Usage: kanorive [--help | --version]"},
+        {"-h", "Usage: kanorive [--help | --version]"},
+    };
+    for (const auto& c : cases) {
+        QProcess window;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            environment.remove(QLatin1String(name));
+        }
+        window.setProcessEnvironment(environment);
+        window.start(Installed(QStringLiteral("usr/bin/kanorive")), {QLatin1String(c.option)});
+        ASSERT_TRUE(window.waitForFinished(30000)) << c.option;
+        EXPECT_EQ(window.exitStatus(), QProcess::NormalExit) << c.option;
+        EXPECT_EQ(window.exitCode(), 0) << c.option;
+        EXPECT_EQ(QString::fromUtf8(window.readAllStandardOutput()).section(u'\n', 0, 0),
+                  QLatin1String(c.firstLine));
+        EXPECT_TRUE(window.readAllStandardError().isEmpty()) << c.option;
+    }
+}
+
+// A man page's SEE ALSO leads to pages that are there: the package's own or those of the packages it depends
+// on.
+TEST_F(PackageTest, EveryManPageItsSeeAlsoNamesExists) {
+    const QString manDir = Installed(QStringLiteral("usr/share/man/man1"));
+    const QStringList pages = QDir(manDir).entryList({QStringLiteral("*.1.gz")}, QDir::Files);
+    ASSERT_EQ(pages.size(), 2);
+    const QRegularExpression reference(QStringLiteral("^\\.BR ([A-Za-z0-9_.\\\\-]+) \\(([1-8])\\)"),
+                                       QRegularExpression::MultilineOption);
+    for (const QString& page : pages) {
+        const ToolRun text = RunTool(QStringLiteral("zcat"), {QDir(manDir).filePath(page)});
+        const QString seeAlso = text.output.section(QStringLiteral(".SH SEE ALSO"), 1);
+        EXPECT_FALSE(seeAlso.isEmpty()) << page.toStdString();
+        for (auto match = reference.globalMatch(seeAlso); match.hasNext();) {
+            const QRegularExpressionMatch named = match.next();
+            const QString file = QStringLiteral("usr/share/man/man%1/%2.%1.gz")
+                                     .arg(named.captured(2), named.captured(1).remove(u'\\'));
+            EXPECT_TRUE(QFileInfo::exists(Installed(file)) || QFileInfo::exists(u'/' + file))
+                << page.toStdString() << " names " << file.toStdString();
+        }
+    }
 }
 
 TEST_F(PackageTest, PackagedProgramStartsAndShowsItsWindow) {

@@ -1,6 +1,7 @@
 // Whole stories through the real window against the demo catalogue, with real ffmpeg, ffplay and libvlc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -8,8 +9,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -88,6 +92,13 @@ protected:
         ASSERT_EQ(list->currentIndex().row(), row);
     }
 
+    // How long the demo's audio at `streamUrl` lasts, by ffprobe.
+    static double ServedSeconds(const QString& streamUrl) {
+        const test::ProbeResult probe = test::Probe(streamUrl);
+        EXPECT_TRUE(probe.ok) << probe.errorText.toStdString();
+        return probe.durationSeconds;
+    }
+
     static bool IsStreamOf(const RequestRecord& request, const QString& streamUrl) {
         const QString path = streamUrl.section(u'/', 3);  // after "http://host:port/"
         return request.path == u'/' + path;
@@ -108,17 +119,20 @@ TEST_F(Story, KeysFileKeywordFindsOneCornerWhichOpensAndPlaysInVlcUntilStop) {
     ASSERT_EQ(form->ListBox1->count(), 2);
     EXPECT_EQ(form->ListBox1->currentRow(), 1) << "AutoPlay starts the last line";
     EXPECT_TRUE(form->Timer1->isActive());
-    EXPECT_EQ(form->ProgressBar1->maximum(), 3300);
 
     const QString streamUrl = State().CurStreamURL;
     EXPECT_TRUE(streamUrl.startsWith(Demo().streamsBase())) << streamUrl.toStdString();
     EXPECT_TRUE(
         Demo().waitForStreamRequest([&](const RequestRecord& r) { return IsStreamOf(r, streamUrl); }, 20000))
         << "VLC did not fetch " << streamUrl.toStdString();
+    // The demo's content ids last as long as its audio: a few seconds.
+    const int length = form->ProgressBar1->maximum();
+    EXPECT_NEAR(length, ServedSeconds(streamUrl), 1.0);
+    ASSERT_GE(length, 3);
 
-    QTRY_COMPARE_WITH_TIMEOUT(form->Label2->text(), u"3298"_s, 5000);
-    EXPECT_EQ(form->Label4->text(), u"54"_s);
-    EXPECT_EQ(form->Label5->text(), u"58"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(form->Label2->text(), QString::number(length - 2), 5000);
+    EXPECT_TRUE(form->Label4->text().isEmpty()) << "no minutes under a minute";
+    EXPECT_EQ(form->Label5->text(), QString::number(length - 2));
     EXPECT_EQ(form->ProgressBar1->value(), 2);
 
     QTest::mouseClick(form->Button2, Qt::LeftButton);
@@ -180,7 +194,7 @@ TEST_F(Story, FFplayPlaysAndTheWindowWaitsUntilItEnds) {
     ender.Finish();
     EXPECT_TRUE(ender.readySeen()) << "ffplay did not fetch " << streamUrl.toStdString();
     EXPECT_FALSE(ender.launches().empty()) << "ffplay was not started";
-    EXPECT_EQ(form->Label2->text(), u"21300"_s);
+    EXPECT_NEAR(form->Label2->text().toInt(), ServedSeconds(streamUrl), 1.0);
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
@@ -205,6 +219,58 @@ TEST_F(Story, EveryCornerOfTheDemoCatalogueOpensAndListsEpisodesWhoseAudioIsServ
                 << corner.toStdString() << ": no audio for " << url.toStdString();
         }
     }
+}
+
+// kanorive-rec run against the demo catalogue, as the README's recorder section has a user try it.
+class RecorderStory : public ::testing::Test {
+protected:
+    ScopedWorkingDir dir;
+
+    // Its standard output; fails the test unless it exits with 0.
+    QString Run(const QStringList& arguments) {
+        QProcess recorder;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"KANORIVE_API_HOST"_s, Demo().apiHost());
+        environment.insert(u"KANORIVE_CA_FILE"_s, Demo().caFile());
+        recorder.setProcessEnvironment(environment);
+        recorder.start(QStringLiteral(KANORIVE_REC_EXECUTABLE), arguments);
+        EXPECT_TRUE(recorder.waitForFinished(120000));
+        const QString out = QString::fromUtf8(recorder.readAllStandardOutput());
+        EXPECT_EQ(recorder.exitCode(), 0)
+            << out.toStdString() << recorder.readAllStandardError().toStdString();
+        return out;
+    }
+
+    // The recordings in `folder` under the working directory, each checked for its cover art and length.
+    QStringList Recordings(const QString& folder, double leastSeconds) {
+        const QStringList files = QDir(dir.filePath(folder)).entryList({u"*.m4a"_s}, QDir::Files);
+        for (const QString& file : files) {
+            const QJsonObject probe = test::ProbeJson(dir.filePath(folder + u'/' + file));
+            const QJsonArray streams = probe.value(u"streams"_s).toArray();
+            EXPECT_TRUE(std::any_of(streams.begin(), streams.end(),
+                                    [](const QJsonValue& stream) {
+                                        return stream[u"disposition"_s][u"attached_pic"_s].toInt() == 1;
+                                    }))
+                << file.toStdString() << " has no cover art";
+            EXPECT_GE(probe.value(u"format"_s)[u"duration"_s].toString().toDouble(), leastSeconds)
+                << file.toStdString();
+        }
+        return files;
+    }
+};
+
+TEST_F(RecorderStory, RecordsEveryEpisodeOfADemoCornerWhole) {
+    Run({u"record"_s, u"ラジオ英会話"_s, u"-o"_s, dir.path(), u"--no-archive"_s});
+    EXPECT_EQ(Recordings(u"ラジオ英会話"_s, 2.0).size(), 5);
+}
+
+TEST_F(RecorderStory, ListsTheDemosLiveStationsAndRecordsOne) {
+    const QStringList stations = Run({u"live"_s}).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(stations.size(), 3);
+    EXPECT_TRUE(stations[1].startsWith(u"R2\t"_s) && stations[1].contains(u"ラジオ英会話\tPMMJ59J6N2"_s))
+        << stations[1].toStdString();
+    Run({u"live"_s, u"record"_s, u"R2"_s, u"--for"_s, u"3s"_s, u"-o"_s, dir.path(), u"--no-archive"_s});
+    EXPECT_EQ(Recordings(u"ラジオ英会話"_s, 2.5).size(), 1);
 }
 
 TEST(ServiceStory, A503IsReportedAndTheNextSearchListsTheCorners) {

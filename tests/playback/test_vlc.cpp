@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "playback/StreamAddress.h"
@@ -306,6 +308,45 @@ TEST_F(VlcPlaybackTest, AnEpisodeWithoutAPlayableAddressLeavesThePlayerAloneAndS
     StopPlayback(state, view);
     EXPECT_EQ(VlcSpy::calls, (std::vector<std::string>{"stop", "release player", "release instance"}));
 }
+
+// libvlc, failing to open a stream, says so in its own log: on the terminal only when QT_LOGGING_RULES asks.
+struct VlcLogCase {
+    const char* name;
+    QString rules;  // QT_LOGGING_RULES; empty: unset
+    bool shown;
+};
+
+class VlcLog : public ::testing::TestWithParam<VlcLogCase> {};
+
+TEST_P(VlcLog, ReachesStandardErrorOnlyWhenItsCategoryIsOn) {
+    const test::NullAudioHome home;
+    QProcess player;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VLC_VERBOSE"));  // libvlc's own quieting, which the tests set
+    environment.remove(QStringLiteral("KANORIVE_VLC_DIR"));
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    if (!GetParam().rules.isEmpty()) {
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), GetParam().rules);
+    }
+    player.setProcessEnvironment(environment);
+    player.start(QStringLiteral(KANORIVE_VLC_OPEN),
+                 {QStringLiteral("http://127.0.0.1:1/nothing/index.m3u8")});
+    ASSERT_TRUE(player.waitForFinished(30000));
+    EXPECT_EQ(player.exitCode(), 0);
+    const QString errors = QString::fromUtf8(player.readAllStandardError());
+    if (GetParam().shown) {
+        EXPECT_TRUE(errors.contains(QStringLiteral("kanorive.vlc: "))) << errors.toStdString();
+    } else {
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VlcLog,
+    ::testing::Values(VlcLogCase{"QuietByDefault", {}, false},
+                      VlcLogCase{"QuietWithTheHttpLogOn", QStringLiteral("kanorive.http.debug=true"), false},
+                      VlcLogCase{"ShownWhenAskedFor", QStringLiteral("kanorive.vlc.debug=true"), true}),
+    test::CaseName{});
 
 }  // namespace
 }  // namespace kanorive

@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
+#include <map>
+#include <vector>
 
 #include <QDate>
 #include <QDateTime>
@@ -87,6 +90,8 @@ QProcessEnvironment RecorderEnvironment(const test::LoopbackServer& server, cons
     env.insert(u"KANORIVE_API_HOST"_s, server.hostAndPort());
     env.insert(u"KANORIVE_CA_FILE"_s, test::TestCertificates().caFile);
     env.insert(u"XDG_STATE_HOME"_s, stateDir);
+    // Beside the state: a run reads no configuration file of the machine's user.
+    env.insert(u"XDG_CONFIG_HOME"_s, QFileInfo(stateDir).path() + u"/config"_s);
     return env;
 }
 
@@ -576,6 +581,113 @@ TEST_F(RecorderRun, DryRunListsWhatWouldBeRecordedSoonestLeavingFirstAndRecordsN
     EXPECT_FALSE(QFile::exists(ArchivePath()));
 }
 
+// --since and --newest pick among each corner's episodes by their broadcast.
+struct ChoiceCase {
+    const char* name;
+    QStringList options;
+    std::vector<int> days;  // of those that would be recorded, in December
+};
+
+class ChosenEpisodes : public RecorderRun, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(ChosenEpisodes, AreTheOnlyOnesThatWouldBeRecorded) {
+    const RunOutput run = RunRec(RecordSeries(QStringList{u"--dry-run"_s} + GetParam().options));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    std::vector<int> days;
+    static const QRegularExpression kDay(u"^would record  .*/2026-12-(\\d\\d) "_s,
+                                         QRegularExpression::MultilineOption);
+    for (auto match = kDay.globalMatch(run.out); match.hasNext();) {
+        days.push_back(match.next().captured(1).toInt());
+    }
+    std::sort(days.begin(), days.end());
+    EXPECT_EQ(days, GetParam().days) << run.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChosenEpisodes,
+    ::testing::Values(ChoiceCase{"NewestTwo", {u"--newest"_s, u"2"_s}, {15, 16}},
+                      ChoiceCase{"NewestMoreThanThereAre", {u"--newest"_s, u"9"_s}, {14, 15, 16}},
+                      ChoiceCase{"SinceADay", {u"--since"_s, u"2026-12-15"_s}, {15, 16}},
+                      ChoiceCase{"SinceAfterTheLast", {u"--since"_s, u"2026-12-17"_s}, {}},
+                      ChoiceCase{"SinceThenNewest", {u"--since=2026-12-14"_s, u"--newest"_s, u"1"_s}, {16}}),
+    test::CaseName());
+
+// For scripts: one object a line, each as its episode ends, whatever became of it.
+TEST_F(RecorderRun, JsonTellsOfEachEpisodeRecordedSkippedOrFailed) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ArchivePath()).absolutePath()));
+    QFile archive(ArchivePath());
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.write((ContentsId(episodes[0]) + u"\t2026-12-14T00:00:00Z\t/music/old.m4a\n"_s).toUtf8());
+    archive.close();
+    episodes[2].stream = u"/gone/index.m3u8"_s;
+    ServeCatalogue();
+
+    const RunOutput run = RunRec(RecordSeries({u"--json"_s, u"--retries"_s, u"0"_s}));
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    std::map<QString, QJsonObject> byId;
+    for (const QString& line : run.out.split(u'\n', Qt::SkipEmptyParts)) {
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        byId[object[u"id"_s].toString()] = object;
+    }
+    ASSERT_EQ(byId.size(), 3) << run.out.toStdString();
+    EXPECT_EQ(byId[u"101"_s][u"status"_s], u"skipped"_s);
+    EXPECT_EQ(byId[u"101"_s][u"reason"_s], u"in the archive"_s);
+    EXPECT_EQ(byId[u"101"_s][u"contents_id"_s], ContentsId(episodes[0]));
+    EXPECT_EQ(byId[u"102"_s][u"status"_s], u"recorded"_s);
+    EXPECT_EQ(byId[u"102"_s][u"path"_s], QFileInfo(Target(episodes[1])).absoluteFilePath());
+    EXPECT_EQ(byId[u"102"_s][u"title"_s], episodes[1].title);
+    EXPECT_EQ(byId[u"103"_s][u"status"_s], u"failed"_s);
+    EXPECT_THAT(byId[u"103"_s][u"reason"_s].toString().toStdString(), HasSubstr("HTTP 404"));
+}
+
+// The configuration file gives record its defaults, an option typed overrides them, --ignore-config skips it.
+TEST_F(RecorderRun, ConfigurationFileGivesDefaultsThatTheCommandLineOverrides) {
+    const QString config = work.filePath(u"config/kanorive/kanorive-rec.conf"_s);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(config).path()));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "# what the timer records\n--series PMMJ59J6N2/01\n\n--output-dir \"from config\"\n--newest 1\n"
+        "--no-archive\n");
+    file.close();
+    const auto wouldRecord = [&](const QStringList& arguments) {
+        const RunOutput run = RunRec(QStringList{u"record"_s, u"--dry-run"_s} + arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return run.out.split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QStringList defaults = wouldRecord({});
+    ASSERT_EQ(defaults.size(), 1);
+    EXPECT_TRUE(defaults[0].startsWith(u"would record  from config/まいにちフランス語/2026-12-16"_s))
+        << defaults[0].toStdString();
+    const QStringList overridden = wouldRecord(
+        {u"-o"_s, u"typed"_s, u"--newest"_s, u"2"_s, u"--archive"_s, work.filePath(u"typed.tsv"_s)});
+    ASSERT_EQ(overridden.size(), 2);
+    EXPECT_TRUE(overridden[0].startsWith(u"would record  typed/"_s)) << overridden[0].toStdString();
+    EXPECT_EQ(wouldRecord({u"--ignore-config"_s, u"--series"_s, u"PMMJ59J6N2/01"_s}).size(), 3);
+}
+
+// What it fetches and runs, for finding out why a recording fails.
+TEST_F(RecorderRun, VerboseTellsTheAddressesFetchedAndFfmpegsCommandLine) {
+    episodes.resize(1);
+    ServeCatalogue();
+    const RunOutput run = RunRec(RecordSeries({u"--no-archive"_s, u"-v"_s}));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::string err = run.err.toStdString();
+    const QString origin = u"https://"_s + server->hostAndPort();
+    EXPECT_THAT(err, HasSubstr(u"kanorive-rec: fetching %1%2\n"_s.arg(origin, kSeriesPath).toStdString()));
+    EXPECT_THAT(err,
+                HasSubstr(u"kanorive-rec: fetching %1/thumb.jpg\n"_s.arg(server->baseUrl()).toStdString()));
+    EXPECT_THAT(err,
+                HasSubstr(u"kanorive-rec: fetching %1/a/index.m3u8 "_s.arg(server->baseUrl()).toStdString()));
+    static const QRegularExpression kCommand(
+        u"^kanorive-rec: running /\\S*ffmpeg .* -acodec copy .*"
+        u"'title=まいにちフランス語 入門編 第1回' .*\\.m4a'?$"_s,
+        QRegularExpression::MultilineOption);
+    EXPECT_TRUE(kCommand.match(run.err).hasMatch()) << err;
+}
+
 TEST_F(RecorderRun, SearchAndEpisodesPrintJsonArraysWithStableKeys) {
     // The corner name matches where the title does not.
     const RunOutput search = RunRec({u"search"_s, u"入門"_s, u"--json"_s});
@@ -1022,7 +1134,36 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "--quiet and --verbose exclude each other"},
         UsageCase{"BadRegex", {u"record"_s, u"("_s}, {}, "not a usable regular expression"},
-        UsageCase{"SeriesWithoutCorner", {u"record"_s, u"--series"_s, u"PMMJ59J6N2"_s}, {}, "series id"},
+        UsageCase{
+            "SeriesWithoutCorner",
+            {u"record"_s, u"--series"_s, u"PMMJ59J6N2"_s},
+            {},
+            "--series \"PMMJ59J6N2\" lacks the corner id: give SITE_ID/CORNER_ID, such as PMMJ59J6N2/01\n"},
+        UsageCase{
+            "OutputFolderThatCannotBeMade",
+            {u"record"_s, u"x"_s, u"-o"_s, u"file/out"_s, u"--no-archive"_s},
+            {},
+            "Cannot make the output folder \"file/out\": Not a directory",
+            [](const QString& work) { ASSERT_TRUE(QFile(work + u"/file"_s).open(QIODevice::WriteOnly)); }},
+        UsageCase{"BadPatternInTheKeywordsFile",
+                  {u"record"_s, u"--keywords-file"_s, u"keys.txt"_s},
+                  {},
+                  "keys.txt:3: \"(\" is not a usable regular expression",
+                  [](const QString& work) {
+                      QFile keys(work + u"/keys.txt"_s);
+                      ASSERT_TRUE(keys.open(QIODevice::WriteOnly));
+                      keys.write("ラジオ\n\n(\n");
+                  }},
+        UsageCase{"BadLineInTheConfigurationFile",
+                  {u"record"_s, u"x"_s},
+                  {},
+                  "config/kanorive/kanorive-rec.conf:2: --jobs takes a whole number from 1 to 16, not \"99\"",
+                  [](const QString& work) {
+                      ASSERT_TRUE(QDir(work).mkpath(u"config/kanorive"_s));
+                      QFile config(work + u"/config/kanorive/kanorive-rec.conf"_s);
+                      ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+                      config.write("# defaults\n--jobs 99\n");
+                  }},
         UsageCase{"NoJobs", {u"record"_s, u"x"_s, u"-j"_s, u"0"_s}, {}, "takes a whole number from 1 to 16"},
         UsageCase{"TemplateClimbingOut", {u"record"_s, u"x"_s, u"--name"_s, u"../{title}"_s}, {}, "\"..\""},
         UsageCase{"MissingKeywordsFile",

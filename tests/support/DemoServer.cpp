@@ -1,5 +1,8 @@
 #include "support/DemoServer.h"
 
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <stdexcept>
 
 #include <QDeadlineTimer>
@@ -13,7 +16,11 @@ DemoServer::DemoServer() : logs_(std::make_unique<QTemporaryDir>()), process_(st
     process_->setArguments({QStringLiteral("--dir"), QStringLiteral(KANORIVE_BINARY_DIR "/demo-e2e"),
                             QStringLiteral("--logs"), logs_->path()});
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test program that dies takes the demo with it.
+    process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_->start();
+    // It serves until a signal, whatever becomes of its input.
+    process_->closeWriteChannel();
     // The first start makes the audio of every episode, which takes a while.
     const QDeadlineTimer deadline(180000);
     while (logsDir_.isEmpty()) {
@@ -21,24 +28,25 @@ DemoServer::DemoServer() : logs_(std::make_unique<QTemporaryDir>()), process_(st
             throw std::runtime_error("the demo server did not start");
         }
         while (process_->canReadLine()) {
+            // The lines it prints for a user to paste, and a comment naming its stream server and logs.
             const QString line = QString::fromUtf8(process_->readLine()).trimmed();
             const QString value = line.section(u'=', 1);
-            if (line.startsWith(QStringLiteral("KANORIVE_API_HOST="))) {
+            if (line.startsWith(QStringLiteral("export KANORIVE_API_HOST="))) {
                 apiHost_ = value;
-            } else if (line.startsWith(QStringLiteral("KANORIVE_CA_FILE="))) {
+            } else if (line.startsWith(QStringLiteral("export KANORIVE_CA_FILE="))) {
                 caFile_ = value;
-            } else if (line.startsWith(QStringLiteral("STREAMS="))) {
-                streamsBase_ = value;
-            } else if (line.startsWith(QStringLiteral("LOGS="))) {
-                logsDir_ = value;
+            } else if (line.startsWith(QStringLiteral("# audio and pictures: "))) {
+                const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+                streamsBase_ = words.value(4);
+                logsDir_ = words.value(7);
             }
         }
     }
 }
 
 DemoServer::~DemoServer() {
-    // Closing its input ends the server and the two it started.
-    process_->closeWriteChannel();
+    // SIGTERM ends the server and the two it started.
+    process_->terminate();
     if (!process_->waitForFinished(10000)) {
         process_->kill();
         process_->waitForFinished();
