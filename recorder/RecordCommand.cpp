@@ -372,13 +372,16 @@ public:
         board_.Result(QStringLiteral("failed    %1: %2").arg(PrintableText(what), PrintableText(reason)),
                       true);
     }
-    void Skip(const EpisodeRecord& episode, const QString& reason) {
+    // "skipped   <title> (<reason>)", or with `said` "skipped   <title>: <reason>" for a reason that reads as
+    // a sentence of its own.
+    void Skip(const EpisodeRecord& episode, const QString& reason, bool said = false) {
         if (json_) {
             Object(QStringLiteral("skipped"), episode.programTitle, &episode, QStringLiteral("reason"),
                    reason);
             return;
         }
-        board_.Result(QStringLiteral("skipped   %1 (%2)").arg(PrintableText(episode.programTitle), reason),
+        board_.Result((said ? QStringLiteral("skipped   %1: %2") : QStringLiteral("skipped   %1 (%2)"))
+                          .arg(PrintableText(episode.programTitle), reason),
                       false);
     }
     void Recorded(const Job& job) {
@@ -556,9 +559,9 @@ bool BookJob(Job& job, Listing& listing) {
     const Broadcast broadcast{AlbumOf(job.corner), job.episode.programTitle, job.episode.start->instantMs};
     if (listing.options.skipReruns) {
         if (const std::optional<Broadcast> first = listing.book.RerunOf(broadcast)) {
-            listing.report.Tell(QStringLiteral("skipped   %1: a rerun of the broadcast of %2 (%3)")
-                                    .arg(PrintableText(job.episode.programTitle),
-                                         JapanTimeText(first->startMs),
+            listing.report.Skip(job.episode,
+                                QStringLiteral("a rerun of the broadcast of %1 (%2)")
+                                    .arg(JapanTimeText(first->startMs),
                                          first->inArchive ? QStringLiteral("in the archive")
                                                           : QStringLiteral("recorded in this run")));
             return false;
