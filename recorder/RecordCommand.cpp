@@ -563,7 +563,8 @@ bool BookJob(Job& job, Listing& listing) {
                                 QStringLiteral("a rerun of the broadcast of %1 (%2)")
                                     .arg(JapanTimeText(first->startMs),
                                          first->inArchive ? QStringLiteral("in the archive")
-                                                          : QStringLiteral("recorded in this run")));
+                                                          : QStringLiteral("recorded in this run")),
+                                true);
             return false;
         }
     }

@@ -88,7 +88,7 @@ int ServeCommand(const RecorderOptions& options) {
     }
     CatchStopSignals();
     LibrarySite site(library, settings);
-    HttpServer server(listen, [&site](const HttpRequest& request) { return site.Answer(request); });
+    HttpServer server(listen, [&site](const ServedRequest& request) { return site.Answer(request); });
     PrintText(stdout, QStringLiteral("Serving %1 recordings in %2 series from %3; the library's page:\n")
                           .arg(first->recordings.size())
                           .arg(first->series.size())

@@ -43,7 +43,7 @@ QString LocalAddress(MHD_Connection* connection) {
     return QStringLiteral("%1:%2").arg(QString::fromLatin1(host)).arg(ntohs(v4->sin_port));
 }
 
-MHD_Response* MakeResponse(HttpResponse& reply) {
+MHD_Response* MakeResponse(ServedResponse& reply) {
     if (reply.fd >= 0) {
         MHD_Response* response =
             MHD_create_response_from_fd_at_offset64(uint64_t(reply.length), reply.fd, uint64_t(reply.offset));
@@ -112,19 +112,19 @@ struct HttpServer::Daemon {
             return MHD_YES;
         }
         const HttpHandler& handler = *static_cast<const HttpHandler*>(cls);
-        HttpRequest request;
+        ServedRequest request;
         request.method = QByteArray(method);
         request.path = QByteArray(url);
         request.header = [connection](const char* name) {
             return QByteArray(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name));
         };
         request.localAddress = LocalAddress(connection);
-        HttpResponse reply;
+        ServedResponse reply;
         try {
             reply = handler(request);
         } catch (const std::exception&) {
-            reply = HttpResponse::Of(500, QByteArrayLiteral("text/plain; charset=utf-8"),
-                                     QByteArrayLiteral("Internal error\n"));
+            reply = ServedResponse::Of(500, QByteArrayLiteral("text/plain; charset=utf-8"),
+                                       QByteArrayLiteral("Internal error\n"));
         }
         MHD_Response* response = MakeResponse(reply);
         if (response == nullptr) {

@@ -24,14 +24,14 @@ struct ListenAddress {
 // "ADDR:PORT" with ADDR an IPv4 address or an IPv6 one in brackets; throws Error saying what is wrong.
 ListenAddress ReadListenAddress(const QString& text);
 
-struct HttpRequest {
+struct ServedRequest {
     QByteArray method;
     QByteArray path;  // percent-decoded by the server library, without the query
     std::function<QByteArray(const char* name)> header;  // empty when not sent
     QString localAddress;  // "address:port" the client reached, for requests that name no host
 };
 
-struct HttpResponse {
+struct ServedResponse {
     int status = 404;
     QByteArray contentType;
     QByteArray body;
@@ -40,8 +40,8 @@ struct HttpResponse {
     qint64 length = 0;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
 
-    static HttpResponse Of(int status, QByteArray contentType, QByteArray body = {}) {
-        HttpResponse response;
+    static ServedResponse Of(int status, QByteArray contentType, QByteArray body = {}) {
+        ServedResponse response;
         response.status = status;
         response.contentType = std::move(contentType);
         response.body = std::move(body);
@@ -49,7 +49,7 @@ struct HttpResponse {
     }
 };
 
-using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+using HttpHandler = std::function<ServedResponse(const ServedRequest&)>;
 
 // An HTTP/1.1 server on a few threads of its own; the handler is called from them, at once for several
 // requests. Request line and headers together fit kMaxRequestBytes, a connection silent for

@@ -18,20 +18,20 @@ using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
 
 const QByteArray kNoCache = QByteArrayLiteral("no-cache");
 
-HttpResponse NotFound() {
-    return HttpResponse::Of(404, QByteArrayLiteral("text/plain; charset=utf-8"),
-                            QByteArrayLiteral("Not found\n"));
+ServedResponse NotFound() {
+    return ServedResponse::Of(404, QByteArrayLiteral("text/plain; charset=utf-8"),
+                              QByteArrayLiteral("Not found\n"));
 }
 
-HttpResponse Text(QByteArray type, QByteArray body, Headers headers = {}) {
-    HttpResponse response = HttpResponse::Of(200, std::move(type), std::move(body));
+ServedResponse Text(QByteArray type, QByteArray body, Headers headers = {}) {
+    ServedResponse response = ServedResponse::Of(200, std::move(type), std::move(body));
     response.headers = std::move(headers);
     response.headers.emplace_back("Cache-Control", kNoCache);
     return response;
 }
 
 // The page's own files, compiled into the program.
-HttpResponse Asset(const QString& name, QByteArray type) {
+ServedResponse Asset(const QString& name, QByteArray type) {
     QFile file(QStringLiteral(":/serve/") + name);
     if (!file.open(QIODevice::ReadOnly)) {
         return NotFound();
@@ -58,7 +58,7 @@ struct Validators {
     bool notModified = false;
 };
 
-Validators Validate(const HttpRequest& request, const struct stat& status) {
+Validators Validate(const ServedRequest& request, const struct stat& status) {
     Validators validators;
     validators.etag = '"' + QByteArray::number(qint64(status.st_size), 16) + '-' +
                       QByteArray::number(qint64(status.st_mtim.tv_sec), 16) +
@@ -85,7 +85,7 @@ Headers ValidatorHeaders(const Validators& validators) {
 LibrarySite::LibrarySite(Library& library, SiteSettings settings)
     : library_(library), settings_(std::move(settings)) {}
 
-HttpResponse LibrarySite::Answer(const HttpRequest& request) {
+ServedResponse LibrarySite::Answer(const ServedRequest& request) {
     QString path = QString::fromUtf8(request.path);
     if (!settings_.token.isEmpty()) {
         const QString prefix = u'/' + settings_.token;
@@ -95,7 +95,8 @@ HttpResponse LibrarySite::Answer(const HttpRequest& request) {
         }
         path = path.mid(prefix.size());
         if (path.isEmpty()) {
-            HttpResponse redirect = HttpResponse::Of(301, QByteArrayLiteral("text/plain; charset=utf-8"), {});
+            ServedResponse redirect =
+                ServedResponse::Of(301, QByteArrayLiteral("text/plain; charset=utf-8"), {});
             redirect.headers.emplace_back("Location", (prefix + u'/').toUtf8());
             return redirect;
         }
@@ -109,20 +110,20 @@ HttpResponse LibrarySite::Answer(const HttpRequest& request) {
         host = request.localAddress;
     }
     if (request.method != "GET" && request.method != "HEAD") {
-        HttpResponse refused = HttpResponse::Of(405, QByteArrayLiteral("text/plain; charset=utf-8"),
-                                                QByteArrayLiteral("GET or HEAD\n"));
+        ServedResponse refused = ServedResponse::Of(405, QByteArrayLiteral("text/plain; charset=utf-8"),
+                                                    QByteArrayLiteral("GET or HEAD\n"));
         refused.headers.emplace_back("Allow", QByteArrayLiteral("GET, HEAD"));
         return refused;
     }
     const QString base = QStringLiteral("http://") + host + u'/' +
                          (settings_.token.isEmpty() ? QString() : settings_.token + u'/');
-    HttpResponse response = Route(request, path, base);
+    ServedResponse response = Route(request, path, base);
     response.headers.emplace_back("X-Content-Type-Options", QByteArrayLiteral("nosniff"));
     response.headers.emplace_back("Referrer-Policy", QByteArrayLiteral("no-referrer"));
     return response;
 }
 
-HttpResponse LibrarySite::Route(const HttpRequest& request, const QString& path, const QString& base) {
+ServedResponse LibrarySite::Route(const ServedRequest& request, const QString& path, const QString& base) {
     static const QRegularExpression kAddress(
         QStringLiteral("^/(feed|qr|audio|art)/([0-9a-f]{16}|all)\\.(xml|svg|m4a|jpg|png)$"));
     if (path == u"/") {
@@ -181,7 +182,7 @@ const Recording* LibrarySite::Find(const QString& id, std::shared_ptr<const Libr
     return recording;
 }
 
-HttpResponse LibrarySite::Audio(const HttpRequest& request, const QString& id) {
+ServedResponse LibrarySite::Audio(const ServedRequest& request, const QString& id) {
     std::shared_ptr<const LibrarySnapshot> snapshot;
     const Recording* recording = Find(id, snapshot);
     struct stat status {};
@@ -190,7 +191,7 @@ HttpResponse LibrarySite::Audio(const HttpRequest& request, const QString& id) {
         return NotFound();
     }
     const Validators validators = Validate(request, status);
-    HttpResponse response = HttpResponse::Of(200, QByteArrayLiteral("audio/mp4"), {});
+    ServedResponse response = ServedResponse::Of(200, QByteArrayLiteral("audio/mp4"), {});
     response.headers = ValidatorHeaders(validators);
     response.headers.emplace_back("Accept-Ranges", QByteArrayLiteral("bytes"));
     if (validators.notModified) {
@@ -227,7 +228,7 @@ HttpResponse LibrarySite::Audio(const HttpRequest& request, const QString& id) {
     return response;
 }
 
-HttpResponse LibrarySite::Art(const HttpRequest& request, const QString& id) {
+ServedResponse LibrarySite::Art(const ServedRequest& request, const QString& id) {
     std::shared_ptr<const LibrarySnapshot> snapshot;
     const Recording* recording = Find(id, snapshot);
     struct stat status {};
@@ -237,7 +238,7 @@ HttpResponse LibrarySite::Art(const HttpRequest& request, const QString& id) {
     }
     ::close(fd);
     const Validators validators = Validate(request, status);
-    HttpResponse response = HttpResponse::Of(304, {}, {});
+    ServedResponse response = ServedResponse::Of(304, {}, {});
     response.headers = ValidatorHeaders(validators);
     if (validators.notModified) {
         return response;

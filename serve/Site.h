@@ -18,12 +18,12 @@ class LibrarySite {
 public:
     LibrarySite(Library& library, SiteSettings settings);
 
-    HttpResponse Answer(const HttpRequest& request);
+    ServedResponse Answer(const ServedRequest& request);
 
 private:
-    HttpResponse Route(const HttpRequest& request, const QString& path, const QString& base);
-    HttpResponse Audio(const HttpRequest& request, const QString& id);
-    HttpResponse Art(const HttpRequest& request, const QString& id);
+    ServedResponse Route(const ServedRequest& request, const QString& path, const QString& base);
+    ServedResponse Audio(const ServedRequest& request, const QString& id);
+    ServedResponse Art(const ServedRequest& request, const QString& id);
     const Recording* Find(const QString& id, std::shared_ptr<const LibrarySnapshot>& snapshot);
 
     Library& library_;

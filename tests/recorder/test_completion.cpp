@@ -44,16 +44,18 @@ TEST_P(Completion, OffersWhatTheCommandTakesThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Completion,
-    ::testing::Values(CompletionCase{"Commands",
-                                     u"kanorive-rec "_s,
-                                     {u"search"_s, u"episodes"_s, u"record"_s, u"check"_s, u"live"_s,
-                                      u"--help"_s, u"--version"_s}},
-                      CompletionCase{
-                          "CommandAfterAnOptionAndItsValue", u"kanorive-rec -o out rec"_s, {u"record"_s}},
-                      CompletionCase{"OptionOfTheCommand", u"kanorive-rec record --ne"_s, {u"--newest"_s}},
-                      CompletionCase{"NoRecordOptionForSearch", u"kanorive-rec search --n"_s, {}},
-                      CompletionCase{"NothingForAValue", u"kanorive-rec record --newest "_s, {}},
-                      CompletionCase{"Station", u"kanorive-rec live record F"_s, {u"FM"_s}}),
+    ::testing::Values(
+        CompletionCase{"Commands",
+                       u"kanorive-rec "_s,
+                       {u"search"_s, u"episodes"_s, u"record"_s, u"check"_s, u"live"_s, u"serve"_s,
+                        u"--help"_s, u"--version"_s}},
+        CompletionCase{"CommandAfterAnOptionAndItsValue", u"kanorive-rec -o out rec"_s, {u"record"_s}},
+        CompletionCase{"OptionOfTheCommand", u"kanorive-rec record --ne"_s, {u"--newest"_s}},
+        CompletionCase{"NoRecordOptionForSearch", u"kanorive-rec search --n"_s, {}},
+        CompletionCase{"NothingForAValue", u"kanorive-rec record --newest "_s, {}},
+        CompletionCase{"Station", u"kanorive-rec live record F"_s, {u"FM"_s}},
+        CompletionCase{"WhatLiveDoes", u"kanorive-rec live "_s, {u"play"_s, u"record"_s, u"watch"_s}},
+        CompletionCase{"NoStationToWatch", u"kanorive-rec live watch F"_s, {}}),
     test::CaseName());
 
 // An option added to --help and forgotten here would never be offered.
@@ -69,7 +71,8 @@ TEST(CompletionOptions, CoverEveryOptionTheHelpNames) {
     }
     ASSERT_GT(named.size(), 20);
     QSet<QString> offered;
-    for (const QString& command : {u"search"_s, u"episodes"_s, u"record"_s, u"check"_s, u"live"_s}) {
+    for (const QString& command :
+         {u"search"_s, u"episodes"_s, u"record"_s, u"check"_s, u"live"_s, u"serve"_s}) {
         for (const QString& option : Offered(u"kanorive-rec "_s + command + u" -"_s)) {
             offered.insert(option);
         }
