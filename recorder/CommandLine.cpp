@@ -26,7 +26,7 @@ int ReadCount(const QString& option, const QString& text, int low, int high) {
     bool ok = false;
     const int value = text.toInt(&ok);
     if (!ok || value < low || value > high) {
-        throw UsageError(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
+        throw UsageError(Text::tr("%1 takes a whole number from %2 to %3, not \"%4\"")
                              .arg(option)
                              .arg(low)
                              .arg(high)
@@ -38,14 +38,14 @@ int ReadCount(const QString& option, const QString& text, int low, int high) {
 QDate ReadDay(const QString& option, const QString& text) {
     const QDate day = QDate::fromString(text, Qt::ISODate);
     if (text.size() != 10 || !day.isValid()) {
-        throw UsageError(QStringLiteral("%1 takes a day as YYYY-MM-DD, not \"%2\"").arg(option, text));
+        throw UsageError(Text::tr("%1 takes a day as YYYY-MM-DD, not \"%2\"").arg(option, text));
     }
     return day;
 }
 
 CornerRef ReadSeries(const QString& siteId, const QString& cornerId) {
     if (!IsCatalogueId(siteId) || !IsCatalogueId(cornerId)) {
-        throw UsageError(QStringLiteral("\"%1/%2\" is not a series id and corner id such as J8792PY43V/13")
+        throw UsageError(Text::tr("\"%1/%2\" is not a series id and corner id such as J8792PY43V/13")
                              .arg(siteId, cornerId));
     }
     return CornerRef{siteId, cornerId};
@@ -77,14 +77,14 @@ public:
             return value;
         }
         if (index_ >= arguments_.size()) {
-            throw UsageError(QStringLiteral("%1 needs a value").arg(option));
+            throw UsageError(Text::tr("%1 needs a value").arg(option));
         }
         return arguments_.at(index_++);
     }
 
     void RefuseValue(const QString& option) {
         if (pendingValue_) {
-            throw UsageError(QStringLiteral("%1 takes no value").arg(option));
+            throw UsageError(Text::tr("%1 takes no value").arg(option));
         }
     }
 
@@ -152,7 +152,7 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
         const qsizetype slash = value.indexOf(u'/');
         if (slash < 0) {
             throw UsageError(
-                QStringLiteral("--series \"%1\" lacks the corner id: give SITE_ID/CORNER_ID, such as %2/01")
+                Text::tr("--series \"%1\" lacks the corner id: give SITE_ID/CORNER_ID, such as %2/01")
                     .arg(value, IsCatalogueId(value) ? value : QStringLiteral("J8792PY43V")));
         }
         options.seriesList.push_back(ReadSeries(value.left(slash), value.mid(slash + 1)));
@@ -161,7 +161,7 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
     } else if (option == u"--programme") {
         options.programme = in.Value(option);
         if (options.programme.isEmpty()) {
-            throw UsageError(QStringLiteral("--programme needs a regular expression"));
+            throw UsageError(Text::tr("--programme needs a regular expression"));
         }
     } else if (option == u"--for") {
         options.forSeconds = ReadDuration(option, in.Value(option));
@@ -179,14 +179,14 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
     } else if (option == u"-o" || option == u"--output-dir") {
         options.outputDir = in.Value(option);
         if (options.outputDir.isEmpty()) {
-            throw UsageError(QStringLiteral("%1 needs a folder").arg(option));
+            throw UsageError(Text::tr("%1 needs a folder").arg(option));
         }
     } else if (option == u"--name") {
         options.nameTemplate = in.Value(option);
     } else if (option == u"--archive") {
         options.archivePath = in.Value(option);
         if (options.archivePath.isEmpty()) {
-            throw UsageError(QStringLiteral("--archive needs a file; --no-archive keeps none"));
+            throw UsageError(Text::tr("--archive needs a file; --no-archive keeps none"));
         }
     } else if (option == u"-j" || option == u"--jobs") {
         options.jobs = ReadCount(option, in.Value(option), 1, kMaxJobs);
@@ -215,7 +215,7 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
         const auto found = std::find_if(switches.begin(), switches.end(),
                                         [&](const auto& entry) { return entry.first == option; });
         if (found == switches.end()) {
-            throw UsageError(QStringLiteral("Unknown option \"%1\" (see --help)").arg(option));
+            throw UsageError(Text::tr("Unknown option \"%1\" (see --help)").arg(option));
         }
         in.RefuseValue(option);
         options.*(found->second) = true;
@@ -223,14 +223,15 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
     return true;
 }
 
-constexpr const char* kLiveUsage =
+constexpr const char* kLiveUsage = QT_TRANSLATE_NOOP(
+    "Kanorive",
     "Usage: kanorive-rec live [--area AREA] [--json]\n"
     "       kanorive-rec live play STATION [--area AREA]\n"
     "       kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme "
     "REGEX)\n"
     "                        [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
     "       kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
-    "                        [--name TEMPLATE] [--archive FILE | --no-archive]";
+    "                        [--name TEMPLATE] [--archive FILE | --no-archive]");
 
 LiveAction LiveActionOf(const QStringList& positional) {
     if (positional.isEmpty()) {
@@ -245,7 +246,7 @@ LiveAction LiveActionOf(const QStringList& positional) {
     if (positional[0] == u"watch") {
         return LiveAction::Watch;
     }
-    throw UsageError(QString::fromUtf8(kLiveUsage));
+    throw UsageError(Text::tr(kLiveUsage));
 }
 
 // `live` lists; `live play STATION` plays; `live record STATION` records for a time, to the present
@@ -259,7 +260,7 @@ void TakeLiveOperands(RecorderOptions& options, const QStringList& positional, b
                       (records || !recordOnly) && (options.liveAction == LiveAction::List || !options.json) &&
                       !options.dryRun;
     if (!fits) {
-        throw UsageError(QString::fromUtf8(kLiveUsage));
+        throw UsageError(Text::tr(kLiveUsage));
     }
     if (options.liveAction == LiveAction::Play || options.liveAction == LiveAction::Record) {
         options.station = positional[1];
@@ -267,8 +268,7 @@ void TakeLiveOperands(RecorderOptions& options, const QStringList& positional, b
     if (options.liveAction == LiveAction::Watch) {
         options.patterns = positional.mid(1);
         if (options.patterns.isEmpty() && options.keywordsFile.isEmpty()) {
-            throw UsageError(
-                QStringLiteral("live watch needs something to record: a REGEX or --keywords-file"));
+            throw UsageError(Text::tr("live watch needs something to record: a REGEX or --keywords-file"));
         }
     }
     if (!records) {
@@ -279,7 +279,7 @@ void TakeLiveOperands(RecorderOptions& options, const QStringList& positional, b
     }
     CheckNameTemplate(options.nameTemplate);
     if (!options.archivePath.isEmpty() && options.noArchive) {
-        throw UsageError(QStringLiteral("--archive and --no-archive exclude each other"));
+        throw UsageError(Text::tr("--archive and --no-archive exclude each other"));
     }
     if (options.archivePath.isEmpty() && !options.noArchive) {
         options.archivePath = DefaultArchivePath();
@@ -292,7 +292,7 @@ void TakeServeOperands(RecorderOptions& options, const QStringList& positional) 
         !options.keywordsFile.isEmpty() || options.noArchive || options.dryRun || options.noWait ||
         options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate)) {
         throw UsageError(
-            QStringLiteral("Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]"));
+            Text::tr("Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]"));
     }
     if (options.archivePath.isEmpty()) {
         options.archivePath = DefaultArchivePath();
@@ -302,10 +302,10 @@ void TakeServeOperands(RecorderOptions& options, const QStringList& positional) 
 // Checks that the command was given what it takes, and takes its operands.
 void TakeOperands(RecorderOptions& options, const QStringList& positional, int optionsGiven) {
     if (!options.listen.isEmpty() && options.command != RecorderCommand::Serve) {
-        throw UsageError(QStringLiteral("--listen is an option of serve"));
+        throw UsageError(Text::tr("--listen is an option of serve"));
     }
     if (options.skipReruns && options.command != RecorderCommand::Record) {
-        throw UsageError(QStringLiteral("--skip-reruns is an option of record"));
+        throw UsageError(Text::tr("--skip-reruns is an option of record"));
     }
     const bool recordOnly = !options.seriesList.empty() || !options.keywordsFile.isEmpty() ||
                             options.outputDir != u"." || !options.archivePath.isEmpty() ||
@@ -315,27 +315,27 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
     switch (options.command) {
         case RecorderCommand::Search:
             if (positional.size() != 1 || recordOnly) {
-                throw UsageError(QStringLiteral("Usage: kanorive-rec search REGEX [--json]"));
+                throw UsageError(Text::tr("Usage: kanorive-rec search REGEX [--json]"));
             }
             options.pattern = positional.first();
             break;
         case RecorderCommand::Episodes:
             if (positional.size() != 2 || recordOnly) {
-                throw UsageError(QStringLiteral("Usage: kanorive-rec episodes SITE_ID CORNER_ID [--json]"));
+                throw UsageError(Text::tr("Usage: kanorive-rec episodes SITE_ID CORNER_ID [--json]"));
             }
             options.series = ReadSeries(positional[0], positional[1]);
             break;
         case RecorderCommand::Record:
             if (!options.archivePath.isEmpty() && options.noArchive) {
-                throw UsageError(QStringLiteral("--archive and --no-archive exclude each other"));
+                throw UsageError(Text::tr("--archive and --no-archive exclude each other"));
             }
             if (options.quiet && options.verbose) {
-                throw UsageError(QStringLiteral("--quiet and --verbose exclude each other"));
+                throw UsageError(Text::tr("--quiet and --verbose exclude each other"));
             }
             options.patterns = positional;
             if (options.patterns.isEmpty() && options.seriesList.empty() && options.keywordsFile.isEmpty()) {
                 throw UsageError(
-                    QStringLiteral("record needs something to record: a REGEX, --series or --keywords-file"));
+                    Text::tr("record needs something to record: a REGEX, --series or --keywords-file"));
             }
             CheckNameTemplate(options.nameTemplate);
             if (options.archivePath.isEmpty() && !options.noArchive) {
@@ -350,14 +350,14 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
             break;
         case RecorderCommand::Check:
             if (!positional.isEmpty() || optionsGiven > 0) {
-                throw UsageError(QStringLiteral("Usage: kanorive-rec check (it takes no arguments)"));
+                throw UsageError(Text::tr("Usage: kanorive-rec check (it takes no arguments)"));
             }
             break;
         case RecorderCommand::Help:
         case RecorderCommand::Version:
-            throw UsageError(QStringLiteral(
-                "No command given; the commands are search, episodes, record, check, live and serve "
-                "(see --help)"));
+            throw UsageError(
+                Text::tr("No command given; the commands are search, episodes, record, check, live and serve "
+                         "(see --help)"));
     }
 }
 
@@ -368,12 +368,12 @@ QStringList ConfigLine(const QString& line) {
     const QString option = blank < 0 ? line : line.left(blank);
     QString value = blank < 0 ? QString() : line.mid(blank + 1).trimmed();
     if (!option.startsWith(u'-') || option == u"-" || option == u"--") {
-        throw UsageError(QStringLiteral("\"%1\" is not an option; the file holds one option a line, such as "
-                                        "--jobs 3")
+        throw UsageError(Text::tr("\"%1\" is not an option; the file holds one option a line, such as "
+                                  "--jobs 3")
                              .arg(option));
     }
     if (option == u"-h" || option == u"--help" || option == u"--version") {
-        throw UsageError(QStringLiteral("%1 is for the command line").arg(option));
+        throw UsageError(Text::tr("%1 is for the command line").arg(option));
     }
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
         value.back() == value.front()) {
@@ -391,7 +391,7 @@ QStringList ConfigLine(const QString& line) {
     ArgumentReader in(arguments);
     ReadOption(in.Take(), in, scratch);
     if (!in.AtEnd()) {
-        throw UsageError(QStringLiteral("%1 takes no value").arg(option));
+        throw UsageError(Text::tr("%1 takes no value").arg(option));
     }
     return arguments;
 }
@@ -469,7 +469,7 @@ std::vector<QStringList> ConfigArguments(const QString& path) {
     try {
         lines = ReadKeywordFile(path);
     } catch (const Error& e) {
-        throw UsageError(QStringLiteral("Cannot read the configuration file: ") + e.Message());
+        throw UsageError(Text::tr("Cannot read the configuration file: %1").arg(e.Message()));
     }
     std::vector<QStringList> arguments;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -591,9 +591,8 @@ int ReadDuration(const QString& option, const QString& text) {
                                                match.captured(3).toInt()
                                          : 0;
     if (seconds <= 0 || seconds > 24 * 3600) {
-        throw UsageError(
-            QStringLiteral("%1 takes a length such as 90s, 30m or 1h30m, up to a day, not \"%2\"")
-                .arg(option, text));
+        throw UsageError(Text::tr("%1 takes a length such as 90s, 30m or 1h30m, up to a day, not \"%2\"")
+                             .arg(option, text));
     }
     return seconds;
 }

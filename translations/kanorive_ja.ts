@@ -611,5 +611,521 @@
         <source>watching  %1 (%2) for %3</source>
         <translation>監視中    %1（%2）: %3</translation>
     </message>
+    <message>
+        <source>--listen takes ADDRESS:PORT such as 0.0.0.0:8123 or [::1]:8123, not &quot;%1&quot;</source>
+        <translation>--listen には 0.0.0.0:8123 や [::1]:8123 のように ADDRESS:PORT を指定してください（「%1」は使えません）</translation>
+    </message>
+    <message>
+        <source>--listen: &quot;%1&quot; is not an IPv6 address</source>
+        <translation>--listen: 「%1」は IPv6 アドレスではありません</translation>
+    </message>
+    <message>
+        <source>--listen: &quot;%1&quot; is not an IPv4 address (or an IPv6 one in brackets)</source>
+        <translation>--listen: 「%1」は IPv4 アドレス（または角かっこで囲んだ IPv6 アドレス）ではありません</translation>
+    </message>
+    <message>
+        <source>Cannot listen on %1:%2 (in use, or not an address of this machine)</source>
+        <translation>%1:%2 で待ち受けできません（使用中か、このコンピューターのアドレスではありません）</translation>
+    </message>
+    <message>
+        <source>The library folder &quot;%1&quot; does not exist</source>
+        <translation>ライブラリのフォルダー「%1」がありません</translation>
+    </message>
+    <message>
+        <source>Cannot read the token file &quot;%1&quot;: %2</source>
+        <translation>トークンファイル「%1」を読み込めません: %2</translation>
+    </message>
+    <message>
+        <source>The token file &quot;%1&quot; holds no token; remove it to have a new one made</source>
+        <translation>トークンファイル「%1」にトークンがありません。削除すると新しく作られます</translation>
+    </message>
+    <message>
+        <source>The token file &quot;%1&quot; can be read by others; remove it to have a new one made</source>
+        <translation>トークンファイル「%1」を他のユーザーが読めます。削除すると新しく作られます</translation>
+    </message>
+    <message>
+        <source>Cannot make the folder &quot;%1&quot; for the token</source>
+        <translation>トークン用のフォルダー「%1」を作成できません</translation>
+    </message>
+    <message>
+        <source>Cannot make the token file &quot;%1&quot;: %2</source>
+        <translation>トークンファイル「%1」を作成できません: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write the token file &quot;%1&quot;</source>
+        <translation>トークンファイル「%1」に書き込めません</translation>
+    </message>
+    <message>
+        <source>Cannot make the archive&apos;s folder &quot;%1&quot;</source>
+        <translation>録音済みの記録のフォルダー「%1」を作成できません</translation>
+    </message>
+    <message>
+        <source>Cannot open the archive &quot;%1&quot;: %2</source>
+        <translation>録音済みの記録「%1」を開けません: %2</translation>
+    </message>
+    <message>
+        <source>The archive &quot;%1&quot; is not a regular file</source>
+        <translation>録音済みの記録「%1」が通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>Cannot read the archive &quot;%1&quot;: %2</source>
+        <translation>録音済みの記録「%1」を読み込めません: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write to the archive &quot;%1&quot;: %2</source>
+        <translation>録音済みの記録「%1」に書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>an object</source>
+        <translation>オブジェクト</translation>
+    </message>
+    <message>
+        <source>an array</source>
+        <translation>配列</translation>
+    </message>
+    <message>
+        <source>a number</source>
+        <translation>数値</translation>
+    </message>
+    <message>
+        <source>a number with a fraction</source>
+        <translation>小数</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>テキスト</translation>
+    </message>
+    <message>
+        <source>true or false</source>
+        <translation>真偽値</translation>
+    </message>
+    <message>
+        <source>null</source>
+        <translation>null</translation>
+    </message>
+    <message>
+        <source>nothing</source>
+        <translation>値なし</translation>
+    </message>
+    <message>
+        <source>not of the form [radio]vod;&lt;title&gt;;&lt;station&gt;,&lt;number&gt;;&lt;id&gt;;&lt;start&gt;_&lt;end&gt;: %1</source>
+        <translation>[radio]vod;&lt;title&gt;;&lt;station&gt;,&lt;number&gt;;&lt;id&gt;;&lt;start&gt;_&lt;end&gt; の形ではありません: %1</translation>
+    </message>
+    <message>
+        <source>its start and end give no programme length: %1</source>
+        <translation>開始と終了から番組の長さが得られません: %1</translation>
+    </message>
+    <message>
+        <source>its times do not read: %1</source>
+        <translation>日時を読み取れません: %1</translation>
+    </message>
+    <message>
+        <source>%1, not text or a number</source>
+        <translation>テキストでも数値でもなく%1です</translation>
+    </message>
+    <message>
+        <source>not an id of letters, digits, &quot;-&quot; and &quot;_&quot;: %1</source>
+        <translation>英数字と「-」「_」からなる ID ではありません: %1</translation>
+    </message>
+    <message>
+        <source>%1, not text</source>
+        <translation>テキストではなく%1です</translation>
+    </message>
+    <message>
+        <source>empty</source>
+        <translation>空です</translation>
+    </message>
+    <message>
+        <source>not an http or https address: %1</source>
+        <translation>http や https のアドレスではありません: %1</translation>
+    </message>
+    <message>
+        <source>not an ISO 8601 date and time: %1</source>
+        <translation>ISO 8601 の日時ではありません: %1</translation>
+    </message>
+    <message>
+        <source>not a closing time such as 2026年12月21日(月)午前6:15配信終了: %1</source>
+        <translation>2026年12月21日(月)午前6:15配信終了 のような配信終了の日時ではありません: %1</translation>
+    </message>
+    <message>
+        <source>missing</source>
+        <translation>ありません</translation>
+    </message>
+    <message>
+        <source>absent, which is allowed</source>
+        <translation>なし（省略可）</translation>
+    </message>
+    <message>
+        <source>%1, not an array</source>
+        <translation>配列ではなく%1です</translation>
+    </message>
+    <message>
+        <source>%1, not an object</source>
+        <translation>オブジェクトではなく%1です</translation>
+    </message>
+    <message>
+        <source>cannot be fetched from %1: %2</source>
+        <translation>%1 から取得できません: %2</translation>
+    </message>
+    <message>
+        <source>no corner has a series_site_id and corner_site_id to open it by</source>
+        <translation>シリーズを開くための series_site_id と corner_site_id を持つコーナーがありません</translation>
+    </message>
+    <message>
+        <source>not readable: %1</source>
+        <translation>読み取れません: %1</translation>
+    </message>
+    <message>
+        <source>an empty body, not a playlist</source>
+        <translation>本文が空で、プレイリストではありません</translation>
+    </message>
+    <message>
+        <source>not a playlist: the body starts with %1</source>
+        <translation>プレイリストではありません: 本文が %1 で始まっています</translation>
+    </message>
+    <message>
+        <source>%1 takes a whole number from %2 to %3, not &quot;%4&quot;</source>
+        <translation>%1 には %2 から %3 までの整数を指定してください（「%4」は使えません）</translation>
+    </message>
+    <message>
+        <source>%1 takes a day as YYYY-MM-DD, not &quot;%2&quot;</source>
+        <translation>%1 には日付を YYYY-MM-DD の形で指定してください（「%2」は使えません）</translation>
+    </message>
+    <message>
+        <source>&quot;%1/%2&quot; is not a series id and corner id such as J8792PY43V/13</source>
+        <translation>「%1/%2」は J8792PY43V/13 のようなシリーズ ID とコーナー ID ではありません</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 には値が必要です</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 は値をとりません</translation>
+    </message>
+    <message>
+        <source>--series &quot;%1&quot; lacks the corner id: give SITE_ID/CORNER_ID, such as %2/01</source>
+        <translation>--series の「%1」にコーナー ID がありません。%2/01 のように SITE_ID/CORNER_ID で指定してください</translation>
+    </message>
+    <message>
+        <source>--programme needs a regular expression</source>
+        <translation>--programme には正規表現が必要です</translation>
+    </message>
+    <message>
+        <source>%1 needs a folder</source>
+        <translation>%1 にはフォルダーが必要です</translation>
+    </message>
+    <message>
+        <source>--archive needs a file; --no-archive keeps none</source>
+        <translation>--archive にはファイルが必要です。記録を残さないときは --no-archive を指定してください</translation>
+    </message>
+    <message>
+        <source>Unknown option &quot;%1&quot; (see --help)</source>
+        <translation>「%1」というオプションはありません（--help を参照）</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec live [--area AREA] [--json]
+       kanorive-rec live play STATION [--area AREA]
+       kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme REGEX)
+                        [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]
+       kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]
+                        [--name TEMPLATE] [--archive FILE | --no-archive]</source>
+        <translation>使い方: kanorive-rec live [--area AREA] [--json]
+        kanorive-rec live play STATION [--area AREA]
+        kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme REGEX)
+                         [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]
+        kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]
+                         [--name TEMPLATE] [--archive FILE | --no-archive]</translation>
+    </message>
+    <message>
+        <source>live watch needs something to record: a REGEX or --keywords-file</source>
+        <translation>live watch には録音するもの（REGEX か --keywords-file）が必要です</translation>
+    </message>
+    <message>
+        <source>--archive and --no-archive exclude each other</source>
+        <translation>--archive と --no-archive は同時に指定できません</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]</source>
+        <translation>使い方: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]</translation>
+    </message>
+    <message>
+        <source>--listen is an option of serve</source>
+        <translation>--listen は serve のオプションです</translation>
+    </message>
+    <message>
+        <source>--skip-reruns is an option of record</source>
+        <translation>--skip-reruns は record のオプションです</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec search REGEX [--json]</source>
+        <translation>使い方: kanorive-rec search REGEX [--json]</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec episodes SITE_ID CORNER_ID [--json]</source>
+        <translation>使い方: kanorive-rec episodes SITE_ID CORNER_ID [--json]</translation>
+    </message>
+    <message>
+        <source>--quiet and --verbose exclude each other</source>
+        <translation>--quiet と --verbose は同時に指定できません</translation>
+    </message>
+    <message>
+        <source>record needs something to record: a REGEX, --series or --keywords-file</source>
+        <translation>record には録音するもの（REGEX、--series か --keywords-file）が必要です</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec check (it takes no arguments)</source>
+        <translation>使い方: kanorive-rec check（引数はとりません）</translation>
+    </message>
+    <message>
+        <source>No command given; the commands are search, episodes, record, check, live and serve (see --help)</source>
+        <translation>コマンドが指定されていません。コマンドは search、episodes、record、check、live、serve です（--help を参照）</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not an option; the file holds one option a line, such as --jobs 3</source>
+        <translation>「%1」はオプションではありません。このファイルには --jobs 3 のように 1 行に 1 つずつオプションを書きます</translation>
+    </message>
+    <message>
+        <source>%1 is for the command line</source>
+        <translation>%1 はコマンドラインでのみ使えます</translation>
+    </message>
+    <message>
+        <source>Cannot read the configuration file: %1</source>
+        <translation>設定ファイルを読み込めません: %1</translation>
+    </message>
+    <message>
+        <source>%1 takes a length such as 90s, 30m or 1h30m, up to a day, not &quot;%2&quot;</source>
+        <translation>%1 には 90s、30m、1h30m のような 1 日までの長さを指定してください（「%2」は使えません）</translation>
+    </message>
+    <message>
+        <source>cannot read the cover art: %1</source>
+        <translation>カバーアートを読み込めません: %1</translation>
+    </message>
+    <message>
+        <source>the cover art is neither JPEG nor PNG</source>
+        <translation>カバーアートが JPEG でも PNG でもありません</translation>
+    </message>
+    <message>
+        <source>the recording cannot be tagged</source>
+        <translation>録音ファイルにタグを付けられません</translation>
+    </message>
+    <message>
+        <source>cannot write the cover art into the recording</source>
+        <translation>録音ファイルにカバーアートを書き込めません</translation>
+    </message>
+    <message>
+        <source>The name template &quot;%1&quot; has a &quot;}&quot; without its &quot;{&quot;</source>
+        <translation>ファイル名のテンプレート「%1」に対応する「{」のない「}」があります</translation>
+    </message>
+    <message>
+        <source>The name template &quot;%1&quot; leaves a &quot;{&quot; open</source>
+        <translation>ファイル名のテンプレート「%1」の「{」が閉じられていません</translation>
+    </message>
+    <message>
+        <source>The name template &quot;%1&quot; names no known field: {%2} (known: {series} {corner} {title} {date} {time} {id} {site} {corner_id} {fiscal_year} {weekday})</source>
+        <translation>ファイル名のテンプレート「%1」の {%2} は使えるフィールドではありません（使えるもの: {series} {corner} {title} {date} {time} {id} {site} {corner_id} {fiscal_year} {weekday}）</translation>
+    </message>
+    <message>
+        <source>The name template is empty</source>
+        <translation>ファイル名のテンプレートが空です</translation>
+    </message>
+    <message>
+        <source>The name template &quot;%1&quot; is absolute; it names a path under the output folder</source>
+        <translation>ファイル名のテンプレート「%1」が絶対パスです。出力フォルダーの中のパスを指定してください</translation>
+    </message>
+    <message>
+        <source>The name template &quot;%1&quot; has an empty, &quot;.&quot; or &quot;..&quot; folder</source>
+        <translation>ファイル名のテンプレート「%1」に空、「.」または「..」のフォルダーがあります</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; lies outside the output folder</source>
+        <translation>「%1」は出力フォルダーの外にあります</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; leads outside the output folder</source>
+        <translation>「%1」は出力フォルダーの外を指しています</translation>
+    </message>
+    <message>
+        <source>cannot make the folder &quot;%1&quot;</source>
+        <translation>フォルダー「%1」を作成できません</translation>
+    </message>
+    <message>
+        <source>The output folder &quot;%1&quot; is not a folder</source>
+        <translation>出力フォルダー「%1」はフォルダーではありません</translation>
+    </message>
+    <message>
+        <source>Cannot make the output folder &quot;%1&quot;: %2</source>
+        <translation>出力フォルダー「%1」を作成できません: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write to the output folder &quot;%1&quot;: %2</source>
+        <translation>出力フォルダー「%1」に書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not in PATH; install ffmpeg</source>
+        <translation>%1 が PATH にありません。ffmpeg をインストールしてください</translation>
+    </message>
+    <message>
+        <source>the cover art address of %1 is not an http or https address; recording without art</source>
+        <translation>%1 のカバーアートのアドレスが http や https のアドレスではありません。カバーアートなしで録音します</translation>
+    </message>
+    <message>
+        <source>larger than 8 MiB</source>
+        <translation>8 MiB を超えています</translation>
+    </message>
+    <message>
+        <source>not a JPEG or PNG image</source>
+        <translation>JPEG や PNG の画像ではありません</translation>
+    </message>
+    <message>
+        <source>cover art of %1 not fetched (%2); recording without art</source>
+        <translation>%1 のカバーアートを取得できませんでした（%2）。カバーアートなしで録音します</translation>
+    </message>
+    <message>
+        <source>HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan</source>
+        <translation>ストリームのサーバーから HTTP 403: NHK は日本国内のアドレスにのみストリームを配信しています</translation>
+    </message>
+    <message>
+        <source>stream: %1</source>
+        <translation>ストリーム: %1</translation>
+    </message>
+    <message>
+        <source>fetching %1 and its segments, %2 at once</source>
+        <translation>%1 とそのセグメントを %2 個ずつ同時に取得中</translation>
+    </message>
+    <message>
+        <source>%1: ffmpeg fetches the stream itself: %2</source>
+        <translation>%1: ストリームは ffmpeg が直接取得します: %2</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>中止しました</translation>
+    </message>
+    <message>
+        <source>ffmpeg reported no length for the recording</source>
+        <translation>ffmpeg から録音の長さが報告されませんでした</translation>
+    </message>
+    <message>
+        <source>running %1</source>
+        <translation>実行中: %1</translation>
+    </message>
+    <message>
+        <source>its content id gives no programme length to check the recording by</source>
+        <translation>コンテンツ ID から番組の長さがわからないため、録音を確かめられません</translation>
+    </message>
+    <message>
+        <source>another kanorive-rec run is recording into the archive &quot;%1&quot;; waiting for it to end</source>
+        <translation>別の kanorive-rec が録音済みの記録「%1」を使って録音中です。終わるまで待ちます</translation>
+    </message>
+    <message>
+        <source>another kanorive-rec run is recording into the archive &quot;%1&quot;; not waiting (--no-wait)</source>
+        <translation>別の kanorive-rec が録音済みの記録「%1」を使って録音中です。待たずに終了します（--no-wait）</translation>
+    </message>
+    <message>
+        <source>skipped   %1: %2</source>
+        <translation>スキップ  %1: %2</translation>
+    </message>
+    <message>
+        <source>skipped   %1 (%2)</source>
+        <translation>スキップ  %1（%2）</translation>
+    </message>
+    <message>
+        <source>would record  %1%2</source>
+        <translation>録音予定      %1%2</translation>
+    </message>
+    <message>
+        <source>  (leaves the catalogue %1)</source>
+        <translation>  （%1 に配信終了）</translation>
+    </message>
+    <message>
+        <source>Cannot use the keywords file: %1</source>
+        <translation>キーワードファイルを使えません: %1</translation>
+    </message>
+    <message>
+        <source>its series id &quot;%1&quot; and corner id &quot;%2&quot; are not ids</source>
+        <translation>シリーズ ID「%1」とコーナー ID「%2」が ID の形ではありません</translation>
+    </message>
+    <message>
+        <source>a rerun of the broadcast of %1 (%2)</source>
+        <translation>%1 の放送の再放送（%2）</translation>
+    </message>
+    <message>
+        <source>in the archive</source>
+        <translation>録音済み</translation>
+    </message>
+    <message>
+        <source>recorded in this run</source>
+        <translation>今回録音</translation>
+    </message>
+    <message>
+        <source>left the catalogue %1</source>
+        <translation>%1 に配信終了</translation>
+    </message>
+    <message>
+        <source>its file &quot;%1&quot; would lie outside the output folder</source>
+        <translation>ファイル「%1」が出力フォルダーの外になります</translation>
+    </message>
+    <message>
+        <source>KANORIVE_API_HOST must be a host name with an optional port, not &quot;%1&quot;</source>
+        <translation>KANORIVE_API_HOST にはホスト名（ポート番号は省略可）を指定してください（「%1」は使えません）</translation>
+    </message>
+    <message>
+        <source>KANORIVE_CA_FILE names &quot;%1&quot;, which cannot be read</source>
+        <translation>KANORIVE_CA_FILE が指す「%1」を読み込めません</translation>
+    </message>
+    <message>
+        <source>Cannot open the lock file &quot;%1&quot;: %2</source>
+        <translation>ロックファイル「%1」を開けません: %2</translation>
+    </message>
+    <message>
+        <source>Cannot lock &quot;%1&quot;: %2</source>
+        <translation>「%1」をロックできません: %2</translation>
+    </message>
+    <message>
+        <source>Serving %1 recordings in %2 series from %3; the library&apos;s page:
+</source>
+        <translation>%3 の録音 %1 件（%2 シリーズ）を配信しています。ライブラリのページ:
+</translation>
+    </message>
+    <message>
+        <source>%1%2 of %3 is passed over: %4</source>
+        <translation>%3 の %1%2 を読み飛ばします: %4</translation>
+    </message>
+    <message>
+        <source>cannot fetch %1: %2</source>
+        <translation>%1 を取得できません: %2</translation>
+    </message>
+    <message>
+        <source>not fetched</source>
+        <translation>取得できませんでした</translation>
+    </message>
+    <message>
+        <source>the new arrivals</source>
+        <translation>新着一覧</translation>
+    </message>
+    <message>
+        <source>the catalogue has no corner list</source>
+        <translation>番組情報にコーナーの一覧がありません</translation>
+    </message>
+    <message>
+        <source>the catalogue</source>
+        <translation>番組情報</translation>
+    </message>
+    <message>
+        <source>the series %1/%2</source>
+        <translation>シリーズ %1/%2</translation>
+    </message>
+    <message>
+        <source>%1 has no episode list</source>
+        <translation>%1 にエピソードの一覧がありません</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a usable regular expression: %2</source>
+        <translation>「%1」は使える正規表現ではありません: %2</translation>
+    </message>
+    <message>
+        <source>fetching %1</source>
+        <translation>取得中: %1</translation>
+    </message>
 </context>
 </TS>
