@@ -1127,5 +1127,164 @@
         <source>fetching %1</source>
         <translation>取得中: %1</translation>
     </message>
+    <message>
+        <source>Usage: kanorive [--help | --version]</source>
+        <translation>使い方: kanorive [--help | --version]</translation>
+    </message>
+    <message>
+        <source>Finds programmes in NHK radio&apos;s catch-up catalogue and plays or records them. Type a keyword (a
+regular expression) and press Search; double-click a corner to list its episodes, and an episode to
+play it in the window (VLC), in an ffplay window, or to record it into &lt;title&gt;.m4a.
+</source>
+        <translation>NHK ラジオの聞き逃し配信から番組を探して、再生や録音をします。キーワード（正規表現）を入力して
+「検索」を押し、コーナーをダブルクリックするとその回の一覧が出ます。回をダブルクリックすると、
+ウィンドウの中（VLC）か ffplay のウィンドウで再生するか、&lt;title&gt;.m4a に録音します。
+</translation>
+    </message>
+    <message>
+        <source>It reads keys.txt (keywords, one a line) and ffmpegdir.txt (the folder of ffmpeg and ffplay) from
+the working directory, and records into it.
+</source>
+        <translation>作業ディレクトリの keys.txt（キーワード、1 行に 1 つ）と ffmpegdir.txt（ffmpeg と ffplay のフォルダー）を
+読み込み、録音も作業ディレクトリに保存します。
+</translation>
+    </message>
+    <message>
+        <source>  -h, --help   print this help and exit
+  --version    print the version and exit
+</source>
+        <translation>  -h, --help   このヘルプを表示して終了します
+  --version    バージョンを表示して終了します
+</translation>
+    </message>
+    <message>
+        <source>Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM), KANORIVE_VLC_DIR
+(the folder of libvlc). kanorive-rec records whole series unattended. See kanorive(1).
+</source>
+        <translation>設定: KANORIVE_API_HOST（Web API のホスト）、KANORIVE_CA_FILE（信頼するルート証明書、PEM）、
+KANORIVE_VLC_DIR（libvlc のフォルダー）。シリーズ全体を無人で録音するには kanorive-rec を使います。
+kanorive(1) を参照してください。
+</translation>
+    </message>
+    <message>
+        <source>Usage:</source>
+        <translation>使い方:</translation>
+    </message>
+    <message>
+        <source>Finds programme corners in NHK radio&apos;s catch-up catalogue and records their episodes into tagged .m4a
+files with cover art, never the same episode twice.
+</source>
+        <translation>NHK ラジオの聞き逃し配信から番組のコーナーを探し、その回をタグとカバーアート付きの .m4a ファイルに
+録音します。同じ回を二度録音することはありません。
+</translation>
+    </message>
+    <message>
+        <source>  search      corners of the new arrivals whose title or corner name matches REGEX (PCRE, case-sensitive)
+  episodes    the episodes of one corner: start, length, title, when it leaves the catalogue
+  record      every episode of every matching corner that the archive does not hold, those leaving
+              the catalogue soonest first
+  check       whether the catalogue still has the shape kanorive-rec reads: one line per check,
+              ok or what differs; run it when recordings start failing
+  live        the live stations of an area and what each has on air now and next
+  live play   plays a live station (R1, R2, FM) in ffplay
+  live record records a live station now, for a time or to the end of what is on air, or the next
+              programme of today whose name or series name matches
+  live watch  runs until stopped, recording every programme of the area whose name or series name
+              matches, as it airs; never the same broadcast twice
+  serve       serves the recordings the archive lists under DIR to browsers and podcast apps: a page
+              with a study player, podcast feeds, QR codes; until stopped (Ctrl-C)
+</source>
+        <translation>  search      新着のうち、番組名かコーナー名が REGEX（PCRE、大文字と小文字を区別）に合うコーナー
+  episodes    1 つのコーナーの回の一覧: 開始日時、長さ、タイトル、配信終了の日時
+  record      合うコーナーの回のうち、録音済みの記録にないものをすべて録音します。配信終了が
+              近いものから先に録音します
+  check       番組情報が kanorive-rec の読める形のままかを確かめます。1 項目 1 行で ok か
+              違いを表示します。録音が失敗するようになったら実行してください
+  live        地域のライブ放送の放送局と、それぞれの現在と次の番組
+  live play   ライブ放送の放送局（R1、R2、FM）を ffplay で再生します
+  live record ライブ放送の放送局をいまから録音します。時間を決めて、放送中の番組の終わりまで、
+              または番組名かシリーズ名が合う今日の次の番組を録音します
+  live watch  止めるまで動き続け、地域の番組のうち番組名かシリーズ名が合うものを放送に合わせて
+              録音します。同じ放送を二度録音することはありません
+  serve       録音済みの記録にある DIR の録音をブラウザーやポッドキャストアプリに配信します: 学習用
+              プレーヤー付きのページ、ポッドキャストのフィード、QR コード。止めるまで（Ctrl-C）
+</translation>
+    </message>
+    <message>
+        <source>  --json                  print a JSON array instead of lines (record: one JSON object a line as
+                          each episode ends)
+  --area AREA             live radio area, e.g. osaka (default: KANORIVE_AREA, else tokyo)
+  --for DURATION          live record: this long, e.g. 90s, 30m, 1h30m
+  --until-end             live record: to the end of the programme on air, plus the delay and margin
+  --programme REGEX       live record: the next programme today whose name or series name matches
+  --delay S, --margin S   live: how far the stream runs behind the broadcast (40), extra kept (25)
+  --series SITE/CORNER    a corner by its ids, e.g. J8792PY43V/13
+  --keywords-file FILE    one REGEX per line (UTF-8)
+  -o, --output-dir DIR    where recordings go (default: the working directory)
+  --name TEMPLATE         file name under DIR (default: {series}/{date} {title}.m4a); fields:
+                          {series} {corner} {title} {date} {time} {id} {site} {corner_id}
+                          {fiscal_year} (April to March) {weekday} (月 to 日)
+  --skip-reruns           record: not an episode whose title the archive holds for its series
+                          in the same half-year (April-September, October-March)
+  --archive FILE          recordings made so far (default: $XDG_STATE_HOME/kanorive/recorded.tsv)
+  --no-archive            neither read nor write an archive
+  --listen ADDR:PORT      serve: where (default 127.0.0.1:8123); 0.0.0.0:8123 serves the home
+                          network, with a secret token in every address
+  -j, --jobs N            recordings at once (default 2)
+  --retries N             tries again after a failure (default 3)
+  --segments-at-once N    stream segments fetched at once (default 8; 0: ffmpeg fetches them)
+  --dry-run               print what would be recorded; record nothing
+  --no-wait               when another run is recording, exit with 75 instead of waiting
+  -q, --quiet             print failures only
+  -v, --verbose           print the addresses fetched, ffmpeg&apos;s command lines and its warnings too
+  --newest N              only the N newest episodes of each corner
+  --since YYYY-MM-DD      only episodes broadcast on or after that day
+  --ignore-config         do not read the configuration file
+</source>
+        <translation>  --json                  行の代わりに JSON の配列を出力（record: 回が終わるごとに 1 行 1 つの
+                          JSON オブジェクト）
+  --area AREA             ライブ放送の地域。例: osaka（既定: KANORIVE_AREA、なければ tokyo）
+  --for DURATION          live record: 録音する長さ。例: 90s、30m、1h30m
+  --until-end             live record: 放送中の番組の終わりまで（遅れと余裕の分を足して）
+  --programme REGEX       live record: 番組名かシリーズ名が合う今日の次の番組
+  --delay S, --margin S   live: 放送に対するストリームの遅れ（40）、余分に録る秒数（25）
+  --series SITE/CORNER    ID で指定するコーナー。例: J8792PY43V/13
+  --keywords-file FILE    1 行に 1 つの REGEX（UTF-8）
+  -o, --output-dir DIR    録音の保存先（既定: 作業ディレクトリ）
+  --name TEMPLATE         DIR の中のファイル名（既定: {series}/{date} {title}.m4a）。フィールド:
+                          {series} {corner} {title} {date} {time} {id} {site} {corner_id}
+                          {fiscal_year}（4 月から 3 月までの年度） {weekday}（月 から 日）
+  --skip-reruns           record: 同じ半年（4～9 月、10～3 月）のうちにそのシリーズで同じタイトルが
+                          録音済みの記録にある回は録音しません
+  --archive FILE          これまでの録音の記録（既定: $XDG_STATE_HOME/kanorive/recorded.tsv）
+  --no-archive            録音済みの記録を読み書きしません
+  --listen ADDR:PORT      serve: 待ち受けるアドレス（既定 127.0.0.1:8123）。0.0.0.0:8123 で
+                          家庭内ネットワークに配信し、どのアドレスにも秘密のトークンが付きます
+  -j, --jobs N            同時に録音する数（既定 2）
+  --retries N             失敗したときにやり直す回数（既定 3）
+  --segments-at-once N    ストリームのセグメントを同時に取得する数（既定 8。0: ffmpeg が取得）
+  --dry-run               録音するものを表示するだけで、録音しません
+  --no-wait               別の実行が録音中なら、待たずに終了ステータス 75 で終了します
+  -q, --quiet             失敗だけを表示します
+  -v, --verbose           取得するアドレス、ffmpeg のコマンドラインとその警告も表示します
+  --newest N              各コーナーの新しい N 回だけ
+  --since YYYY-MM-DD      その日以降に放送された回だけ
+  --ignore-config         設定ファイルを読みません
+</translation>
+    </message>
+    <message>
+        <source>Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM), KANORIVE_AREA.
+record reads default options, one a line as typed, from $XDG_CONFIG_HOME/kanorive/kanorive-rec.conf
+(~/.config/kanorive/kanorive-rec.conf).
+Exit status: 0 all recorded or skipped (check: all ok), 1 some failed, 2 usage or settings error,
+75 another run is recording (with --no-wait), 130/143 stopped by SIGINT/SIGTERM.
+</source>
+        <translation>設定: KANORIVE_API_HOST（Web API のホスト）、KANORIVE_CA_FILE（信頼するルート証明書、PEM）、KANORIVE_AREA。
+record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.conf
+（~/.config/kanorive/kanorive-rec.conf）から読みます。1 行に 1 つ、コマンドラインと同じ書き方です。
+終了ステータス: 0 すべて録音またはスキップ（check: すべて ok）、1 一部が失敗、2 使い方か設定の誤り、
+75 別の実行が録音中（--no-wait のとき）、130/143 SIGINT/SIGTERM で中止。
+</translation>
+    </message>
 </context>
 </TS>
