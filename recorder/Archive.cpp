@@ -13,6 +13,7 @@
 
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
+#include "core/Translation.h"
 
 namespace kanorive {
 
@@ -29,8 +30,8 @@ QString OneField(const QString& text) {
     return field;
 }
 
-QString SystemError(const QString& what, const QString& path, int error) {
-    return QStringLiteral("%1 \"%2\": %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error)));
+QString SystemError(const QString& sentence, const QString& path, int error) {
+    return sentence.arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 // Writes all of `data` at the end of the file, going on after a short write so that the real reason of a
@@ -70,7 +71,7 @@ void Archive::OpenFile(bool forWriting) {
     if (forWriting) {
         const QString folder = QFileInfo(path_).absolutePath();
         if (!QDir().mkpath(folder)) {
-            throw Error(QStringLiteral("Cannot make the archive's folder \"%1\"").arg(folder));
+            throw Error(Text::tr("Cannot make the archive's folder \"%1\"").arg(folder));
         }
     }
     // Non-blocking, so that a FIFO in its place answers at once instead of waiting for a writer.
@@ -80,12 +81,12 @@ void Archive::OpenFile(bool forWriting) {
         if (!forWriting && errno == ENOENT) {
             return;  // nothing recorded yet
         }
-        throw Error(SystemError(QStringLiteral("Cannot open the archive"), path_, errno));
+        throw Error(SystemError(Text::tr("Cannot open the archive \"%1\": %2"), path_, errno));
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        throw Error(QStringLiteral("The archive \"%1\" is not a regular file").arg(path_));
+        throw Error(Text::tr("The archive \"%1\" is not a regular file").arg(path_));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
@@ -116,7 +117,7 @@ void Archive::Load() {
     }
     QFile file;
     if (!file.open(::dup(fd_), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        throw Error(QStringLiteral("Cannot read the archive \"%1\": %2").arg(path_, file.errorString()));
+        throw Error(Text::tr("Cannot read the archive \"%1\": %2").arg(path_, file.errorString()));
     }
     file.seek(0);
     while (!file.atEnd()) {
@@ -159,7 +160,7 @@ void Archive::Append(const ArchiveEntry& entry) {
     }
     struct stat status {};
     if (::fstat(fd_, &status) != 0) {
-        throw Error(SystemError(QStringLiteral("Cannot read the archive"), path_, errno));
+        throw Error(SystemError(Text::tr("Cannot read the archive \"%1\": %2"), path_, errno));
     }
     const off_t oldLength = status.st_size;
     // A last line left without its end (an editor, a run cut off) would be glued to this one.
@@ -177,7 +178,7 @@ void Archive::Append(const ArchiveEntry& entry) {
         if (::ftruncate(fd_, oldLength) == 0) {
             ::fsync(fd_);
         }
-        throw Error(SystemError(QStringLiteral("Cannot write to the archive"), path_, error));
+        throw Error(SystemError(Text::tr("Cannot write to the archive \"%1\": %2"), path_, error));
     }
     ids_.insert(OneField(contentsId).trimmed());
 }
@@ -191,7 +192,7 @@ std::vector<ArchiveEntry> ReadArchiveEntries(const QString& path) {
     }
     QFile file;
     if (!file.open(::dup(archive.fd_), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        throw Error(QStringLiteral("Cannot read the archive \"%1\": %2").arg(path, file.errorString()));
+        throw Error(Text::tr("Cannot read the archive \"%1\": %2").arg(path, file.errorString()));
     }
     while (!file.atEnd()) {
         QString text = QString::fromUtf8(file.readLine());

@@ -14,6 +14,7 @@
 #include "catalogue/Fetch.h"
 #include "catalogue/MemberNames.h"
 #include "core/Errors.h"
+#include "core/Translation.h"
 #include "json/JsonIterator.h"
 #include "playback/StreamAddress.h"
 #include "recorder/CommandLine.h"
@@ -103,21 +104,21 @@ QString Quoted(const QString& text) {
 QString KindOf(TJsonToken type) {
     switch (type) {
         case TJsonToken::StartObject:
-            return QStringLiteral("an object");
+            return Text::tr("an object");
         case TJsonToken::StartArray:
-            return QStringLiteral("an array");
+            return Text::tr("an array");
         case TJsonToken::Integer:
-            return QStringLiteral("a number");
+            return Text::tr("a number");
         case TJsonToken::Float:
-            return QStringLiteral("a number with a fraction");
+            return Text::tr("a number with a fraction");
         case TJsonToken::String:
-            return QStringLiteral("text");
+            return Text::tr("text");
         case TJsonToken::Boolean:
-            return QStringLiteral("true or false");
+            return Text::tr("true or false");
         case TJsonToken::Null:
-            return QStringLiteral("null");
+            return Text::tr("null");
         default:
-            return QStringLiteral("nothing");
+            return Text::tr("nothing");
     }
 }
 
@@ -147,16 +148,16 @@ QString ContentsIdDifference(const QString& id) {
     static const QRegularExpression kForm(
         QStringLiteral("^\\[radio\\][a-z]+;.+;[^;,]+,[0-9]+;[^;]+;[^;_]+_[^;_]+$"));
     if (!kForm.match(id).hasMatch()) {
-        return QStringLiteral("not of the form [radio]vod;<title>;<station>,<number>;<id>;<start>_<end>: ") +
-               Quoted(id);
+        return Text::tr("not of the form [radio]vod;<title>;<station>,<number>;<id>;<start>_<end>: %1")
+            .arg(Quoted(id));
     }
     try {
         StartFromContentsId(id);
         if (DurationFromContentsId(id) <= 0) {
-            return QStringLiteral("its start and end give no programme length: ") + Quoted(id);
+            return Text::tr("its start and end give no programme length: %1").arg(Quoted(id));
         }
     } catch (const DateTimeError& e) {
-        return QStringLiteral("its times do not read: ") + e.Message();
+        return Text::tr("its times do not read: %1").arg(e.Message());
     }
     return QString();
 }
@@ -166,37 +167,37 @@ QString Difference(const MemberRule& rule, const Member& member) {
     const bool nullAllowed = member.type == TJsonToken::Null && !rule.required;
     if (rule.form == Form::Id) {
         if (member.type != TJsonToken::String && member.type != TJsonToken::Integer && !nullAllowed) {
-            return KindOf(member.type) + QStringLiteral(", not text or a number");
+            return Text::tr("%1, not text or a number").arg(KindOf(member.type));
         }
         if (rule.required && !IsCatalogueId(member.text)) {
-            return QStringLiteral("not an id of letters, digits, \"-\" and \"_\": ") + Quoted(member.text);
+            return Text::tr("not an id of letters, digits, \"-\" and \"_\": %1").arg(Quoted(member.text));
         }
         return QString();
     }
     if (member.type != TJsonToken::String && !nullAllowed) {
-        return KindOf(member.type) + QStringLiteral(", not text");
+        return Text::tr("%1, not text").arg(KindOf(member.type));
     }
     const QString& text = member.text;
     if (text.isEmpty()) {
-        return rule.required ? QStringLiteral("empty") : QString();
+        return rule.required ? Text::tr("empty") : QString();
     }
     switch (rule.form) {
         case Form::Address:
             return IsPlayableStreamAddress(text)
                        ? QString()
-                       : QStringLiteral("not an http or https address: ") + Quoted(text);
+                       : Text::tr("not an http or https address: %1").arg(Quoted(text));
         case Form::Time:
             try {
                 IsoInstantMilliseconds(text);
             } catch (const DateTimeError&) {
-                return QStringLiteral("not an ISO 8601 date and time: ") + Quoted(text);
+                return Text::tr("not an ISO 8601 date and time: %1").arg(Quoted(text));
             }
             return QString();
         case Form::ClosingTime:
             return ReadClosedAt(text)
                        ? QString()
-                       : QStringLiteral("not a closing time such as 2026年12月21日(月)午前6:15配信終了: ") +
-                             Quoted(text);
+                       : Text::tr("not a closing time such as 2026年12月21日(月)午前6:15配信終了: %1")
+                             .arg(Quoted(text));
         case Form::ContentsId:
             return ContentsIdDifference(text);
         case Form::Id:
@@ -215,9 +216,9 @@ void CheckMembers(Report& report, const QString& prefix, std::span<const MemberR
         const auto found = members.find(name);
         if (found == members.end()) {
             if (rule.required) {
-                report.Differs(subject, QStringLiteral("missing"));
+                report.Differs(subject, Text::tr("missing"));
             } else {
-                report.Ok(subject, QStringLiteral("absent, which is allowed"));
+                report.Ok(subject, Text::tr("absent, which is allowed"));
             }
             continue;
         }
@@ -235,20 +236,20 @@ void CheckMembers(Report& report, const QString& prefix, std::span<const MemberR
 bool CheckFirstElement(Report& report, JsonIterator& it, const Members& top, const QString& name) {
     const auto found = top.find(name);
     if (found == top.end()) {
-        report.Differs(name, QStringLiteral("missing"));
+        report.Differs(name, Text::tr("missing"));
         return false;
     }
     if (found->second.type != TJsonToken::StartArray) {
-        report.Differs(name, KindOf(found->second.type) + QStringLiteral(", not an array"));
+        report.Differs(name, Text::tr("%1, not an array").arg(KindOf(found->second.type)));
         return false;
     }
     if (!it.FindElement(name, 0)) {
-        report.Differs(name, QStringLiteral("empty"));
+        report.Differs(name, Text::tr("empty"));
         return false;
     }
     report.Ok(name);
     if (it.Type() != TJsonToken::StartObject) {
-        report.Differs(name + QStringLiteral("[0]"), KindOf(it.Type()) + QStringLiteral(", not an object"));
+        report.Differs(name + QStringLiteral("[0]"), Text::tr("%1, not an object").arg(KindOf(it.Type())));
         return false;
     }
     return true;
@@ -268,7 +269,7 @@ std::optional<JsonText> Fetch(Report& report, HttpClient& http, const QString& s
         failure = e.Message();
     }
     report.Differs(subject,
-                   QStringLiteral("cannot be fetched from %1: %2").arg(QString::fromStdString(url), failure));
+                   Text::tr("cannot be fetched from %1: %2").arg(QString::fromStdString(url), failure));
     return std::nullopt;
 }
 
@@ -301,9 +302,9 @@ std::optional<CornerRef> CheckNewArrivals(Report& report, HttpClient& http, cons
             }
         }
         report.Differs(QStringLiteral("series"),
-                       QStringLiteral("no corner has a series_site_id and corner_site_id to open it by"));
+                       Text::tr("no corner has a series_site_id and corner_site_id to open it by"));
     } catch (const Error& e) {
-        report.Differs(subject, QStringLiteral("not readable: ") + e.Message());
+        report.Differs(subject, Text::tr("not readable: %1").arg(e.Message()));
     }
     return std::nullopt;
 }
@@ -332,7 +333,7 @@ std::optional<QString> CheckSeries(Report& report, HttpClient& http, const QStri
             return stream->second.text;
         }
     } catch (const Error& e) {
-        report.Differs(subject, QStringLiteral("not readable: ") + e.Message());
+        report.Differs(subject, Text::tr("not readable: %1").arg(e.Message()));
     }
     return std::nullopt;
 }
@@ -356,9 +357,10 @@ void CheckPlaylist(Report& report, HttpClient& http, const QString& url) {
     if (failure) {
         report.Differs(subject, failure.Name());
     } else if (!head.startsWith("#EXTM3U")) {
-        report.Differs(subject, head.isEmpty() ? QStringLiteral("an empty body, not a playlist")
-                                               : QStringLiteral("not a playlist: the body starts with ") +
-                                                     Quoted(QString::fromUtf8(head.left(kQuotedLength))));
+        report.Differs(subject, head.isEmpty()
+                                    ? Text::tr("an empty body, not a playlist")
+                                    : Text::tr("not a playlist: the body starts with %1")
+                                          .arg(Quoted(QString::fromUtf8(head.left(kQuotedLength)))));
     } else {
         report.Ok(subject);
     }

@@ -26,7 +26,7 @@ int ReadCount(const QString& option, const QString& text, int low, int high) {
     bool ok = false;
     const int value = text.toInt(&ok);
     if (!ok || value < low || value > high) {
-        throw UsageError(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"")
+        throw UsageError(Text::tr("%1 takes a whole number from %2 to %3, not \"%4\"")
                              .arg(option)
                              .arg(low)
                              .arg(high)
@@ -38,14 +38,14 @@ int ReadCount(const QString& option, const QString& text, int low, int high) {
 QDate ReadDay(const QString& option, const QString& text) {
     const QDate day = QDate::fromString(text, Qt::ISODate);
     if (text.size() != 10 || !day.isValid()) {
-        throw UsageError(QStringLiteral("%1 takes a day as YYYY-MM-DD, not \"%2\"").arg(option, text));
+        throw UsageError(Text::tr("%1 takes a day as YYYY-MM-DD, not \"%2\"").arg(option, text));
     }
     return day;
 }
 
 CornerRef ReadSeries(const QString& siteId, const QString& cornerId) {
     if (!IsCatalogueId(siteId) || !IsCatalogueId(cornerId)) {
-        throw UsageError(QStringLiteral("\"%1/%2\" is not a series id and corner id such as J8792PY43V/13")
+        throw UsageError(Text::tr("\"%1/%2\" is not a series id and corner id such as J8792PY43V/13")
                              .arg(siteId, cornerId));
     }
     return CornerRef{siteId, cornerId};
@@ -77,14 +77,14 @@ public:
             return value;
         }
         if (index_ >= arguments_.size()) {
-            throw UsageError(QStringLiteral("%1 needs a value").arg(option));
+            throw UsageError(Text::tr("%1 needs a value").arg(option));
         }
         return arguments_.at(index_++);
     }
 
     void RefuseValue(const QString& option) {
         if (pendingValue_) {
-            throw UsageError(QStringLiteral("%1 takes no value").arg(option));
+            throw UsageError(Text::tr("%1 takes no value").arg(option));
         }
     }
 
@@ -152,7 +152,7 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
         const qsizetype slash = value.indexOf(u'/');
         if (slash < 0) {
             throw UsageError(
-                QStringLiteral("--series \"%1\" lacks the corner id: give SITE_ID/CORNER_ID, such as %2/01")
+                Text::tr("--series \"%1\" lacks the corner id: give SITE_ID/CORNER_ID, such as %2/01")
                     .arg(value, IsCatalogueId(value) ? value : QStringLiteral("J8792PY43V")));
         }
         options.seriesList.push_back(ReadSeries(value.left(slash), value.mid(slash + 1)));
@@ -161,7 +161,7 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
     } else if (option == u"--programme") {
         options.programme = in.Value(option);
         if (options.programme.isEmpty()) {
-            throw UsageError(QStringLiteral("--programme needs a regular expression"));
+            throw UsageError(Text::tr("--programme needs a regular expression"));
         }
     } else if (option == u"--for") {
         options.forSeconds = ReadDuration(option, in.Value(option));
@@ -179,14 +179,14 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
     } else if (option == u"-o" || option == u"--output-dir") {
         options.outputDir = in.Value(option);
         if (options.outputDir.isEmpty()) {
-            throw UsageError(QStringLiteral("%1 needs a folder").arg(option));
+            throw UsageError(Text::tr("%1 needs a folder").arg(option));
         }
     } else if (option == u"--name") {
         options.nameTemplate = in.Value(option);
     } else if (option == u"--archive") {
         options.archivePath = in.Value(option);
         if (options.archivePath.isEmpty()) {
-            throw UsageError(QStringLiteral("--archive needs a file; --no-archive keeps none"));
+            throw UsageError(Text::tr("--archive needs a file; --no-archive keeps none"));
         }
     } else if (option == u"-j" || option == u"--jobs") {
         options.jobs = ReadCount(option, in.Value(option), 1, kMaxJobs);
@@ -215,7 +215,7 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
         const auto found = std::find_if(switches.begin(), switches.end(),
                                         [&](const auto& entry) { return entry.first == option; });
         if (found == switches.end()) {
-            throw UsageError(QStringLiteral("Unknown option \"%1\" (see --help)").arg(option));
+            throw UsageError(Text::tr("Unknown option \"%1\" (see --help)").arg(option));
         }
         in.RefuseValue(option);
         options.*(found->second) = true;
@@ -223,14 +223,15 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
     return true;
 }
 
-constexpr const char* kLiveUsage =
+constexpr const char* kLiveUsage = QT_TRANSLATE_NOOP(
+    "Kanorive",
     "Usage: kanorive-rec live [--area AREA] [--json]\n"
     "       kanorive-rec live play STATION [--area AREA]\n"
     "       kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme "
     "REGEX)\n"
     "                        [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
     "       kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
-    "                        [--name TEMPLATE] [--archive FILE | --no-archive]";
+    "                        [--name TEMPLATE] [--archive FILE | --no-archive]");
 
 LiveAction LiveActionOf(const QStringList& positional) {
     if (positional.isEmpty()) {
@@ -245,7 +246,7 @@ LiveAction LiveActionOf(const QStringList& positional) {
     if (positional[0] == u"watch") {
         return LiveAction::Watch;
     }
-    throw UsageError(QString::fromUtf8(kLiveUsage));
+    throw UsageError(Text::tr(kLiveUsage));
 }
 
 // `live` lists; `live play STATION` plays; `live record STATION` records for a time, to the present
@@ -259,7 +260,7 @@ void TakeLiveOperands(RecorderOptions& options, const QStringList& positional, b
                       (records || !recordOnly) && (options.liveAction == LiveAction::List || !options.json) &&
                       !options.dryRun;
     if (!fits) {
-        throw UsageError(QString::fromUtf8(kLiveUsage));
+        throw UsageError(Text::tr(kLiveUsage));
     }
     if (options.liveAction == LiveAction::Play || options.liveAction == LiveAction::Record) {
         options.station = positional[1];
@@ -267,8 +268,7 @@ void TakeLiveOperands(RecorderOptions& options, const QStringList& positional, b
     if (options.liveAction == LiveAction::Watch) {
         options.patterns = positional.mid(1);
         if (options.patterns.isEmpty() && options.keywordsFile.isEmpty()) {
-            throw UsageError(
-                QStringLiteral("live watch needs something to record: a REGEX or --keywords-file"));
+            throw UsageError(Text::tr("live watch needs something to record: a REGEX or --keywords-file"));
         }
     }
     if (!records) {
@@ -279,7 +279,7 @@ void TakeLiveOperands(RecorderOptions& options, const QStringList& positional, b
     }
     CheckNameTemplate(options.nameTemplate);
     if (!options.archivePath.isEmpty() && options.noArchive) {
-        throw UsageError(QStringLiteral("--archive and --no-archive exclude each other"));
+        throw UsageError(Text::tr("--archive and --no-archive exclude each other"));
     }
     if (options.archivePath.isEmpty() && !options.noArchive) {
         options.archivePath = DefaultArchivePath();
@@ -292,7 +292,7 @@ void TakeServeOperands(RecorderOptions& options, const QStringList& positional) 
         !options.keywordsFile.isEmpty() || options.noArchive || options.dryRun || options.noWait ||
         options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate)) {
         throw UsageError(
-            QStringLiteral("Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]"));
+            Text::tr("Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]"));
     }
     if (options.archivePath.isEmpty()) {
         options.archivePath = DefaultArchivePath();
@@ -302,10 +302,10 @@ void TakeServeOperands(RecorderOptions& options, const QStringList& positional) 
 // Checks that the command was given what it takes, and takes its operands.
 void TakeOperands(RecorderOptions& options, const QStringList& positional, int optionsGiven) {
     if (!options.listen.isEmpty() && options.command != RecorderCommand::Serve) {
-        throw UsageError(QStringLiteral("--listen is an option of serve"));
+        throw UsageError(Text::tr("--listen is an option of serve"));
     }
     if (options.skipReruns && options.command != RecorderCommand::Record) {
-        throw UsageError(QStringLiteral("--skip-reruns is an option of record"));
+        throw UsageError(Text::tr("--skip-reruns is an option of record"));
     }
     const bool recordOnly = !options.seriesList.empty() || !options.keywordsFile.isEmpty() ||
                             options.outputDir != u"." || !options.archivePath.isEmpty() ||
@@ -315,27 +315,27 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
     switch (options.command) {
         case RecorderCommand::Search:
             if (positional.size() != 1 || recordOnly) {
-                throw UsageError(QStringLiteral("Usage: kanorive-rec search REGEX [--json]"));
+                throw UsageError(Text::tr("Usage: kanorive-rec search REGEX [--json]"));
             }
             options.pattern = positional.first();
             break;
         case RecorderCommand::Episodes:
             if (positional.size() != 2 || recordOnly) {
-                throw UsageError(QStringLiteral("Usage: kanorive-rec episodes SITE_ID CORNER_ID [--json]"));
+                throw UsageError(Text::tr("Usage: kanorive-rec episodes SITE_ID CORNER_ID [--json]"));
             }
             options.series = ReadSeries(positional[0], positional[1]);
             break;
         case RecorderCommand::Record:
             if (!options.archivePath.isEmpty() && options.noArchive) {
-                throw UsageError(QStringLiteral("--archive and --no-archive exclude each other"));
+                throw UsageError(Text::tr("--archive and --no-archive exclude each other"));
             }
             if (options.quiet && options.verbose) {
-                throw UsageError(QStringLiteral("--quiet and --verbose exclude each other"));
+                throw UsageError(Text::tr("--quiet and --verbose exclude each other"));
             }
             options.patterns = positional;
             if (options.patterns.isEmpty() && options.seriesList.empty() && options.keywordsFile.isEmpty()) {
                 throw UsageError(
-                    QStringLiteral("record needs something to record: a REGEX, --series or --keywords-file"));
+                    Text::tr("record needs something to record: a REGEX, --series or --keywords-file"));
             }
             CheckNameTemplate(options.nameTemplate);
             if (options.archivePath.isEmpty() && !options.noArchive) {
@@ -350,14 +350,14 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
             break;
         case RecorderCommand::Check:
             if (!positional.isEmpty() || optionsGiven > 0) {
-                throw UsageError(QStringLiteral("Usage: kanorive-rec check (it takes no arguments)"));
+                throw UsageError(Text::tr("Usage: kanorive-rec check (it takes no arguments)"));
             }
             break;
         case RecorderCommand::Help:
         case RecorderCommand::Version:
-            throw UsageError(QStringLiteral(
-                "No command given; the commands are search, episodes, record, check, live and serve "
-                "(see --help)"));
+            throw UsageError(
+                Text::tr("No command given; the commands are search, episodes, record, check, live and serve "
+                         "(see --help)"));
     }
 }
 
@@ -368,12 +368,12 @@ QStringList ConfigLine(const QString& line) {
     const QString option = blank < 0 ? line : line.left(blank);
     QString value = blank < 0 ? QString() : line.mid(blank + 1).trimmed();
     if (!option.startsWith(u'-') || option == u"-" || option == u"--") {
-        throw UsageError(QStringLiteral("\"%1\" is not an option; the file holds one option a line, such as "
-                                        "--jobs 3")
+        throw UsageError(Text::tr("\"%1\" is not an option; the file holds one option a line, such as "
+                                  "--jobs 3")
                              .arg(option));
     }
     if (option == u"-h" || option == u"--help" || option == u"--version") {
-        throw UsageError(QStringLiteral("%1 is for the command line").arg(option));
+        throw UsageError(Text::tr("%1 is for the command line").arg(option));
     }
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
         value.back() == value.front()) {
@@ -391,7 +391,7 @@ QStringList ConfigLine(const QString& line) {
     ArgumentReader in(arguments);
     ReadOption(in.Take(), in, scratch);
     if (!in.AtEnd()) {
-        throw UsageError(QStringLiteral("%1 takes no value").arg(option));
+        throw UsageError(Text::tr("%1 takes no value").arg(option));
     }
     return arguments;
 }
@@ -469,7 +469,7 @@ std::vector<QStringList> ConfigArguments(const QString& path) {
     try {
         lines = ReadKeywordFile(path);
     } catch (const Error& e) {
-        throw UsageError(QStringLiteral("Cannot read the configuration file: ") + e.Message());
+        throw UsageError(Text::tr("Cannot read the configuration file: %1").arg(e.Message()));
     }
     std::vector<QStringList> arguments;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -502,85 +502,111 @@ RecorderOptions ParseCommandLine(const QStringList& arguments, const QString& co
     return read.options;
 }
 
+// The usage lines stay as typed in every language; the words around them are translated.
 QString UsageText() {
-    return QStringLiteral(
-        "Usage:\n"
-        "  kanorive-rec search REGEX [--json]\n"
-        "  kanorive-rec episodes SITE_ID CORNER_ID [--json]\n"
-        "  kanorive-rec record [REGEX...] [--series SITE_ID/CORNER_ID]... [--keywords-file FILE]\n"
-        "                      [-o|--output-dir DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
-        "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] [--no-wait]\n"
-        "                      [--quiet | --verbose] [--newest N] [--since YYYY-MM-DD] [--json]\n"
-        "                      [--ignore-config] [--skip-reruns]\n"
-        "  kanorive-rec check\n"
-        "  kanorive-rec live [--area AREA] [--json]\n"
-        "  kanorive-rec live play STATION [--area AREA]\n"
-        "  kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme "
-        "REGEX)\n"
-        "                           [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
-        "  kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
-        "                          [--name TEMPLATE] [--archive FILE | --no-archive]\n"
-        "  kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]\n"
-        "  kanorive-rec --help | --version\n"
-        "\n"
-        "Finds programme corners in NHK radio's catch-up catalogue and records their episodes into tagged "
-        ".m4a\n"
-        "files with cover art, never the same episode twice.\n"
-        "\n"
-        "  search      corners of the new arrivals whose title or corner name matches REGEX (PCRE, "
-        "case-sensitive)\n"
-        "  episodes    the episodes of one corner: start, length, title, when it leaves the catalogue\n"
-        "  record      every episode of every matching corner that the archive does not hold, those leaving\n"
-        "              the catalogue soonest first\n"
-        "  check       whether the catalogue still has the shape kanorive-rec reads: one line per check,\n"
-        "              ok or what differs; run it when recordings start failing\n"
-        "  live        the live stations of an area and what each has on air now and next\n"
-        "  live play   plays a live station (R1, R2, FM) in ffplay\n"
-        "  live record records a live station now, for a time or to the end of what is on air, or the next\n"
-        "              programme of today whose name or series name matches\n"
-        "  live watch  runs until stopped, recording every programme of the area whose name or series name\n"
-        "              matches, as it airs; never the same broadcast twice\n"
-        "  serve       serves the recordings the archive lists under DIR to browsers and podcast apps: a "
-        "page\n"
-        "              with a study player, podcast feeds, QR codes; until stopped (Ctrl-C)\n"
-        "\n"
-        "  --json                  print a JSON array instead of lines (record: one JSON object a line as\n"
-        "                          each episode ends)\n"
-        "  --area AREA             live radio area, e.g. osaka (default: KANORIVE_AREA, else tokyo)\n"
-        "  --for DURATION          live record: this long, e.g. 90s, 30m, 1h30m\n"
-        "  --until-end             live record: to the end of the programme on air, plus the delay and "
-        "margin\n"
-        "  --programme REGEX       live record: the next programme today whose name or series name matches\n"
-        "  --delay S, --margin S   live: how far the stream runs behind the broadcast (40), extra kept (25)\n"
-        "  --series SITE/CORNER    a corner by its ids, e.g. J8792PY43V/13\n"
-        "  --keywords-file FILE    one REGEX per line (UTF-8)\n"
-        "  -o, --output-dir DIR    where recordings go (default: the working directory)\n"
-        "  --name TEMPLATE         file name under DIR (default: {series}/{date} {title}.m4a); fields:\n"
-        "                          {series} {corner} {title} {date} {time} {id} {site} {corner_id}\n"
-        "                          {fiscal_year} (April to March) {weekday} (月 to 日)\n"
-        "  --skip-reruns           record: not an episode whose title the archive holds for its series\n"
-        "                          in the same half-year (April-September, October-March)\n"
-        "  --archive FILE          recordings made so far (default: $XDG_STATE_HOME/kanorive/recorded.tsv)\n"
-        "  --no-archive            neither read nor write an archive\n"
-        "  --listen ADDR:PORT      serve: where (default 127.0.0.1:8123); 0.0.0.0:8123 serves the home\n"
-        "                          network, with a secret token in every address\n"
-        "  -j, --jobs N            recordings at once (default 2)\n"
-        "  --retries N             tries again after a failure (default 3)\n"
-        "  --segments-at-once N    stream segments fetched at once (default 8; 0: ffmpeg fetches them)\n"
-        "  --dry-run               print what would be recorded; record nothing\n"
-        "  --no-wait               when another run is recording, exit with 75 instead of waiting\n"
-        "  -q, --quiet             print failures only\n"
-        "  -v, --verbose           print the addresses fetched, ffmpeg's command lines and its warnings too\n"
-        "  --newest N              only the N newest episodes of each corner\n"
-        "  --since YYYY-MM-DD      only episodes broadcast on or after that day\n"
-        "  --ignore-config         do not read the configuration file\n"
-        "\n"
-        "Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM), KANORIVE_AREA.\n"
-        "record reads default options, one a line as typed, from "
-        "$XDG_CONFIG_HOME/kanorive/kanorive-rec.conf\n"
-        "(~/.config/kanorive/kanorive-rec.conf).\n"
-        "Exit status: 0 all recorded or skipped (check: all ok), 1 some failed, 2 usage or settings error,\n"
-        "75 another run is recording (with --no-wait), 130/143 stopped by SIGINT/SIGTERM.\n");
+    return Text::tr("Usage:") + u'\n' +
+           QStringLiteral(
+               "  kanorive-rec search REGEX [--json]\n"
+               "  kanorive-rec episodes SITE_ID CORNER_ID [--json]\n"
+               "  kanorive-rec record [REGEX...] [--series SITE_ID/CORNER_ID]... [--keywords-file FILE]\n"
+               "                      [-o|--output-dir DIR] [--name TEMPLATE] [--archive FILE | "
+               "--no-archive]\n"
+               "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] "
+               "[--no-wait]\n"
+               "                      [--quiet | --verbose] [--newest N] [--since YYYY-MM-DD] [--json]\n"
+               "                      [--ignore-config] [--skip-reruns]\n"
+               "  kanorive-rec check\n"
+               "  kanorive-rec live [--area AREA] [--json]\n"
+               "  kanorive-rec live play STATION [--area AREA]\n"
+               "  kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme "
+               "REGEX)\n"
+               "                           [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
+               "  kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
+               "                          [--name TEMPLATE] [--archive FILE | --no-archive]\n"
+               "  kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]\n"
+               "  kanorive-rec --help | --version\n") +
+           u'\n' +
+           Text::tr(
+               "Finds programme corners in NHK radio's catch-up catalogue and records their episodes into "
+               "tagged "
+               ".m4a\n"
+               "files with cover art, never the same episode twice.\n") +
+           u'\n' +
+           Text::tr(
+               "  search      corners of the new arrivals whose title or corner name matches REGEX (PCRE, "
+               "case-sensitive)\n"
+               "  episodes    the episodes of one corner: start, length, title, when it leaves the "
+               "catalogue\n"
+               "  record      every episode of every matching corner that the archive does not hold, those "
+               "leaving\n"
+               "              the catalogue soonest first\n"
+               "  check       whether the catalogue still has the shape kanorive-rec reads: one line per "
+               "check,\n"
+               "              ok or what differs; run it when recordings start failing\n"
+               "  live        the live stations of an area and what each has on air now and next\n"
+               "  live play   plays a live station (R1, R2, FM) in ffplay\n"
+               "  live record records a live station now, for a time or to the end of what is on air, or the "
+               "next\n"
+               "              programme of today whose name or series name matches\n"
+               "  live watch  runs until stopped, recording every programme of the area whose name or series "
+               "name\n"
+               "              matches, as it airs; never the same broadcast twice\n"
+               "  serve       serves the recordings the archive lists under DIR to browsers and podcast "
+               "apps: a "
+               "page\n"
+               "              with a study player, podcast feeds, QR codes; until stopped (Ctrl-C)\n") +
+           u'\n' +
+           Text::tr(
+               "  --json                  print a JSON array instead of lines (record: one JSON object a "
+               "line as\n"
+               "                          each episode ends)\n"
+               "  --area AREA             live radio area, e.g. osaka (default: KANORIVE_AREA, else tokyo)\n"
+               "  --for DURATION          live record: this long, e.g. 90s, 30m, 1h30m\n"
+               "  --until-end             live record: to the end of the programme on air, plus the delay "
+               "and "
+               "margin\n"
+               "  --programme REGEX       live record: the next programme today whose name or series name "
+               "matches\n"
+               "  --delay S, --margin S   live: how far the stream runs behind the broadcast (40), extra "
+               "kept (25)\n"
+               "  --series SITE/CORNER    a corner by its ids, e.g. J8792PY43V/13\n"
+               "  --keywords-file FILE    one REGEX per line (UTF-8)\n"
+               "  -o, --output-dir DIR    where recordings go (default: the working directory)\n"
+               "  --name TEMPLATE         file name under DIR (default: {series}/{date} {title}.m4a); "
+               "fields:\n"
+               "                          {series} {corner} {title} {date} {time} {id} {site} {corner_id}\n"
+               "                          {fiscal_year} (April to March) {weekday} (月 to 日)\n"
+               "  --skip-reruns           record: not an episode whose title the archive holds for its "
+               "series\n"
+               "                          in the same half-year (April-September, October-March)\n"
+               "  --archive FILE          recordings made so far (default: "
+               "$XDG_STATE_HOME/kanorive/recorded.tsv)\n"
+               "  --no-archive            neither read nor write an archive\n"
+               "  --listen ADDR:PORT      serve: where (default 127.0.0.1:8123); 0.0.0.0:8123 serves the "
+               "home\n"
+               "                          network, with a secret token in every address\n"
+               "  -j, --jobs N            recordings at once (default 2)\n"
+               "  --retries N             tries again after a failure (default 3)\n"
+               "  --segments-at-once N    stream segments fetched at once (default 8; 0: ffmpeg fetches "
+               "them)\n"
+               "  --dry-run               print what would be recorded; record nothing\n"
+               "  --no-wait               when another run is recording, exit with 75 instead of waiting\n"
+               "  -q, --quiet             print failures only\n"
+               "  -v, --verbose           print the addresses fetched, ffmpeg's command lines and its "
+               "warnings too\n"
+               "  --newest N              only the N newest episodes of each corner\n"
+               "  --since YYYY-MM-DD      only episodes broadcast on or after that day\n"
+               "  --ignore-config         do not read the configuration file\n") +
+           u'\n' +
+           Text::tr(
+               "Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM), "
+               "KANORIVE_AREA.\n"
+               "record reads default options, one a line as typed, from "
+               "$XDG_CONFIG_HOME/kanorive/kanorive-rec.conf\n"
+               "(~/.config/kanorive/kanorive-rec.conf).\n"
+               "Exit status: 0 all recorded or skipped (check: all ok), 1 some failed, 2 usage or settings "
+               "error,\n"
+               "75 another run is recording (with --no-wait), 130/143 stopped by SIGINT/SIGTERM.\n");
 }
 
 int ReadDuration(const QString& option, const QString& text) {
@@ -591,9 +617,8 @@ int ReadDuration(const QString& option, const QString& text) {
                                                match.captured(3).toInt()
                                          : 0;
     if (seconds <= 0 || seconds > 24 * 3600) {
-        throw UsageError(
-            QStringLiteral("%1 takes a length such as 90s, 30m or 1h30m, up to a day, not \"%2\"")
-                .arg(option, text));
+        throw UsageError(Text::tr("%1 takes a length such as 90s, 30m or 1h30m, up to a day, not \"%2\"")
+                             .arg(option, text));
     }
     return seconds;
 }

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "core/Translation.h"
 #include "playback/Commands.h"
 #include "recorder/SchoolYear.h"
 #include "recorder/UsageError.h"
@@ -54,7 +55,7 @@ QString FillPart(const QString& nameTemplate, QStringView part, const NameFields
         const QChar c = part.at(i);
         if (c == u'}') {
             throw UsageError(
-                QStringLiteral("The name template \"%1\" has a \"}\" without its \"{\"").arg(nameTemplate));
+                Text::tr("The name template \"%1\" has a \"}\" without its \"{\"").arg(nameTemplate));
         }
         if (c != u'{') {
             text += c;
@@ -62,16 +63,14 @@ QString FillPart(const QString& nameTemplate, QStringView part, const NameFields
         }
         const qsizetype close = part.indexOf(u'}', i);
         if (close < 0) {
-            throw UsageError(
-                QStringLiteral("The name template \"%1\" leaves a \"{\" open").arg(nameTemplate));
+            throw UsageError(Text::tr("The name template \"%1\" leaves a \"{\" open").arg(nameTemplate));
         }
         const QStringView name = part.mid(i + 1, close - i - 1);
         const QString* value = FieldValue(fields ? *fields : kNoValues, name);
         if (!value) {
             throw UsageError(
-                QStringLiteral(
-                    "The name template \"%1\" names no known field: {%2} (known: {series} {corner} "
-                    "{title} {date} {time} {id} {site} {corner_id} {fiscal_year} {weekday})")
+                Text::tr("The name template \"%1\" names no known field: {%2} (known: {series} {corner} "
+                         "{title} {date} {time} {id} {site} {corner_id} {fiscal_year} {weekday})")
                     .arg(nameTemplate, name.toString()));
         }
         // A value is one name: the safe-name rules turn its "/" into "_", so it never makes a folder.
@@ -95,18 +94,18 @@ void FillStartFields(NameFields& fields, const LocalTime& start) {
 
 void CheckNameTemplate(const QString& nameTemplate) {
     if (nameTemplate.isEmpty()) {
-        throw UsageError(QStringLiteral("The name template is empty"));
+        throw UsageError(Text::tr("The name template is empty"));
     }
     if (nameTemplate.startsWith(u'/')) {
         throw UsageError(
-            QStringLiteral("The name template \"%1\" is absolute; it names a path under the output folder")
+            Text::tr("The name template \"%1\" is absolute; it names a path under the output folder")
                 .arg(nameTemplate));
     }
     for (const QString& part : nameTemplate.split(u'/')) {
         FillPart(nameTemplate, part, nullptr);
         if (part.isEmpty() || part == u"." || part == u"..") {
-            throw UsageError(QStringLiteral("The name template \"%1\" has an empty, \".\" or \"..\" folder")
-                                 .arg(nameTemplate));
+            throw UsageError(
+                Text::tr("The name template \"%1\" has an empty, \".\" or \"..\" folder").arg(nameTemplate));
         }
     }
 }

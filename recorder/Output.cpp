@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "core/Translation.h"
 #include "playback/Recording.h"
 #include "playback/StreamAddress.h"
 #include "recorder/UsageError.h"
@@ -34,7 +35,7 @@ QString OutputFolders::Prepare(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     std::lock_guard lock(mutex_);
     if (!Under(folder, root_)) {
-        return QStringLiteral("\"%1\" lies outside the output folder").arg(folder);
+        return Text::tr("\"%1\" lies outside the output folder").arg(folder);
     }
     // The deepest folder that exists decides where the rest would be made.
     QString existing = folder;
@@ -44,16 +45,16 @@ QString OutputFolders::Prepare(const QString& path) {
         existing = QFileInfo(existing).absolutePath();
     }
     if (!Under(QFileInfo(existing).canonicalFilePath(), canonicalRoot_)) {
-        return QStringLiteral("\"%1\" leads outside the output folder").arg(existing);
+        return Text::tr("\"%1\" leads outside the output folder").arg(existing);
     }
     if (!QDir().mkpath(folder)) {
-        return QStringLiteral("cannot make the folder \"%1\"").arg(folder);
+        return Text::tr("cannot make the folder \"%1\"").arg(folder);
     }
     for (const QString& made : missing) {
         made_.insert(made);
     }
     if (!Under(QFileInfo(folder).canonicalFilePath(), canonicalRoot_)) {
-        return QStringLiteral("\"%1\" leads outside the output folder").arg(folder);
+        return Text::tr("\"%1\" leads outside the output folder").arg(folder);
     }
     if (cleaned_.insert(folder).second) {
         RemoveStaleRecordings(folder, runStart_);
@@ -79,16 +80,16 @@ bool PrepareOutputFolder(const QString& path) {
     const QFileInfo info(path);
     const bool existed = info.exists();
     if (existed && !info.isDir()) {
-        throw UsageError(QStringLiteral("The output folder \"%1\" is not a folder").arg(path));
+        throw UsageError(Text::tr("The output folder \"%1\" is not a folder").arg(path));
     }
     std::error_code failure;
     std::filesystem::create_directories(QFile::encodeName(path).toStdString(), failure);
     if (failure) {
-        throw UsageError(QStringLiteral("Cannot make the output folder \"%1\": %2")
+        throw UsageError(Text::tr("Cannot make the output folder \"%1\": %2")
                              .arg(path, QString::fromLocal8Bit(failure.message())));
     }
     if (::access(QFile::encodeName(path).constData(), W_OK | X_OK) != 0) {
-        throw UsageError(QStringLiteral("Cannot write to the output folder \"%1\": %2")
+        throw UsageError(Text::tr("Cannot write to the output folder \"%1\": %2")
                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
     return !existed;
@@ -97,7 +98,7 @@ bool PrepareOutputFolder(const QString& path) {
 QString FindTool(const QString& name) {
     const QString path = QStandardPaths::findExecutable(name);
     if (path.isEmpty()) {
-        throw UsageError(QStringLiteral("%1 is not in PATH; install ffmpeg").arg(name));
+        throw UsageError(Text::tr("%1 is not in PATH; install ffmpeg").arg(name));
     }
     return path;
 }
@@ -109,8 +110,8 @@ QString FetchCoverArt(Catalogue& catalogue, const QString& url, const QString& w
         return QString();
     }
     if (!IsPlayableStreamAddress(url)) {
-        board.Warn(QStringLiteral("the cover art address of %1 is not an http or https address; recording "
-                                  "without art")
+        board.Warn(Text::tr("the cover art address of %1 is not an http or https address; recording "
+                            "without art")
                        .arg(series));
         return QString();
     }
@@ -134,9 +135,9 @@ QString FetchCoverArt(Catalogue& catalogue, const QString& url, const QString& w
     if (failure) {
         problem = failure.Name();
     } else if (tooLarge) {
-        problem = QStringLiteral("larger than 8 MiB");
+        problem = Text::tr("larger than 8 MiB");
     } else if (extension.isEmpty()) {
-        problem = QStringLiteral("not a JPEG or PNG image");
+        problem = Text::tr("not a JPEG or PNG image");
     }
     const QString path = QDir(dir).filePath(QStringLiteral("cover-%1%2").arg(number).arg(extension));
     QFile file(path);
@@ -144,8 +145,7 @@ QString FetchCoverArt(Catalogue& catalogue, const QString& url, const QString& w
         problem = file.errorString();
     }
     if (!problem.isEmpty()) {
-        board.Warn(
-            QStringLiteral("cover art of %1 not fetched (%2); recording without art").arg(series, problem));
+        board.Warn(Text::tr("cover art of %1 not fetched (%2); recording without art").arg(series, problem));
         return QString();
     }
     return path;

@@ -26,6 +26,7 @@
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
 #include "core/MachineSettings.h"
+#include "core/Translation.h"
 #include "hls/SegmentFetch.h"
 #include "playback/Launch.h"
 #include "playback/Recording.h"
@@ -99,12 +100,12 @@ struct StreamAnswer {
 // `what` failed with `failure` at the stream server.
 StreamAnswer StreamRefusal(const HttpFailure& failure, const QString& what) {
     if (failure.IsStatus(403)) {
-        return {QStringLiteral(
-                    "HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan"),
-                false};
+        return {
+            Text::tr("HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan"),
+            false};
     }
     // A 4xx answer stays the same when asked again; transport failures and 5xx pass.
-    return {QStringLiteral("stream: ") + what, !failure.IsClientError()};
+    return {Text::tr("stream: %1").arg(what), !failure.IsClientError()};
 }
 
 StreamAnswer AskStreamServer(HttpClient& http, const QString& url) {
@@ -126,7 +127,7 @@ StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& 
         board.Show(line, total > 0 ? written / total : 0);
     };
     if (setup.verbose) {
-        board.Warn(QStringLiteral("fetching %1 and its segments, %2 at once")
+        board.Warn(Text::tr("fetching %1 and its segments, %2 at once")
                        .arg(PrintableText(request.url))
                        .arg(request.atOnce));
     }
@@ -136,12 +137,12 @@ StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& 
             return {StreamFetch::End::Fetched, {}, false};
         case HlsFetch::End::LeftToFfmpeg:
             if (setup.verbose) {
-                board.Warn(QStringLiteral("%1: ffmpeg fetches the stream itself: %2")
+                board.Warn(Text::tr("%1: ffmpeg fetches the stream itself: %2")
                                .arg(PrintableText(job.episode.programTitle), PrintableText(fetch.why)));
             }
             return {StreamFetch::End::LeftToFfmpeg, {}, false};
         case HlsFetch::End::Stopped:
-            return {StreamFetch::End::Failed, QStringLiteral("stopped"), false};
+            return {StreamFetch::End::Failed, Text::tr("stopped"), false};
         case HlsFetch::End::Failed:
             break;
     }
@@ -186,20 +187,20 @@ RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t s
     qint64 writtenMicros = -1;
     request.verify = [&](const QString&) -> QString {
         if (Stopping()) {
-            return QStringLiteral("stopped");
+            return Text::tr("stopped");
         }
         if (writtenMicros < 0) {
-            return QStringLiteral("ffmpeg reported no length for the recording");
+            return Text::tr("ffmpeg reported no length for the recording");
         }
         if (double(writtenMicros) < kCompleteShare * 1e6 * seconds) {
-            return QStringLiteral("truncated: %1 s of %2 s").arg(writtenMicros / 1000000).arg(seconds);
+            return Text::tr("truncated: %1 s of %2 s").arg(writtenMicros / 1000000).arg(seconds);
         }
         return QString();
     };
     const int line = board.Start(job.episode.programTitle);
     if (setup.verbose) {
         request.hooks.onStarting = [&board](const QString& program, const QStringList& arguments) {
-            board.Warn(QStringLiteral("running %1").arg(ShellCommandLine(program, arguments)));
+            board.Warn(Text::tr("running %1").arg(ShellCommandLine(program, arguments)));
         };
     }
     request.hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };
@@ -236,7 +237,7 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
                     ProgressBoard& board, Archive& archive, OutputFolders& folders) {
     if (job.episode.durationSec <= 0) {
         return {JobEnd::Failed,
-                QStringLiteral("its content id gives no programme length to check the recording by")};
+                Text::tr("its content id gives no programme length to check the recording by")};
     }
     if (!IsPlayableStreamAddress(job.episode.streamUrl)) {
         return {JobEnd::Failed, NoPlayableStreamMessage(job.episode.programTitle)};
@@ -253,7 +254,7 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
             WaitUnlessStopped(RetryWaitSeconds(attempt - 1));
         }
         if (Stopping()) {
-            return {JobEnd::Failed, QStringLiteral("stopped")};
+            return {JobEnd::Failed, Text::tr("stopped")};
         }
         const RecordingOutcome outcome = TryRecording(job, setup, slot, board);
         if (outcome.kept) {
@@ -264,12 +265,12 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
                     job.episode.start ? job.episode.start->Iso() : QString(), job.episode.programTitle});
             } catch (const Error& e) {
                 return {JobEnd::Failed,
-                        QStringLiteral("recorded, but not kept in the archive: ") + e.Message()};
+                        Text::tr("recorded, but not kept in the archive: %1").arg(e.Message())};
             }
             return {JobEnd::Recorded, QString()};
         }
         if (Stopping()) {
-            return {JobEnd::Failed, QStringLiteral("stopped")};
+            return {JobEnd::Failed, Text::tr("stopped")};
         }
         bool retry = false;
         std::tie(reason, retry) = FailureOf(outcome, http, job.episode.streamUrl);
@@ -319,8 +320,8 @@ std::optional<int> OpenArchive(const RecorderOptions& options, Archive& archive,
         taken = lock.Take(
             !options.noWait,
             [&] {
-                WarnOnStderr(QStringLiteral("another kanorive-rec run is recording into the archive \"%1\"; "
-                                            "waiting for it to end")
+                WarnOnStderr(Text::tr("another kanorive-rec run is recording into the archive \"%1\"; "
+                                      "waiting for it to end")
                                  .arg(archive.Path()));
             },
             Stopping);
@@ -328,8 +329,8 @@ std::optional<int> OpenArchive(const RecorderOptions& options, Archive& archive,
         throw UsageError(e.Message());
     }
     if (taken == RunLock::Result::Held) {
-        WarnOnStderr(QStringLiteral("another kanorive-rec run is recording into the archive \"%1\"; not "
-                                    "waiting (--no-wait)")
+        WarnOnStderr(Text::tr("another kanorive-rec run is recording into the archive \"%1\"; not "
+                              "waiting (--no-wait)")
                          .arg(archive.Path()));
         return kExitAnotherRun;
     }
@@ -369,8 +370,7 @@ public:
             Object(QStringLiteral("failed"), what, episode, QStringLiteral("reason"), reason, true);
             return;
         }
-        board_.Result(QStringLiteral("failed    %1: %2").arg(PrintableText(what), PrintableText(reason)),
-                      true);
+        board_.Result(Text::tr("failed    %1: %2").arg(PrintableText(what), PrintableText(reason)), true);
     }
     // "skipped   <title> (<reason>)", or with `said` "skipped   <title>: <reason>" for a reason that reads as
     // a sentence of its own.
@@ -380,7 +380,7 @@ public:
                    reason);
             return;
         }
-        board_.Result((said ? QStringLiteral("skipped   %1: %2") : QStringLiteral("skipped   %1 (%2)"))
+        board_.Result((said ? Text::tr("skipped   %1: %2") : Text::tr("skipped   %1 (%2)"))
                           .arg(PrintableText(episode.programTitle), reason),
                       false);
     }
@@ -390,7 +390,7 @@ public:
                    job.path);
             return;
         }
-        board_.Result(QStringLiteral("recorded  %1").arg(PrintableText(job.shownPath)), false);
+        board_.Result(Text::tr("recorded  %1").arg(PrintableText(job.shownPath)), false);
     }
     void NotStarted(const Job& job) {
         if (json_) {
@@ -398,7 +398,7 @@ public:
                    QStringLiteral("not started"), true);
             return;
         }
-        board_.Result(QStringLiteral("not started  %1").arg(PrintableText(job.episode.programTitle)), true);
+        board_.Result(Text::tr("not started  %1").arg(PrintableText(job.episode.programTitle)), true);
     }
     void WouldRecord(const Job& job) {
         if (json_) {
@@ -408,11 +408,10 @@ public:
         }
         const QString closing = ClosingText(job.episode);
         board_.Result(
-            QStringLiteral("would record  %1%2")
+            Text::tr("would record  %1%2")
                 .arg(PrintableText(job.shownPath),
-                     closing.isEmpty()
-                         ? QString()
-                         : QStringLiteral("  (leaves the catalogue %1)").arg(PrintableText(closing))),
+                     closing.isEmpty() ? QString()
+                                       : Text::tr("  (leaves the catalogue %1)").arg(PrintableText(closing))),
             false);
     }
     void Warn(const QString& text) { board_.Warn(text); }
@@ -451,7 +450,7 @@ QStringList Patterns(const RecorderOptions& options) {
     try {
         lines = ReadKeywordFile(options.keywordsFile);
     } catch (const Error& e) {
-        throw UsageError(QStringLiteral("Cannot use the keywords file: ") + e.Message());
+        throw UsageError(Text::tr("Cannot use the keywords file: %1").arg(e.Message()));
     }
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].trimmed().isEmpty()) {
@@ -496,7 +495,7 @@ std::vector<CornerRecord> Corners(const RecorderOptions& options, const QStringL
                     add(corner);
                 } else {
                     report.Fail(corner.title,
-                                QStringLiteral("its series id \"%1\" and corner id \"%2\" are not ids")
+                                Text::tr("its series id \"%1\" and corner id \"%2\" are not ids")
                                     .arg(corner.siteId, corner.cornerSiteId));
                 }
             }
@@ -559,12 +558,12 @@ bool BookJob(Job& job, Listing& listing) {
     const Broadcast broadcast{AlbumOf(job.corner), job.episode.programTitle, job.episode.start->instantMs};
     if (listing.options.skipReruns) {
         if (const std::optional<Broadcast> first = listing.book.RerunOf(broadcast)) {
-            listing.report.Skip(job.episode,
-                                QStringLiteral("a rerun of the broadcast of %1 (%2)")
-                                    .arg(JapanTimeText(first->startMs),
-                                         first->inArchive ? QStringLiteral("in the archive")
-                                                          : QStringLiteral("recorded in this run")),
-                                true);
+            listing.report.Skip(
+                job.episode,
+                Text::tr("a rerun of the broadcast of %1 (%2)")
+                    .arg(JapanTimeText(first->startMs),
+                         first->inArchive ? Text::tr("in the archive") : Text::tr("recorded in this run")),
+                true);
             return false;
         }
     }
@@ -581,12 +580,12 @@ std::optional<Job> JobFor(EpisodeRecord& episode, const CornerRecord& corner, Li
         return std::nullopt;
     }
     if (!episode.contentsId.isEmpty() && listing.archive.Contains(episode.contentsId)) {
-        listing.report.Skip(episode, QStringLiteral("in the archive"));
+        listing.report.Skip(episode, Text::tr("in the archive"));
         return std::nullopt;
     }
     if (episode.closedAt && episode.closedAt->instantMs <= listing.now) {
         listing.report.Skip(episode,
-                            QStringLiteral("left the catalogue %1").arg(PrintableText(ClosingText(episode))));
+                            Text::tr("left the catalogue %1").arg(PrintableText(ClosingText(episode))));
         return std::nullopt;
     }
     Job job{std::move(episode), corner, {}, {}, {}, 0};
@@ -599,8 +598,7 @@ std::optional<Job> JobFor(EpisodeRecord& episode, const CornerRecord& corner, Li
     if (!listing.folders.Holds(job.path)) {
         listing.report.Fail(
             job.episode.programTitle,
-            QStringLiteral("its file \"%1\" would lie outside the output folder").arg(job.shownPath),
-            &job.episode);
+            Text::tr("its file \"%1\" would lie outside the output folder").arg(job.shownPath), &job.episode);
         return std::nullopt;
     }
     return job;

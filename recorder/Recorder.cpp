@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "core/MachineSettings.h"
+#include "core/Translation.h"
 #include "recorder/Check.h"
 #include "recorder/Commands.h"
 #include "recorder/Progress.h"
@@ -20,13 +21,12 @@ namespace {
 void CheckSettings(const MachineSettings& settings) {
     static const QRegularExpression kHostPattern(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
     if (!kHostPattern.match(settings.apiHost).hasMatch()) {
-        throw UsageError(
-            QStringLiteral("KANORIVE_API_HOST must be a host name with an optional port, not \"%1\"")
-                .arg(settings.apiHost));
+        throw UsageError(Text::tr("KANORIVE_API_HOST must be a host name with an optional port, not \"%1\"")
+                             .arg(settings.apiHost));
     }
     if (!settings.caFile.isEmpty() && !QFileInfo(settings.caFile).isReadable()) {
         throw UsageError(
-            QStringLiteral("KANORIVE_CA_FILE names \"%1\", which cannot be read").arg(settings.caFile));
+            Text::tr("KANORIVE_CA_FILE names \"%1\", which cannot be read").arg(settings.caFile));
     }
 }
 

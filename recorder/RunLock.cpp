@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include "core/Errors.h"
+#include "core/Translation.h"
 
 namespace kanorive {
 
@@ -37,7 +38,7 @@ RunLock::Result RunLock::Take(bool wait, const std::function<void()>& onWaiting,
         QDir().mkpath(QFileInfo(path_).absolutePath());
         fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd_ < 0) {
-            throw Error(QStringLiteral("Cannot open the lock file \"%1\": %2")
+            throw Error(Text::tr("Cannot open the lock file \"%1\": %2")
                             .arg(path_, QString::fromLocal8Bit(std::strerror(errno))));
         }
     }
@@ -47,8 +48,8 @@ RunLock::Result RunLock::Take(bool wait, const std::function<void()>& onWaiting,
             return Result::Taken;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            throw Error(QStringLiteral("Cannot lock \"%1\": %2")
-                            .arg(path_, QString::fromLocal8Bit(std::strerror(errno))));
+            throw Error(
+                Text::tr("Cannot lock \"%1\": %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno))));
         }
         if (!wait) {
             return Result::Held;

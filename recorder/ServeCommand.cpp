@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "core/Errors.h"
+#include "core/Translation.h"
 #include "recorder/Archive.h"
 #include "recorder/Commands.h"
 #include "recorder/Progress.h"
@@ -89,7 +90,7 @@ int ServeCommand(const RecorderOptions& options) {
     CatchStopSignals();
     LibrarySite site(library, settings);
     HttpServer server(listen, [&site](const ServedRequest& request) { return site.Answer(request); });
-    PrintText(stdout, QStringLiteral("Serving %1 recordings in %2 series from %3; the library's page:\n")
+    PrintText(stdout, Text::tr("Serving %1 recordings in %2 series from %3; the library's page:\n")
                           .arg(first->recordings.size())
                           .arg(first->series.size())
                           .arg(QFileInfo(options.outputDir).absoluteFilePath()));

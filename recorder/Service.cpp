@@ -8,6 +8,7 @@
 #include "catalogue/Fetch.h"
 #include "catalogue/MemberNames.h"
 #include "core/Errors.h"
+#include "core/Translation.h"
 #include "json/JsonIterator.h"
 #include "recorder/Progress.h"
 #include "recorder/StopSignals.h"
@@ -21,7 +22,7 @@ constexpr int kMaxRetryWaitSeconds = 60;
 // Tells `warn` of a record passed over, naming it by its place, its title and the document (`where`).
 SkippedRecordFn WarnOfSkipped(const WarnFn& warn, const QString& where) {
     return [warn, where](const QString& place, const QString& title, const QString& why) {
-        warn(QStringLiteral("%1%2 of %3 is passed over: %4")
+        warn(Text::tr("%1%2 of %3 is passed over: %4")
                  .arg(place,
                       title.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(PrintableText(title)),
                       where, PrintableText(why)));
@@ -57,8 +58,7 @@ void WithRetries(const QString& what, int retries, const std::function<QString()
             break;
         }
     }
-    throw Error(QStringLiteral("cannot fetch %1: %2")
-                    .arg(what, failure.isEmpty() ? QStringLiteral("stopped") : failure));
+    throw Error(Text::tr("cannot fetch %1: %2").arg(what, failure.isEmpty() ? Text::tr("stopped") : failure));
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QStri
         try {
             if (!FetchCatalogueText(*catalogue.http, url, text,
                                     [&](const CatalogueFailure& why) { failure = why.Name(); })) {
-                return failure.isEmpty() ? QStringLiteral("not fetched") : failure;
+                return failure.isEmpty() ? Text::tr("not fetched") : failure;
             }
         } catch (const EncodingError& e) {
             return e.Message();
@@ -99,19 +99,19 @@ QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString
 
 std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries, const WarnFn& warn) {
     const JsonText text = FetchDocument(catalogue, NewArrivalsUrl(catalogue.settings.apiHost),
-                                        QStringLiteral("the new arrivals"), retries);
+                                        Text::tr("the new arrivals"), retries);
     if (!HoldsList(text, member::kCorners.toString())) {
-        throw Error(QStringLiteral("the catalogue has no corner list"));
+        throw Error(Text::tr("the catalogue has no corner list"));
     }
     JsonIterator it(text);
-    return ReadCornerRecords(it, WarnOfSkipped(warn, QStringLiteral("the catalogue")));
+    return ReadCornerRecords(it, WarnOfSkipped(warn, Text::tr("the catalogue")));
 }
 
 SeriesRecord Series(Catalogue& catalogue, const CornerRef& ref, int retries, const WarnFn& warn) {
-    const QString name = QStringLiteral("the series %1/%2").arg(ref.SiteId, ref.CornerSiteId);
+    const QString name = Text::tr("the series %1/%2").arg(ref.SiteId, ref.CornerSiteId);
     const JsonText text = FetchDocument(catalogue, SeriesUrl(catalogue.settings.apiHost, ref), name, retries);
     if (!HoldsList(text, member::kEpisodes.toString())) {
-        throw Error(QStringLiteral("%1 has no episode list").arg(name));
+        throw Error(Text::tr("%1 has no episode list").arg(name));
     }
     JsonIterator it(text);
     SeriesRecord series = ReadSeriesRecord(it, WarnOfSkipped(warn, name));
@@ -124,8 +124,7 @@ void CheckPattern(const QString& pattern) {
     try {
         KeywordMatches(QStringLiteral("x"), pattern);
     } catch (const RegexError& e) {
-        throw UsageError(
-            QStringLiteral("\"%1\" is not a usable regular expression: %2").arg(pattern, e.Message()));
+        throw UsageError(Text::tr("\"%1\" is not a usable regular expression: %2").arg(pattern, e.Message()));
     }
 }
 
@@ -148,7 +147,7 @@ void WarnOnStderr(const QString& text) {
 
 void TellFetch(const Catalogue& catalogue, const QString& url) {
     if (catalogue.verbose) {
-        WarnOnStderr(QStringLiteral("fetching %1").arg(PrintableText(url)));
+        WarnOnStderr(Text::tr("fetching %1").arg(PrintableText(url)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/Errors.h"
+#include "core/Translation.h"
 
 namespace kanorive {
 
@@ -65,8 +66,7 @@ ListenAddress ReadListenAddress(const QString& text) {
     const uint port = colon < 0 ? 0 : text.mid(colon + 1).toUInt(&portOk);
     if (colon < 0 || !portOk || port > 65535) {
         throw Error(
-            QStringLiteral("--listen takes ADDRESS:PORT such as 0.0.0.0:8123 or [::1]:8123, not \"%1\"")
-                .arg(text));
+            Text::tr("--listen takes ADDRESS:PORT such as 0.0.0.0:8123 or [::1]:8123, not \"%1\"").arg(text));
     }
     QString host = text.left(colon);
     ListenAddress listen;
@@ -77,7 +77,7 @@ ListenAddress ReadListenAddress(const QString& text) {
         v6->sin6_family = AF_INET6;
         v6->sin6_port = htons(listen.port);
         if (::inet_pton(AF_INET6, host.mid(1, host.size() - 2).toLatin1().constData(), &v6->sin6_addr) != 1) {
-            throw Error(QStringLiteral("--listen: \"%1\" is not an IPv6 address").arg(host));
+            throw Error(Text::tr("--listen: \"%1\" is not an IPv6 address").arg(host));
         }
         listen.length = sizeof(sockaddr_in6);
     } else {
@@ -85,8 +85,8 @@ ListenAddress ReadListenAddress(const QString& text) {
         v4->sin_family = AF_INET;
         v4->sin_port = htons(listen.port);
         if (::inet_pton(AF_INET, host.toLatin1().constData(), &v4->sin_addr) != 1) {
-            throw Error(QStringLiteral("--listen: \"%1\" is not an IPv4 address (or an IPv6 one in brackets)")
-                            .arg(host));
+            throw Error(
+                Text::tr("--listen: \"%1\" is not an IPv4 address (or an IPv6 one in brackets)").arg(host));
         }
         listen.length = sizeof(sockaddr_in);
     }
@@ -155,7 +155,7 @@ HttpServer::HttpServer(const ListenAddress& address, HttpHandler handler)
         MHD_OPTION_CONNECTION_LIMIT, kMaxConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         kMaxConnectionsPerClient, MHD_OPTION_END);
     if (daemon_->daemon == nullptr) {
-        throw Error(QStringLiteral("Cannot listen on %1:%2 (in use, or not an address of this machine)")
+        throw Error(Text::tr("Cannot listen on %1:%2 (in use, or not an address of this machine)")
                         .arg(address.host)
                         .arg(address.port));
     }

@@ -13,6 +13,7 @@
 #include <QTimeZone>
 
 #include "core/Errors.h"
+#include "core/Translation.h"
 
 namespace kanorive {
 
@@ -78,7 +79,7 @@ Library::Library(const QString& folder, QString archivePath, ArchiveReader readA
       archivePath_(std::move(archivePath)),
       readArchive_(std::move(readArchive)) {
     if (folder_.isEmpty() || !QFileInfo(folder_).isDir()) {
-        throw Error(QStringLiteral("The library folder \"%1\" does not exist").arg(folder));
+        throw Error(Text::tr("The library folder \"%1\" does not exist").arg(folder));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 
 #include "core/Errors.h"
+#include "core/Translation.h"
 
 namespace kanorive {
 
@@ -33,7 +34,7 @@ QString ReadToken(const QString& path) {
         if (errno == ENOENT) {
             return {};
         }
-        throw Error(QStringLiteral("Cannot read the token file \"%1\": %2").arg(path, Reason()));
+        throw Error(Text::tr("Cannot read the token file \"%1\": %2").arg(path, Reason()));
     }
     struct stat status {};
     char text[64] = {};
@@ -43,13 +44,12 @@ QString ReadToken(const QString& path) {
     static const QRegularExpression kToken(QStringLiteral("^[0-9a-f]{32}$"));
     const QString token = read > 0 ? QString::fromLatin1(text, read).trimmed() : QString();
     if (!kToken.match(token).hasMatch()) {
-        throw Error(QStringLiteral("The token file \"%1\" holds no token; remove it to have a new one made")
-                        .arg(path));
+        throw Error(
+            Text::tr("The token file \"%1\" holds no token; remove it to have a new one made").arg(path));
     }
     if ((status.st_mode & 077) != 0) {
-        throw Error(
-            QStringLiteral("The token file \"%1\" can be read by others; remove it to have a new one made")
-                .arg(path));
+        throw Error(Text::tr("The token file \"%1\" can be read by others; remove it to have a new one made")
+                        .arg(path));
     }
     return token;
 }
@@ -62,7 +62,7 @@ QString LoadOrMakeToken(const QString& folder) {
         return token;
     }
     if (!QDir().mkpath(folder)) {
-        throw Error(QStringLiteral("Cannot make the folder \"%1\" for the token").arg(folder));
+        throw Error(Text::tr("Cannot make the folder \"%1\" for the token").arg(folder));
     }
     std::array<quint32, kTokenWords> random{};
     QRandomGenerator::system()->generate(random.begin(), random.end());
@@ -74,7 +74,7 @@ QString LoadOrMakeToken(const QString& folder) {
         if (errno == EEXIST) {  // another server made it meanwhile
             return ReadToken(path);
         }
-        throw Error(QStringLiteral("Cannot make the token file \"%1\": %2").arg(path, Reason()));
+        throw Error(Text::tr("Cannot make the token file \"%1\": %2").arg(path, Reason()));
     }
     const QByteArray line = token + '\n';
     const bool written =
@@ -82,7 +82,7 @@ QString LoadOrMakeToken(const QString& folder) {
     ::close(fd);
     if (!written) {
         ::unlink(QFile::encodeName(path).constData());
-        throw Error(QStringLiteral("Cannot write the token file \"%1\"").arg(path));
+        throw Error(Text::tr("Cannot write the token file \"%1\"").arg(path));
     }
     return QString::fromLatin1(token);
 }

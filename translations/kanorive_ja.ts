@@ -611,5 +611,680 @@
         <source>watching  %1 (%2) for %3</source>
         <translation>監視中    %1（%2）: %3</translation>
     </message>
+    <message>
+        <source>--listen takes ADDRESS:PORT such as 0.0.0.0:8123 or [::1]:8123, not &quot;%1&quot;</source>
+        <translation>--listen には 0.0.0.0:8123 や [::1]:8123 のように ADDRESS:PORT を指定してください（「%1」は使えません）</translation>
+    </message>
+    <message>
+        <source>--listen: &quot;%1&quot; is not an IPv6 address</source>
+        <translation>--listen: 「%1」は IPv6 アドレスではありません</translation>
+    </message>
+    <message>
+        <source>--listen: &quot;%1&quot; is not an IPv4 address (or an IPv6 one in brackets)</source>
+        <translation>--listen: 「%1」は IPv4 アドレス（または角かっこで囲んだ IPv6 アドレス）ではありません</translation>
+    </message>
+    <message>
+        <source>Cannot listen on %1:%2 (in use, or not an address of this machine)</source>
+        <translation>%1:%2 で待ち受けできません（使用中か、このコンピューターのアドレスではありません）</translation>
+    </message>
+    <message>
+        <source>The library folder &quot;%1&quot; does not exist</source>
+        <translation>ライブラリのフォルダー「%1」がありません</translation>
+    </message>
+    <message>
+        <source>Cannot read the token file &quot;%1&quot;: %2</source>
+        <translation>トークンファイル「%1」を読み込めません: %2</translation>
+    </message>
+    <message>
+        <source>The token file &quot;%1&quot; holds no token; remove it to have a new one made</source>
+        <translation>トークンファイル「%1」にトークンがありません。削除すると新しく作られます</translation>
+    </message>
+    <message>
+        <source>The token file &quot;%1&quot; can be read by others; remove it to have a new one made</source>
+        <translation>トークンファイル「%1」を他のユーザーが読めます。削除すると新しく作られます</translation>
+    </message>
+    <message>
+        <source>Cannot make the folder &quot;%1&quot; for the token</source>
+        <translation>トークン用のフォルダー「%1」を作成できません</translation>
+    </message>
+    <message>
+        <source>Cannot make the token file &quot;%1&quot;: %2</source>
+        <translation>トークンファイル「%1」を作成できません: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write the token file &quot;%1&quot;</source>
+        <translation>トークンファイル「%1」に書き込めません</translation>
+    </message>
+    <message>
+        <source>Cannot make the archive&apos;s folder &quot;%1&quot;</source>
+        <translation>録音済みの記録のフォルダー「%1」を作成できません</translation>
+    </message>
+    <message>
+        <source>Cannot open the archive &quot;%1&quot;: %2</source>
+        <translation>録音済みの記録「%1」を開けません: %2</translation>
+    </message>
+    <message>
+        <source>The archive &quot;%1&quot; is not a regular file</source>
+        <translation>録音済みの記録「%1」が通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>Cannot read the archive &quot;%1&quot;: %2</source>
+        <translation>録音済みの記録「%1」を読み込めません: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write to the archive &quot;%1&quot;: %2</source>
+        <translation>録音済みの記録「%1」に書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>an object</source>
+        <translation>オブジェクト</translation>
+    </message>
+    <message>
+        <source>an array</source>
+        <translation>配列</translation>
+    </message>
+    <message>
+        <source>a number</source>
+        <translation>数値</translation>
+    </message>
+    <message>
+        <source>a number with a fraction</source>
+        <translation>小数</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>テキスト</translation>
+    </message>
+    <message>
+        <source>true or false</source>
+        <translation>真偽値</translation>
+    </message>
+    <message>
+        <source>null</source>
+        <translation>null</translation>
+    </message>
+    <message>
+        <source>nothing</source>
+        <translation>値なし</translation>
+    </message>
+    <message>
+        <source>not of the form [radio]vod;&lt;title&gt;;&lt;station&gt;,&lt;number&gt;;&lt;id&gt;;&lt;start&gt;_&lt;end&gt;: %1</source>
+        <translation>[radio]vod;&lt;title&gt;;&lt;station&gt;,&lt;number&gt;;&lt;id&gt;;&lt;start&gt;_&lt;end&gt; の形ではありません: %1</translation>
+    </message>
+    <message>
+        <source>its start and end give no programme length: %1</source>
+        <translation>開始と終了から番組の長さが得られません: %1</translation>
+    </message>
+    <message>
+        <source>its times do not read: %1</source>
+        <translation>日時を読み取れません: %1</translation>
+    </message>
+    <message>
+        <source>%1, not text or a number</source>
+        <translation>テキストでも数値でもなく%1です</translation>
+    </message>
+    <message>
+        <source>not an id of letters, digits, &quot;-&quot; and &quot;_&quot;: %1</source>
+        <translation>英数字と「-」「_」からなる ID ではありません: %1</translation>
+    </message>
+    <message>
+        <source>%1, not text</source>
+        <translation>テキストではなく%1です</translation>
+    </message>
+    <message>
+        <source>empty</source>
+        <translation>空です</translation>
+    </message>
+    <message>
+        <source>not an http or https address: %1</source>
+        <translation>http や https のアドレスではありません: %1</translation>
+    </message>
+    <message>
+        <source>not an ISO 8601 date and time: %1</source>
+        <translation>ISO 8601 の日時ではありません: %1</translation>
+    </message>
+    <message>
+        <source>not a closing time such as 2026年12月21日(月)午前6:15配信終了: %1</source>
+        <translation>2026年12月21日(月)午前6:15配信終了 のような配信終了の日時ではありません: %1</translation>
+    </message>
+    <message>
+        <source>missing</source>
+        <translation>ありません</translation>
+    </message>
+    <message>
+        <source>absent, which is allowed</source>
+        <translation>なし（省略可）</translation>
+    </message>
+    <message>
+        <source>%1, not an array</source>
+        <translation>配列ではなく%1です</translation>
+    </message>
+    <message>
+        <source>%1, not an object</source>
+        <translation>オブジェクトではなく%1です</translation>
+    </message>
+    <message>
+        <source>cannot be fetched from %1: %2</source>
+        <translation>%1 から取得できません: %2</translation>
+    </message>
+    <message>
+        <source>no corner has a series_site_id and corner_site_id to open it by</source>
+        <translation>シリーズを開くための series_site_id と corner_site_id を持つコーナーがありません</translation>
+    </message>
+    <message>
+        <source>not readable: %1</source>
+        <translation>読み取れません: %1</translation>
+    </message>
+    <message>
+        <source>an empty body, not a playlist</source>
+        <translation>本文が空で、プレイリストではありません</translation>
+    </message>
+    <message>
+        <source>not a playlist: the body starts with %1</source>
+        <translation>プレイリストではありません: 本文が %1 で始まっています</translation>
+    </message>
+    <message>
+        <source>%1 takes a whole number from %2 to %3, not &quot;%4&quot;</source>
+        <translation>%1 には %2 から %3 までの整数を指定してください（「%4」は使えません）</translation>
+    </message>
+    <message>
+        <source>%1 takes a day as YYYY-MM-DD, not &quot;%2&quot;</source>
+        <translation>%1 には日付を YYYY-MM-DD の形で指定してください（「%2」は使えません）</translation>
+    </message>
+    <message>
+        <source>&quot;%1/%2&quot; is not a series id and corner id such as J8792PY43V/13</source>
+        <translation>「%1/%2」は J8792PY43V/13 のようなシリーズ ID とコーナー ID ではありません</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 には値が必要です</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 は値をとりません</translation>
+    </message>
+    <message>
+        <source>--series &quot;%1&quot; lacks the corner id: give SITE_ID/CORNER_ID, such as %2/01</source>
+        <translation>--series の「%1」にコーナー ID がありません。%2/01 のように SITE_ID/CORNER_ID で指定してください</translation>
+    </message>
+    <message>
+        <source>--programme needs a regular expression</source>
+        <translation>--programme には正規表現が必要です</translation>
+    </message>
+    <message>
+        <source>%1 needs a folder</source>
+        <translation>%1 にはフォルダーが必要です</translation>
+    </message>
+    <message>
+        <source>--archive needs a file; --no-archive keeps none</source>
+        <translation>--archive にはファイルが必要です。記録を残さないときは --no-archive を指定してください</translation>
+    </message>
+    <message>
+        <source>Unknown option &quot;%1&quot; (see --help)</source>
+        <translation>「%1」というオプションはありません（--help を参照）</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec live [--area AREA] [--json]
+       kanorive-rec live play STATION [--area AREA]
+       kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme REGEX)
+                        [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]
+       kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]
+                        [--name TEMPLATE] [--archive FILE | --no-archive]</source>
+        <translation>使い方: kanorive-rec live [--area AREA] [--json]
+        kanorive-rec live play STATION [--area AREA]
+        kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme REGEX)
+                         [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]
+        kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]
+                         [--name TEMPLATE] [--archive FILE | --no-archive]</translation>
+    </message>
+    <message>
+        <source>live watch needs something to record: a REGEX or --keywords-file</source>
+        <translation>live watch には録音するもの（REGEX か --keywords-file）が必要です</translation>
+    </message>
+    <message>
+        <source>--archive and --no-archive exclude each other</source>
+        <translation>--archive と --no-archive は同時に指定できません</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]</source>
+        <translation>使い方: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]</translation>
+    </message>
+    <message>
+        <source>--listen is an option of serve</source>
+        <translation>--listen は serve のオプションです</translation>
+    </message>
+    <message>
+        <source>--skip-reruns is an option of record</source>
+        <translation>--skip-reruns は record のオプションです</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec search REGEX [--json]</source>
+        <translation>使い方: kanorive-rec search REGEX [--json]</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec episodes SITE_ID CORNER_ID [--json]</source>
+        <translation>使い方: kanorive-rec episodes SITE_ID CORNER_ID [--json]</translation>
+    </message>
+    <message>
+        <source>--quiet and --verbose exclude each other</source>
+        <translation>--quiet と --verbose は同時に指定できません</translation>
+    </message>
+    <message>
+        <source>record needs something to record: a REGEX, --series or --keywords-file</source>
+        <translation>record には録音するもの（REGEX、--series か --keywords-file）が必要です</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec check (it takes no arguments)</source>
+        <translation>使い方: kanorive-rec check（引数はとりません）</translation>
+    </message>
+    <message>
+        <source>No command given; the commands are search, episodes, record, check, live and serve (see --help)</source>
+        <translation>コマンドが指定されていません。コマンドは search、episodes、record、check、live、serve です（--help を参照）</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not an option; the file holds one option a line, such as --jobs 3</source>
+        <translation>「%1」はオプションではありません。このファイルには --jobs 3 のように 1 行に 1 つずつオプションを書きます</translation>
+    </message>
+    <message>
+        <source>%1 is for the command line</source>
+        <translation>%1 はコマンドラインでのみ使えます</translation>
+    </message>
+    <message>
+        <source>Cannot read the configuration file: %1</source>
+        <translation>設定ファイルを読み込めません: %1</translation>
+    </message>
+    <message>
+        <source>%1 takes a length such as 90s, 30m or 1h30m, up to a day, not &quot;%2&quot;</source>
+        <translation>%1 には 90s、30m、1h30m のような 1 日までの長さを指定してください（「%2」は使えません）</translation>
+    </message>
+    <message>
+        <source>cannot read the cover art: %1</source>
+        <translation>カバーアートを読み込めません: %1</translation>
+    </message>
+    <message>
+        <source>the cover art is neither JPEG nor PNG</source>
+        <translation>カバーアートが JPEG でも PNG でもありません</translation>
+    </message>
+    <message>
+        <source>the recording cannot be tagged</source>
+        <translation>録音ファイルにタグを付けられません</translation>
+    </message>
+    <message>
+        <source>cannot write the cover art into the recording</source>
+        <translation>録音ファイルにカバーアートを書き込めません</translation>
+    </message>
+    <message>
+        <source>The name template &quot;%1&quot; has a &quot;}&quot; without its &quot;{&quot;</source>
+        <translation>ファイル名のテンプレート「%1」に対応する「{」のない「}」があります</translation>
+    </message>
+    <message>
+        <source>The name template &quot;%1&quot; leaves a &quot;{&quot; open</source>
+        <translation>ファイル名のテンプレート「%1」の「{」が閉じられていません</translation>
+    </message>
+    <message>
+        <source>The name template &quot;%1&quot; names no known field: {%2} (known: {series} {corner} {title} {date} {time} {id} {site} {corner_id} {fiscal_year} {weekday})</source>
+        <translation>ファイル名のテンプレート「%1」の {%2} は使えるフィールドではありません（使えるもの: {series} {corner} {title} {date} {time} {id} {site} {corner_id} {fiscal_year} {weekday}）</translation>
+    </message>
+    <message>
+        <source>The name template is empty</source>
+        <translation>ファイル名のテンプレートが空です</translation>
+    </message>
+    <message>
+        <source>The name template &quot;%1&quot; is absolute; it names a path under the output folder</source>
+        <translation>ファイル名のテンプレート「%1」が絶対パスです。出力フォルダーの中のパスを指定してください</translation>
+    </message>
+    <message>
+        <source>The name template &quot;%1&quot; has an empty, &quot;.&quot; or &quot;..&quot; folder</source>
+        <translation>ファイル名のテンプレート「%1」に空、「.」または「..」のフォルダーがあります</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; lies outside the output folder</source>
+        <translation>「%1」は出力フォルダーの外にあります</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; leads outside the output folder</source>
+        <translation>「%1」は出力フォルダーの外を指しています</translation>
+    </message>
+    <message>
+        <source>cannot make the folder &quot;%1&quot;</source>
+        <translation>フォルダー「%1」を作成できません</translation>
+    </message>
+    <message>
+        <source>The output folder &quot;%1&quot; is not a folder</source>
+        <translation>出力フォルダー「%1」はフォルダーではありません</translation>
+    </message>
+    <message>
+        <source>Cannot make the output folder &quot;%1&quot;: %2</source>
+        <translation>出力フォルダー「%1」を作成できません: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write to the output folder &quot;%1&quot;: %2</source>
+        <translation>出力フォルダー「%1」に書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not in PATH; install ffmpeg</source>
+        <translation>%1 が PATH にありません。ffmpeg をインストールしてください</translation>
+    </message>
+    <message>
+        <source>the cover art address of %1 is not an http or https address; recording without art</source>
+        <translation>%1 のカバーアートのアドレスが http や https のアドレスではありません。カバーアートなしで録音します</translation>
+    </message>
+    <message>
+        <source>larger than 8 MiB</source>
+        <translation>8 MiB を超えています</translation>
+    </message>
+    <message>
+        <source>not a JPEG or PNG image</source>
+        <translation>JPEG や PNG の画像ではありません</translation>
+    </message>
+    <message>
+        <source>cover art of %1 not fetched (%2); recording without art</source>
+        <translation>%1 のカバーアートを取得できませんでした（%2）。カバーアートなしで録音します</translation>
+    </message>
+    <message>
+        <source>HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan</source>
+        <translation>ストリームのサーバーから HTTP 403: NHK は日本国内のアドレスにのみストリームを配信しています</translation>
+    </message>
+    <message>
+        <source>stream: %1</source>
+        <translation>ストリーム: %1</translation>
+    </message>
+    <message>
+        <source>fetching %1 and its segments, %2 at once</source>
+        <translation>%1 とそのセグメントを %2 個ずつ同時に取得中</translation>
+    </message>
+    <message>
+        <source>%1: ffmpeg fetches the stream itself: %2</source>
+        <translation>%1: ストリームは ffmpeg が直接取得します: %2</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>中止しました</translation>
+    </message>
+    <message>
+        <source>ffmpeg reported no length for the recording</source>
+        <translation>ffmpeg から録音の長さが報告されませんでした</translation>
+    </message>
+    <message>
+        <source>running %1</source>
+        <translation>実行中: %1</translation>
+    </message>
+    <message>
+        <source>its content id gives no programme length to check the recording by</source>
+        <translation>コンテンツ ID から番組の長さがわからないため、録音を確かめられません</translation>
+    </message>
+    <message>
+        <source>another kanorive-rec run is recording into the archive &quot;%1&quot;; waiting for it to end</source>
+        <translation>別の kanorive-rec が録音済みの記録「%1」を使って録音中です。終わるまで待ちます</translation>
+    </message>
+    <message>
+        <source>another kanorive-rec run is recording into the archive &quot;%1&quot;; not waiting (--no-wait)</source>
+        <translation>別の kanorive-rec が録音済みの記録「%1」を使って録音中です。待たずに終了します（--no-wait）</translation>
+    </message>
+    <message>
+        <source>skipped   %1: %2</source>
+        <translation>スキップ  %1: %2</translation>
+    </message>
+    <message>
+        <source>skipped   %1 (%2)</source>
+        <translation>スキップ  %1（%2）</translation>
+    </message>
+    <message>
+        <source>would record  %1%2</source>
+        <translation>録音予定      %1%2</translation>
+    </message>
+    <message>
+        <source>  (leaves the catalogue %1)</source>
+        <translation>  （%1 に配信終了）</translation>
+    </message>
+    <message>
+        <source>Cannot use the keywords file: %1</source>
+        <translation>キーワードファイルを使えません: %1</translation>
+    </message>
+    <message>
+        <source>its series id &quot;%1&quot; and corner id &quot;%2&quot; are not ids</source>
+        <translation>シリーズ ID「%1」とコーナー ID「%2」が ID の形ではありません</translation>
+    </message>
+    <message>
+        <source>a rerun of the broadcast of %1 (%2)</source>
+        <translation>%1 の放送の再放送（%2）</translation>
+    </message>
+    <message>
+        <source>in the archive</source>
+        <translation>録音済み</translation>
+    </message>
+    <message>
+        <source>recorded in this run</source>
+        <translation>今回録音</translation>
+    </message>
+    <message>
+        <source>left the catalogue %1</source>
+        <translation>%1 に配信終了</translation>
+    </message>
+    <message>
+        <source>its file &quot;%1&quot; would lie outside the output folder</source>
+        <translation>ファイル「%1」が出力フォルダーの外になります</translation>
+    </message>
+    <message>
+        <source>KANORIVE_API_HOST must be a host name with an optional port, not &quot;%1&quot;</source>
+        <translation>KANORIVE_API_HOST にはホスト名（ポート番号は省略可）を指定してください（「%1」は使えません）</translation>
+    </message>
+    <message>
+        <source>KANORIVE_CA_FILE names &quot;%1&quot;, which cannot be read</source>
+        <translation>KANORIVE_CA_FILE が指す「%1」を読み込めません</translation>
+    </message>
+    <message>
+        <source>Cannot open the lock file &quot;%1&quot;: %2</source>
+        <translation>ロックファイル「%1」を開けません: %2</translation>
+    </message>
+    <message>
+        <source>Cannot lock &quot;%1&quot;: %2</source>
+        <translation>「%1」をロックできません: %2</translation>
+    </message>
+    <message>
+        <source>Serving %1 recordings in %2 series from %3; the library&apos;s page:
+</source>
+        <translation>%3 の録音 %1 件（%2 シリーズ）を配信しています。ライブラリのページ:
+</translation>
+    </message>
+    <message>
+        <source>%1%2 of %3 is passed over: %4</source>
+        <translation>%3 の %1%2 を読み飛ばします: %4</translation>
+    </message>
+    <message>
+        <source>cannot fetch %1: %2</source>
+        <translation>%1 を取得できません: %2</translation>
+    </message>
+    <message>
+        <source>not fetched</source>
+        <translation>取得できませんでした</translation>
+    </message>
+    <message>
+        <source>the new arrivals</source>
+        <translation>新着一覧</translation>
+    </message>
+    <message>
+        <source>the catalogue has no corner list</source>
+        <translation>番組情報にコーナーの一覧がありません</translation>
+    </message>
+    <message>
+        <source>the catalogue</source>
+        <translation>番組情報</translation>
+    </message>
+    <message>
+        <source>the series %1/%2</source>
+        <translation>シリーズ %1/%2</translation>
+    </message>
+    <message>
+        <source>%1 has no episode list</source>
+        <translation>%1 にエピソードの一覧がありません</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a usable regular expression: %2</source>
+        <translation>「%1」は使える正規表現ではありません: %2</translation>
+    </message>
+    <message>
+        <source>fetching %1</source>
+        <translation>取得中: %1</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive [--help | --version]</source>
+        <translation>使い方: kanorive [--help | --version]</translation>
+    </message>
+    <message>
+        <source>Finds programmes in NHK radio&apos;s catch-up catalogue and plays or records them. Type a keyword (a
+regular expression) and press Search; double-click a corner to list its episodes, and an episode to
+play it in the window (VLC), in an ffplay window, or to record it into &lt;title&gt;.m4a.
+</source>
+        <translation>NHK ラジオの聞き逃し配信から番組を探して、再生や録音をします。キーワード（正規表現）を入力して
+「検索」を押し、コーナーをダブルクリックするとその回の一覧が出ます。回をダブルクリックすると、
+ウィンドウの中（VLC）か ffplay のウィンドウで再生するか、&lt;title&gt;.m4a に録音します。
+</translation>
+    </message>
+    <message>
+        <source>It reads keys.txt (keywords, one a line) and ffmpegdir.txt (the folder of ffmpeg and ffplay) from
+the working directory, and records into it.
+</source>
+        <translation>作業ディレクトリの keys.txt（キーワード、1 行に 1 つ）と ffmpegdir.txt（ffmpeg と ffplay のフォルダー）を
+読み込み、録音も作業ディレクトリに保存します。
+</translation>
+    </message>
+    <message>
+        <source>  -h, --help   print this help and exit
+  --version    print the version and exit
+</source>
+        <translation>  -h, --help   このヘルプを表示して終了します
+  --version    バージョンを表示して終了します
+</translation>
+    </message>
+    <message>
+        <source>Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM), KANORIVE_VLC_DIR
+(the folder of libvlc). kanorive-rec records whole series unattended. See kanorive(1).
+</source>
+        <translation>設定: KANORIVE_API_HOST（Web API のホスト）、KANORIVE_CA_FILE（信頼するルート証明書、PEM）、
+KANORIVE_VLC_DIR（libvlc のフォルダー）。シリーズ全体を無人で録音するには kanorive-rec を使います。
+kanorive(1) を参照してください。
+</translation>
+    </message>
+    <message>
+        <source>Usage:</source>
+        <translation>使い方:</translation>
+    </message>
+    <message>
+        <source>Finds programme corners in NHK radio&apos;s catch-up catalogue and records their episodes into tagged .m4a
+files with cover art, never the same episode twice.
+</source>
+        <translation>NHK ラジオの聞き逃し配信から番組のコーナーを探し、その回をタグとカバーアート付きの .m4a ファイルに
+録音します。同じ回を二度録音することはありません。
+</translation>
+    </message>
+    <message>
+        <source>  search      corners of the new arrivals whose title or corner name matches REGEX (PCRE, case-sensitive)
+  episodes    the episodes of one corner: start, length, title, when it leaves the catalogue
+  record      every episode of every matching corner that the archive does not hold, those leaving
+              the catalogue soonest first
+  check       whether the catalogue still has the shape kanorive-rec reads: one line per check,
+              ok or what differs; run it when recordings start failing
+  live        the live stations of an area and what each has on air now and next
+  live play   plays a live station (R1, R2, FM) in ffplay
+  live record records a live station now, for a time or to the end of what is on air, or the next
+              programme of today whose name or series name matches
+  live watch  runs until stopped, recording every programme of the area whose name or series name
+              matches, as it airs; never the same broadcast twice
+  serve       serves the recordings the archive lists under DIR to browsers and podcast apps: a page
+              with a study player, podcast feeds, QR codes; until stopped (Ctrl-C)
+</source>
+        <translation>  search      新着のうち、番組名かコーナー名が REGEX（PCRE、大文字と小文字を区別）に合うコーナー
+  episodes    1 つのコーナーの回の一覧: 開始日時、長さ、タイトル、配信終了の日時
+  record      合うコーナーの回のうち、録音済みの記録にないものをすべて録音します。配信終了が
+              近いものから先に録音します
+  check       番組情報が kanorive-rec の読める形のままかを確かめます。1 項目 1 行で ok か
+              違いを表示します。録音が失敗するようになったら実行してください
+  live        地域のライブ放送の放送局と、それぞれの現在と次の番組
+  live play   ライブ放送の放送局（R1、R2、FM）を ffplay で再生します
+  live record ライブ放送の放送局をいまから録音します。時間を決めて、放送中の番組の終わりまで、
+              または番組名かシリーズ名が合う今日の次の番組を録音します
+  live watch  止めるまで動き続け、地域の番組のうち番組名かシリーズ名が合うものを放送に合わせて
+              録音します。同じ放送を二度録音することはありません
+  serve       録音済みの記録にある DIR の録音をブラウザーやポッドキャストアプリに配信します: 学習用
+              プレーヤー付きのページ、ポッドキャストのフィード、QR コード。止めるまで（Ctrl-C）
+</translation>
+    </message>
+    <message>
+        <source>  --json                  print a JSON array instead of lines (record: one JSON object a line as
+                          each episode ends)
+  --area AREA             live radio area, e.g. osaka (default: KANORIVE_AREA, else tokyo)
+  --for DURATION          live record: this long, e.g. 90s, 30m, 1h30m
+  --until-end             live record: to the end of the programme on air, plus the delay and margin
+  --programme REGEX       live record: the next programme today whose name or series name matches
+  --delay S, --margin S   live: how far the stream runs behind the broadcast (40), extra kept (25)
+  --series SITE/CORNER    a corner by its ids, e.g. J8792PY43V/13
+  --keywords-file FILE    one REGEX per line (UTF-8)
+  -o, --output-dir DIR    where recordings go (default: the working directory)
+  --name TEMPLATE         file name under DIR (default: {series}/{date} {title}.m4a); fields:
+                          {series} {corner} {title} {date} {time} {id} {site} {corner_id}
+                          {fiscal_year} (April to March) {weekday} (月 to 日)
+  --skip-reruns           record: not an episode whose title the archive holds for its series
+                          in the same half-year (April-September, October-March)
+  --archive FILE          recordings made so far (default: $XDG_STATE_HOME/kanorive/recorded.tsv)
+  --no-archive            neither read nor write an archive
+  --listen ADDR:PORT      serve: where (default 127.0.0.1:8123); 0.0.0.0:8123 serves the home
+                          network, with a secret token in every address
+  -j, --jobs N            recordings at once (default 2)
+  --retries N             tries again after a failure (default 3)
+  --segments-at-once N    stream segments fetched at once (default 8; 0: ffmpeg fetches them)
+  --dry-run               print what would be recorded; record nothing
+  --no-wait               when another run is recording, exit with 75 instead of waiting
+  -q, --quiet             print failures only
+  -v, --verbose           print the addresses fetched, ffmpeg&apos;s command lines and its warnings too
+  --newest N              only the N newest episodes of each corner
+  --since YYYY-MM-DD      only episodes broadcast on or after that day
+  --ignore-config         do not read the configuration file
+</source>
+        <translation>  --json                  行の代わりに JSON の配列を出力（record: 回が終わるごとに 1 行 1 つの
+                          JSON オブジェクト）
+  --area AREA             ライブ放送の地域。例: osaka（既定: KANORIVE_AREA、なければ tokyo）
+  --for DURATION          live record: 録音する長さ。例: 90s、30m、1h30m
+  --until-end             live record: 放送中の番組の終わりまで（遅れと余裕の分を足して）
+  --programme REGEX       live record: 番組名かシリーズ名が合う今日の次の番組
+  --delay S, --margin S   live: 放送に対するストリームの遅れ（40）、余分に録る秒数（25）
+  --series SITE/CORNER    ID で指定するコーナー。例: J8792PY43V/13
+  --keywords-file FILE    1 行に 1 つの REGEX（UTF-8）
+  -o, --output-dir DIR    録音の保存先（既定: 作業ディレクトリ）
+  --name TEMPLATE         DIR の中のファイル名（既定: {series}/{date} {title}.m4a）。フィールド:
+                          {series} {corner} {title} {date} {time} {id} {site} {corner_id}
+                          {fiscal_year}（4 月から 3 月までの年度） {weekday}（月 から 日）
+  --skip-reruns           record: 同じ半年（4～9 月、10～3 月）のうちにそのシリーズで同じタイトルが
+                          録音済みの記録にある回は録音しません
+  --archive FILE          これまでの録音の記録（既定: $XDG_STATE_HOME/kanorive/recorded.tsv）
+  --no-archive            録音済みの記録を読み書きしません
+  --listen ADDR:PORT      serve: 待ち受けるアドレス（既定 127.0.0.1:8123）。0.0.0.0:8123 で
+                          家庭内ネットワークに配信し、どのアドレスにも秘密のトークンが付きます
+  -j, --jobs N            同時に録音する数（既定 2）
+  --retries N             失敗したときにやり直す回数（既定 3）
+  --segments-at-once N    ストリームのセグメントを同時に取得する数（既定 8。0: ffmpeg が取得）
+  --dry-run               録音するものを表示するだけで、録音しません
+  --no-wait               別の実行が録音中なら、待たずに終了ステータス 75 で終了します
+  -q, --quiet             失敗だけを表示します
+  -v, --verbose           取得するアドレス、ffmpeg のコマンドラインとその警告も表示します
+  --newest N              各コーナーの新しい N 回だけ
+  --since YYYY-MM-DD      その日以降に放送された回だけ
+  --ignore-config         設定ファイルを読みません
+</translation>
+    </message>
+    <message>
+        <source>Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM), KANORIVE_AREA.
+record reads default options, one a line as typed, from $XDG_CONFIG_HOME/kanorive/kanorive-rec.conf
+(~/.config/kanorive/kanorive-rec.conf).
+Exit status: 0 all recorded or skipped (check: all ok), 1 some failed, 2 usage or settings error,
+75 another run is recording (with --no-wait), 130/143 stopped by SIGINT/SIGTERM.
+</source>
+        <translation>設定: KANORIVE_API_HOST（Web API のホスト）、KANORIVE_CA_FILE（信頼するルート証明書、PEM）、KANORIVE_AREA。
+record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.conf
+（~/.config/kanorive/kanorive-rec.conf）から読みます。1 行に 1 つ、コマンドラインと同じ書き方です。
+終了ステータス: 0 すべて録音またはスキップ（check: すべて ok）、1 一部が失敗、2 使い方か設定の誤り、
+75 別の実行が録音中（--no-wait のとき）、130/143 SIGINT/SIGTERM で中止。
+</translation>
+    </message>
 </context>
 </TS>

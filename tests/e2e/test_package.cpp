@@ -157,6 +157,8 @@ TEST_F(PackageTest, InstallsTheProgramItsDesktopEntryAndIconsWhereDesktopsLookFo
         QStringLiteral("usr/share/icons/hicolor/256x256/apps/kanorive.png"),
         QStringLiteral("usr/share/icons/hicolor/48x48/apps/kanorive.png"),
         QStringLiteral("usr/share/icons/hicolor/scalable/apps/kanorive.svg"),
+        QStringLiteral("usr/share/man/ja/man1/kanorive-rec.1.gz"),
+        QStringLiteral("usr/share/man/ja/man1/kanorive.1.gz"),
         QStringLiteral("usr/share/man/man1/kanorive-rec.1.gz"),
         QStringLiteral("usr/share/man/man1/kanorive.1.gz"),
     };

@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "support/CaseName.h"
+
 using namespace Qt::StringLiterals;
 
 namespace kanorive {
@@ -180,6 +182,48 @@ TEST(ManPage, RendersWithoutWarnings) {
     EXPECT_EQ(render.exitCode(), 0);
     EXPECT_EQ(render.readAll(), QByteArray());
 }
+
+struct JapaneseManPageCase {
+    const char* name;
+    const char* page;  // as built, with its break points
+    const char* says;
+};
+
+using test::PrintTo;
+
+class JapaneseManPage : public ::testing::TestWithParam<JapaneseManPageCase> {};
+
+// As a Japanese user's man renders it: man-db reads the page through preconv, groff writes UTF-8.
+TEST_P(JapaneseManPage, RendersWithoutWarningsUnderAJapaneseLocale) {
+    const QString man = QStandardPaths::findExecutable(u"man"_s);
+    ASSERT_FALSE(man.isEmpty()) << "man is not installed (scripts/install-deps)";
+    QProcess locales;
+    locales.start(u"locale"_s, {u"-a"_s});
+    ASSERT_TRUE(locales.waitForFinished(10000));
+    ASSERT_THAT(QString::fromUtf8(locales.readAll()).toLower().toStdString(), HasSubstr("ja_jp.utf8"))
+        << "the Japanese locale is not made (scripts/install-deps)";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "MANOPT", "MAN_KEEP_FORMATTING"}) {
+        env.remove(QString::fromLatin1(variable));
+    }
+    env.insert(u"LANG"_s, u"ja_JP.UTF-8"_s);
+    env.insert(u"MANWIDTH"_s, u"80"_s);
+    QProcess render;
+    render.setProcessEnvironment(env);
+    render.start(man, {u"--warnings=w"_s, u"-l"_s, QString::fromUtf8(GetParam().page)});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    EXPECT_EQ(render.exitCode(), 0);
+    // groff warns of a line it cannot break, which is how Japanese without break points fails.
+    EXPECT_EQ(render.readAllStandardError(), QByteArray());
+    EXPECT_THAT(QString::fromUtf8(render.readAllStandardOutput()).toStdString(), HasSubstr(GetParam().says));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JapaneseManPage,
+    ::testing::Values(JapaneseManPageCase{"TheWindow", KANORIVE_BINARY_DIR "/app/kanorive.ja.1", "名前"},
+                      JapaneseManPageCase{"TheRecorder", KANORIVE_BINARY_DIR "/recorder/kanorive-rec.ja.1",
+                                          "名前"}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace kanorive

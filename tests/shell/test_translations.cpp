@@ -5,6 +5,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,38 +110,121 @@ TEST(Translations, EverySourceTextHasOneInEachLanguageKept) {
 
 struct LocaleCase {
     const char* name;
+    const char* program;
+    QStringList arguments;
     QStringList environment;  // NAME=value
-    const char* says;
+    int status;
+    bool onStandardOutput;
+    std::vector<const char*> says;
 };
 
-class RecorderLanguage : public ::testing::TestWithParam<LocaleCase> {};
+const char* const kRecorder = KANORIVE_REC_EXECUTABLE;
+const char* const kWindow = KANORIVE_EXECUTABLE;
 
-TEST_P(RecorderLanguage, IsTheLocalesWhereOneIsKeptElseAsWritten) {
+class CommandLineLanguage : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(CommandLineLanguage, IsTheLocalesWhereOneIsKeptElseAsWritten) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE", "DISPLAY", "WAYLAND_DISPLAY"}) {
         env.remove(QString::fromLatin1(variable));
     }
     for (const QString& setting : GetParam().environment) {
         env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
     }
-    QProcess recorder;
-    recorder.setProcessEnvironment(env);
-    recorder.start(QStringLiteral(KANORIVE_REC_EXECUTABLE), {u"no-such-command"_s});
-    ASSERT_TRUE(recorder.waitForFinished(30000));
-    EXPECT_EQ(recorder.exitCode(), 2);
-    EXPECT_THAT(QString::fromUtf8(recorder.readAllStandardError()).toStdString(), HasSubstr(GetParam().says));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QString::fromUtf8(GetParam().program), GetParam().arguments);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), GetParam().status);
+    const QString text = QString::fromUtf8(GetParam().onStandardOutput ? program.readAllStandardOutput()
+                                                                       : program.readAllStandardError());
+    for (const char* part : GetParam().says) {
+        EXPECT_THAT(text.toStdString(), HasSubstr(part));
+    }
 }
 
+const QStringList kJapanese{u"LANG=ja_JP.UTF-8"_s};
+const QStringList kC{u"LANG=C.UTF-8"_s};
+const QStringList kJobsZero{u"record"_s, u"x"_s, u"--jobs"_s, u"0"_s};
+const QStringList kHelp{u"--help"_s};
+
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RecorderLanguage,
-    ::testing::Values(LocaleCase{"Japanese", {u"LANG=ja_JP.UTF-8"_s}, "というコマンドはありません"},
-                      LocaleCase{"JapaneseForMessagesOnly",
-                                 {u"LANG=C.UTF-8"_s, u"LC_MESSAGES=ja_JP.UTF-8"_s},
-                                 "というコマンドはありません"},
-                      LocaleCase{
-                          "TheCLocale", {u"LANG=ja_JP.UTF-8"_s, u"LC_ALL=C.UTF-8"_s}, "Unknown command"},
-                      LocaleCase{"English", {u"LANG=en_US.UTF-8"_s}, "Unknown command"},
-                      LocaleCase{"NoLocaleAtAll", {}, "Unknown command"}),
+    Cases, CommandLineLanguage,
+    ::testing::Values(
+        LocaleCase{"Japanese",
+                   kRecorder,
+                   {u"no-such-command"_s},
+                   kJapanese,
+                   2,
+                   false,
+                   {"というコマンドはありません"}},
+        LocaleCase{"JapaneseForMessagesOnly",
+                   kRecorder,
+                   {u"no-such-command"_s},
+                   {u"LANG=C.UTF-8"_s, u"LC_MESSAGES=ja_JP.UTF-8"_s},
+                   2,
+                   false,
+                   {"というコマンドはありません"}},
+        LocaleCase{"TheCLocale",
+                   kRecorder,
+                   {u"no-such-command"_s},
+                   {u"LANG=ja_JP.UTF-8"_s, u"LC_ALL=C.UTF-8"_s},
+                   2,
+                   false,
+                   {"Unknown command"}},
+        LocaleCase{"English",
+                   kRecorder,
+                   {u"no-such-command"_s},
+                   {u"LANG=en_US.UTF-8"_s},
+                   2,
+                   false,
+                   {"Unknown command"}},
+        LocaleCase{"NoLocaleAtAll", kRecorder, {u"no-such-command"_s}, {}, 2, false, {"Unknown command"}},
+        LocaleCase{"AUsageErrorInJapanese",
+                   kRecorder,
+                   kJobsZero,
+                   kJapanese,
+                   2,
+                   false,
+                   {"kanorive-rec: --jobs には 1 から 16 までの整数を指定してください（「0」は使えません）"}},
+        LocaleCase{"AUsageErrorAsWritten",
+                   kRecorder,
+                   kJobsZero,
+                   kC,
+                   2,
+                   false,
+                   {"kanorive-rec: --jobs takes a whole number from 1 to 16, not \"0\""}},
+        LocaleCase{"TheRecordersHelpInJapanese",
+                   kRecorder,
+                   kHelp,
+                   kJapanese,
+                   0,
+                   true,
+                   {"使い方:\n  kanorive-rec search REGEX [--json]\n",
+                    "  --dry-run               録音するものを表示するだけで、録音しません\n"}},
+        LocaleCase{"TheRecordersHelpAsWritten",
+                   kRecorder,
+                   kHelp,
+                   kC,
+                   0,
+                   true,
+                   {"Usage:\n  kanorive-rec search REGEX [--json]\n",
+                    "  --dry-run               print what would be recorded; record nothing\n"}},
+        LocaleCase{
+            "TheWindowsHelpInJapanese",
+            kWindow,
+            kHelp,
+            kJapanese,
+            0,
+            true,
+            {"使い方: kanorive [--help | --version]\n", "  -h, --help   このヘルプを表示して終了します\n"}},
+        LocaleCase{"TheWindowsHelpAsWritten",
+                   kWindow,
+                   kHelp,
+                   kC,
+                   0,
+                   true,
+                   {"Usage: kanorive [--help | --version]\n", "  -h, --help   print this help and exit\n"}}),
     test::CaseName());
 
 // The locale and the translation it picks, for one test in this process; the C locale and no translation
