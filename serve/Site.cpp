@@ -182,14 +182,20 @@ const Recording* LibrarySite::Find(const QString& id, std::shared_ptr<const Libr
     return recording;
 }
 
+LibrarySite::Opened LibrarySite::Open(const QString& id) {
+    Opened opened;
+    opened.recording = Find(id, opened.snapshot);
+    opened.fd = opened.recording ? library_.Open(*opened.recording, opened.status) : -1;
+    return opened;
+}
+
 ServedResponse LibrarySite::Audio(const ServedRequest& request, const QString& id) {
-    std::shared_ptr<const LibrarySnapshot> snapshot;
-    const Recording* recording = Find(id, snapshot);
-    struct stat status {};
-    const int fd = recording ? library_.Open(*recording, status) : -1;
-    if (fd < 0) {
+    const Opened opened = Open(id);
+    if (opened.fd < 0) {
         return NotFound();
     }
+    const int fd = opened.fd;
+    const struct stat& status = opened.status;
     const Validators validators = Validate(request, status);
     ServedResponse response = ServedResponse::Of(200, QByteArrayLiteral("audio/mp4"), {});
     response.headers = ValidatorHeaders(validators);
@@ -229,21 +235,18 @@ ServedResponse LibrarySite::Audio(const ServedRequest& request, const QString& i
 }
 
 ServedResponse LibrarySite::Art(const ServedRequest& request, const QString& id) {
-    std::shared_ptr<const LibrarySnapshot> snapshot;
-    const Recording* recording = Find(id, snapshot);
-    struct stat status {};
-    const int fd = recording ? library_.Open(*recording, status) : -1;
-    if (fd < 0) {
+    const Opened opened = Open(id);
+    if (opened.fd < 0) {
         return NotFound();
     }
-    ::close(fd);
-    const Validators validators = Validate(request, status);
+    ::close(opened.fd);
+    const Validators validators = Validate(request, opened.status);
     ServedResponse response = ServedResponse::Of(304, {}, {});
     response.headers = ValidatorHeaders(validators);
     if (validators.notModified) {
         return response;
     }
-    const std::optional<CoverImage> image = ReadCoverImage(recording->path);
+    const std::optional<CoverImage> image = ReadCoverImage(opened.recording->path);
     if (!image) {
         return NotFound();
     }

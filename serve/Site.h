@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <QString>
 
 #include "serve/HttpServer.h"
@@ -25,6 +27,14 @@ private:
     ServedResponse Audio(const ServedRequest& request, const QString& id);
     ServedResponse Art(const ServedRequest& request, const QString& id);
     const Recording* Find(const QString& id, std::shared_ptr<const LibrarySnapshot>& snapshot);
+    // The recording of `id` opened, with what its file is now; fd is -1 when there is none to serve.
+    struct Opened {
+        std::shared_ptr<const LibrarySnapshot> snapshot;  // holds `recording`
+        const Recording* recording = nullptr;
+        int fd = -1;
+        struct stat status {};
+    };
+    Opened Open(const QString& id);
 
     Library& library_;
     const SiteSettings settings_;
