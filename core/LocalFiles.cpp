@@ -136,7 +136,7 @@ QString ReadFirstLine(const QString& path) {
 
 QString XdgBaseDir(const char* variable, const QString& underHome) {
     const QString named = qEnvironmentVariable(variable);
-    // The specification has a relative path ignored.
+    // A relative path in these variables is to be ignored, as the XDG base directories ask.
     return named.isEmpty() || QDir::isRelativePath(named) ? QDir::homePath() + u'/' + underHome : named;
 }
 

@@ -137,16 +137,8 @@ RecorderCommand CommandNamed(const QString& name) {
             .arg(name));
 }
 
-// Reads one option (and its value) into `options`; false for --help and --version, which end the reading.
-bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& options) {
-    if (option == u"-h" || option == u"--help") {
-        options.command = RecorderCommand::Help;
-        return false;
-    }
-    if (option == u"--version") {
-        options.command = RecorderCommand::Version;
-        return false;
-    }
+// Reads one option that takes a value into `options`; false when `option` is none of those.
+bool ReadValueOption(const QString& option, ArgumentReader& in, RecorderOptions& options) {
     if (option == u"--series") {
         const QString value = in.Value(option);
         const qsizetype slash = value.indexOf(u'/');
@@ -171,9 +163,6 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
         options.marginSeconds = ReadCount(option, in.Value(option), 0, 600);
     } else if (option == u"--listen") {
         options.listen = in.Value(option);
-    } else if (option == u"--skip-reruns") {
-        in.RefuseValue(option);
-        options.skipReruns = true;
     } else if (option == u"--keywords-file") {
         options.keywordsFile = in.Value(option);
     } else if (option == u"-o" || option == u"--output-dir") {
@@ -199,8 +188,15 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
     } else if (option == u"--since") {
         options.since = ReadDay(option, in.Value(option));
     } else {
-        // The switches, which take no value.
-        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 10> switches{{
+        return false;
+    }
+    return true;
+}
+
+// Sets the switch `option`, which takes no value; throws UsageError for an option there is not.
+void ReadSwitch(const QString& option, ArgumentReader& in, RecorderOptions& options) {
+    {
+        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 11> switches{{
             {u"--json", &RecorderOptions::json},
             {u"--no-archive", &RecorderOptions::noArchive},
             {u"--dry-run", &RecorderOptions::dryRun},
@@ -211,6 +207,7 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
             {u"-v", &RecorderOptions::verbose},
             {u"--until-end", &RecorderOptions::untilEnd},
             {u"--ignore-config", &RecorderOptions::ignoreConfig},
+            {u"--skip-reruns", &RecorderOptions::skipReruns},
         }};
         const auto found = std::find_if(switches.begin(), switches.end(),
                                         [&](const auto& entry) { return entry.first == option; });
@@ -219,6 +216,21 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
         }
         in.RefuseValue(option);
         options.*(found->second) = true;
+    }
+}
+
+// Reads one option (and its value) into `options`; false for --help and --version, which end the reading.
+bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& options) {
+    if (option == u"-h" || option == u"--help") {
+        options.command = RecorderCommand::Help;
+        return false;
+    }
+    if (option == u"--version") {
+        options.command = RecorderCommand::Version;
+        return false;
+    }
+    if (!ReadValueOption(option, in, options)) {
+        ReadSwitch(option, in, options);
     }
     return true;
 }
@@ -503,101 +515,112 @@ RecorderOptions ParseCommandLine(const QStringList& arguments, const QString& co
 }
 
 // The usage lines stay as typed in every language; the words around them are translated.
+namespace {
+
+// The usage lines, as they are typed: never translated.
+QString UsageLines() {
+    return QStringLiteral(
+        "  kanorive-rec search REGEX [--json]\n"
+        "  kanorive-rec episodes SITE_ID CORNER_ID [--json]\n"
+        "  kanorive-rec record [REGEX...] [--series SITE_ID/CORNER_ID]... [--keywords-file FILE]\n"
+        "                      [-o|--output-dir DIR] [--name TEMPLATE] [--archive FILE | "
+        "--no-archive]\n"
+        "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] "
+        "[--no-wait]\n"
+        "                      [--quiet | --verbose] [--newest N] [--since YYYY-MM-DD] [--json]\n"
+        "                      [--ignore-config] [--skip-reruns]\n"
+        "  kanorive-rec check\n"
+        "  kanorive-rec live [--area AREA] [--json]\n"
+        "  kanorive-rec live play STATION [--area AREA]\n"
+        "  kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme "
+        "REGEX)\n"
+        "                           [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
+        "  kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
+        "                          [--name TEMPLATE] [--archive FILE | --no-archive]\n"
+        "  kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]\n"
+        "  kanorive-rec --help | --version\n");
+}
+
+QString CommandsText() {
+    return Text::tr(
+        "  search      corners of the new arrivals whose title or corner name matches REGEX (PCRE, "
+        "case-sensitive)\n"
+        "  episodes    the episodes of one corner: start, length, title, when it leaves the "
+        "catalogue\n"
+        "  record      every episode of every matching corner that the archive does not hold, those "
+        "leaving\n"
+        "              the catalogue soonest first\n"
+        "  check       whether the catalogue still has the shape kanorive-rec reads: one line per "
+        "check,\n"
+        "              ok or what differs; run it when recordings start failing\n"
+        "  live        the live stations of an area and what each has on air now and next\n"
+        "  live play   plays a live station (R1, R2, FM) in ffplay\n"
+        "  live record records a live station now, for a time or to the end of what is on air, or the "
+        "next\n"
+        "              programme of today whose name or series name matches\n"
+        "  live watch  runs until stopped, recording every programme of the area whose name or series "
+        "name\n"
+        "              matches, as it airs; never the same broadcast twice\n"
+        "  serve       serves the recordings the archive lists under DIR to browsers and podcast "
+        "apps: a "
+        "page\n"
+        "              with a study player, podcast feeds, QR codes; until stopped (Ctrl-C)\n");
+}
+
+QString OptionsText() {
+    return Text::tr(
+        "  --json                  print a JSON array instead of lines (record: one JSON object a "
+        "line as\n"
+        "                          each episode ends)\n"
+        "  --area AREA             live radio area, e.g. osaka (default: KANORIVE_AREA, else tokyo)\n"
+        "  --for DURATION          live record: this long, e.g. 90s, 30m, 1h30m\n"
+        "  --until-end             live record: to the end of the programme on air, plus the delay "
+        "and "
+        "margin\n"
+        "  --programme REGEX       live record: the next programme today whose name or series name "
+        "matches\n"
+        "  --delay S, --margin S   live: how far the stream runs behind the broadcast (40), extra "
+        "kept (25)\n"
+        "  --series SITE/CORNER    a corner by its ids, e.g. J8792PY43V/13\n"
+        "  --keywords-file FILE    one REGEX per line (UTF-8)\n"
+        "  -o, --output-dir DIR    where recordings go (default: the working directory)\n"
+        "  --name TEMPLATE         file name under DIR (default: {series}/{date} {title}.m4a); "
+        "fields:\n"
+        "                          {series} {corner} {title} {date} {time} {id} {site} {corner_id}\n"
+        "                          {fiscal_year} (April to March) {weekday} (月 to 日)\n"
+        "  --skip-reruns           record: not an episode whose title the archive holds for its "
+        "series\n"
+        "                          in the same half-year (April-September, October-March)\n"
+        "  --archive FILE          recordings made so far (default: "
+        "$XDG_STATE_HOME/kanorive/recorded.tsv)\n"
+        "  --no-archive            neither read nor write an archive\n"
+        "  --listen ADDR:PORT      serve: where (default 127.0.0.1:8123); 0.0.0.0:8123 serves the "
+        "home\n"
+        "                          network, with a secret token in every address\n"
+        "  -j, --jobs N            recordings at once (default 2)\n"
+        "  --retries N             tries again after a failure (default 3)\n"
+        "  --segments-at-once N    stream segments fetched at once (default 8; 0: ffmpeg fetches "
+        "them)\n"
+        "  --dry-run               print what would be recorded; record nothing\n"
+        "  --no-wait               when another run is recording, exit with 75 instead of waiting\n"
+        "  -q, --quiet             print failures only\n"
+        "  -v, --verbose           print the addresses fetched, ffmpeg's command lines and its "
+        "warnings too\n"
+        "  --newest N              only the N newest episodes of each corner\n"
+        "  --since YYYY-MM-DD      only episodes broadcast on or after that day\n"
+        "  --ignore-config         do not read the configuration file\n");
+}
+
+}  // namespace
+
 QString UsageText() {
-    return Text::tr("Usage:") + u'\n' +
-           QStringLiteral(
-               "  kanorive-rec search REGEX [--json]\n"
-               "  kanorive-rec episodes SITE_ID CORNER_ID [--json]\n"
-               "  kanorive-rec record [REGEX...] [--series SITE_ID/CORNER_ID]... [--keywords-file FILE]\n"
-               "                      [-o|--output-dir DIR] [--name TEMPLATE] [--archive FILE | "
-               "--no-archive]\n"
-               "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] "
-               "[--no-wait]\n"
-               "                      [--quiet | --verbose] [--newest N] [--since YYYY-MM-DD] [--json]\n"
-               "                      [--ignore-config] [--skip-reruns]\n"
-               "  kanorive-rec check\n"
-               "  kanorive-rec live [--area AREA] [--json]\n"
-               "  kanorive-rec live play STATION [--area AREA]\n"
-               "  kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme "
-               "REGEX)\n"
-               "                           [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
-               "  kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
-               "                          [--name TEMPLATE] [--archive FILE | --no-archive]\n"
-               "  kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]\n"
-               "  kanorive-rec --help | --version\n") +
-           u'\n' +
+    return Text::tr("Usage:") + u'\n' + UsageLines() + u'\n' +
            Text::tr(
                "Finds programme corners in NHK radio's catch-up catalogue and records their episodes into "
                "tagged "
                ".m4a\n"
                "files with cover art, never the same episode twice.\n") +
-           u'\n' +
-           Text::tr(
-               "  search      corners of the new arrivals whose title or corner name matches REGEX (PCRE, "
-               "case-sensitive)\n"
-               "  episodes    the episodes of one corner: start, length, title, when it leaves the "
-               "catalogue\n"
-               "  record      every episode of every matching corner that the archive does not hold, those "
-               "leaving\n"
-               "              the catalogue soonest first\n"
-               "  check       whether the catalogue still has the shape kanorive-rec reads: one line per "
-               "check,\n"
-               "              ok or what differs; run it when recordings start failing\n"
-               "  live        the live stations of an area and what each has on air now and next\n"
-               "  live play   plays a live station (R1, R2, FM) in ffplay\n"
-               "  live record records a live station now, for a time or to the end of what is on air, or the "
-               "next\n"
-               "              programme of today whose name or series name matches\n"
-               "  live watch  runs until stopped, recording every programme of the area whose name or series "
-               "name\n"
-               "              matches, as it airs; never the same broadcast twice\n"
-               "  serve       serves the recordings the archive lists under DIR to browsers and podcast "
-               "apps: a "
-               "page\n"
-               "              with a study player, podcast feeds, QR codes; until stopped (Ctrl-C)\n") +
-           u'\n' +
-           Text::tr(
-               "  --json                  print a JSON array instead of lines (record: one JSON object a "
-               "line as\n"
-               "                          each episode ends)\n"
-               "  --area AREA             live radio area, e.g. osaka (default: KANORIVE_AREA, else tokyo)\n"
-               "  --for DURATION          live record: this long, e.g. 90s, 30m, 1h30m\n"
-               "  --until-end             live record: to the end of the programme on air, plus the delay "
-               "and "
-               "margin\n"
-               "  --programme REGEX       live record: the next programme today whose name or series name "
-               "matches\n"
-               "  --delay S, --margin S   live: how far the stream runs behind the broadcast (40), extra "
-               "kept (25)\n"
-               "  --series SITE/CORNER    a corner by its ids, e.g. J8792PY43V/13\n"
-               "  --keywords-file FILE    one REGEX per line (UTF-8)\n"
-               "  -o, --output-dir DIR    where recordings go (default: the working directory)\n"
-               "  --name TEMPLATE         file name under DIR (default: {series}/{date} {title}.m4a); "
-               "fields:\n"
-               "                          {series} {corner} {title} {date} {time} {id} {site} {corner_id}\n"
-               "                          {fiscal_year} (April to March) {weekday} (月 to 日)\n"
-               "  --skip-reruns           record: not an episode whose title the archive holds for its "
-               "series\n"
-               "                          in the same half-year (April-September, October-March)\n"
-               "  --archive FILE          recordings made so far (default: "
-               "$XDG_STATE_HOME/kanorive/recorded.tsv)\n"
-               "  --no-archive            neither read nor write an archive\n"
-               "  --listen ADDR:PORT      serve: where (default 127.0.0.1:8123); 0.0.0.0:8123 serves the "
-               "home\n"
-               "                          network, with a secret token in every address\n"
-               "  -j, --jobs N            recordings at once (default 2)\n"
-               "  --retries N             tries again after a failure (default 3)\n"
-               "  --segments-at-once N    stream segments fetched at once (default 8; 0: ffmpeg fetches "
-               "them)\n"
-               "  --dry-run               print what would be recorded; record nothing\n"
-               "  --no-wait               when another run is recording, exit with 75 instead of waiting\n"
-               "  -q, --quiet             print failures only\n"
-               "  -v, --verbose           print the addresses fetched, ffmpeg's command lines and its "
-               "warnings too\n"
-               "  --newest N              only the N newest episodes of each corner\n"
-               "  --since YYYY-MM-DD      only episodes broadcast on or after that day\n"
-               "  --ignore-config         do not read the configuration file\n") +
-           u'\n' +
+           u'\n' + CommandsText() + u'\n' + OptionsText() + u'\n' +
            Text::tr(
                "Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM), "
                "KANORIVE_AREA.\n"
