@@ -53,7 +53,8 @@ bool ProgrammeMatches(const LiveEvent& event, KeywordMatcher& matcher, const QSt
 }
 
 std::vector<LiveEvent> StationProgrammes(Catalogue& catalogue, const LiveConfig& config, const LiveArea& area,
-                                         const LiveStation& station, const QStringList& dates, int retries) {
+                                         const LiveStation& station, const QStringList& dates, int retries,
+                                         const StationNow& onAir) {
     std::vector<LiveEvent> events;
     bool fallBack = false;
     for (const QString& date : dates) {
@@ -78,12 +79,9 @@ std::vector<LiveEvent> StationProgrammes(Catalogue& catalogue, const LiveConfig&
         }
     }
     if (fallBack) {
-        const std::map<QString, StationNow> now = FetchNowOnAir(catalogue, config, area, retries);
-        if (const auto found = now.find(station.service); found != now.end()) {
-            for (const std::optional<LiveEvent>& event : {found->second.present, found->second.following}) {
-                if (event && event->start && event->end && !event->id.isEmpty()) {
-                    events.push_back(*event);
-                }
+        for (const std::optional<LiveEvent>& event : {onAir.present, onAir.following}) {
+            if (event && event->start && event->end && !event->id.isEmpty()) {
+                events.push_back(*event);
             }
         }
     }

@@ -27,10 +27,11 @@ std::map<QString, StationNow> FetchNowOnAir(Catalogue& catalogue, const LiveConf
                                             const LiveArea& area, int retries);
 
 // The programmes of `station` on each of `dates` (YYYY-MM-DD, Japan's), by the day guides, in order of their
-// start. Where a day's guide cannot be had or read (told on standard error), what the now-on-air guide has on
-// now and next stands in.
+// start. Where a day's guide cannot be had or read (told on standard error), what `onAir` (the station's part
+// of the now-on-air guide, which the caller has already fetched) has on now and next stands in.
 std::vector<LiveEvent> StationProgrammes(Catalogue& catalogue, const LiveConfig& config, const LiveArea& area,
-                                         const LiveStation& station, const QStringList& dates, int retries);
+                                         const LiveStation& station, const QStringList& dates, int retries,
+                                         const StationNow& onAir);
 
 // Whether the pattern matches the programme's name or its series name; `matcher` keeps it compiled.
 bool ProgrammeMatches(const LiveEvent& event, KeywordMatcher& matcher, const QString& pattern);

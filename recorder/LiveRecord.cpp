@@ -380,12 +380,12 @@ namespace {
 // The next programme of the station today whose name or series name matches, one on air included; throws
 // Error when there is none.
 LiveEvent NextMatching(Catalogue& catalogue, const LiveConfig& config, const LiveArea& area,
-                       const LiveStation& station, const RecorderOptions& options) {
+                       const LiveStation& station, const StationNow& onAir, const RecorderOptions& options) {
     CheckPattern(options.programme);
     KeywordMatcher matcher;
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     for (const LiveEvent& event :
-         StationProgrammes(catalogue, config, area, station, {JapanNow().Date()}, options.retries)) {
+         StationProgrammes(catalogue, config, area, station, {JapanNow().Date()}, options.retries, onAir)) {
         if (WindowOf(event, options).toMs - nowMs > 1000 * std::chrono::seconds(kShortestReopen).count() &&
             ProgrammeMatches(event, matcher, options.programme)) {
             return event;
@@ -423,7 +423,7 @@ int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     const StationNow guide = found == now.end() ? StationNow{} : found->second;
     std::optional<LiveEvent> event;
     if (!options.programme.isEmpty()) {
-        event = NextMatching(catalogue, config, area, station, options);
+        event = NextMatching(catalogue, config, area, station, guide, options);
     } else if (options.untilEnd) {
         if (!guide.present || !guide.present->end) {
             throw Error(Text::tr("the guide does not say when the programme on air on %1 ends; use --for")

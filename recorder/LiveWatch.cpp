@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QDate>
@@ -123,9 +124,10 @@ private:
 
 class Watch {
 public:
-    Watch(const RecorderOptions& options, Catalogue& catalogue, QStringList patterns, Archive& archive,
-          ProgressBoard& board)
-        : options_(options),
+    Watch(const RecorderOptions& options, Catalogue& catalogue, std::shared_ptr<const LiveConfig> config,
+          QStringList patterns, Archive& archive, ProgressBoard& board)
+        : firstConfig_(std::move(config)),
+          options_(options),
           catalogue_(catalogue),
           patterns_(std::move(patterns)),
           matchers_(size_t(patterns_.size())),
@@ -160,7 +162,12 @@ private:
     // whether the configuration and the area could be had.
     bool ReadGuides(const QString& today) {
         try {
-            Book(std::make_shared<const LiveConfig>(FetchLiveConfig(catalogue_, options_.retries)), today);
+            // The configuration the command started with is read for the first time only.
+            std::shared_ptr<const LiveConfig> config = std::exchange(firstConfig_, nullptr);
+            if (!config) {
+                config = std::make_shared<const LiveConfig>(FetchLiveConfig(catalogue_, options_.retries));
+            }
+            Book(config, today);
             return true;
         } catch (const Error& e) {  // the configuration, or the area gone from it
             board_.Warn(Text::tr("%1; trying again in a minute").arg(e.Message()));
@@ -175,9 +182,10 @@ private:
         const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
         for (const LiveStation& station : area.stations) {
             const auto found = now.find(station.service);
-            const QString stationName = found == now.end() ? QString() : found->second.stationName;
-            for (const LiveEvent& event :
-                 StationProgrammes(catalogue_, *config, area, station, {today, tomorrow}, options_.retries)) {
+            const StationNow onAir = found == now.end() ? StationNow{} : found->second;
+            const QString& stationName = onAir.stationName;
+            for (const LiveEvent& event : StationProgrammes(catalogue_, *config, area, station,
+                                                            {today, tomorrow}, options_.retries, onAir)) {
                 const LiveWindow window = WindowOf(event, options_);
                 if (const auto booked = bookings_.find(event.id); booked != bookings_.end()) {
                     if (!booked->second.started) {  // the guide may have moved it
@@ -293,6 +301,7 @@ private:
         slots_.Give(*slot);
     }
 
+    std::shared_ptr<const LiveConfig> firstConfig_;
     const RecorderOptions& options_;
     Catalogue& catalogue_;
     const QStringList patterns_;
@@ -315,8 +324,8 @@ private:
 int LiveWatchCommand(const RecorderOptions& options, Catalogue& catalogue) {
     CatchStopSignals();
     const QStringList patterns = Patterns(options);
-    const LiveConfig config = FetchLiveConfig(catalogue, options.retries);
-    const LiveArea& area = ChosenArea(config, options, catalogue.settings);
+    const auto config = std::make_shared<const LiveConfig>(FetchLiveConfig(catalogue, options.retries));
+    const LiveArea& area = ChosenArea(*config, options, catalogue.settings);
     FindTool(QStringLiteral("ffmpeg"));
     PrepareOutputFolder(options.outputDir);
     Archive archive(options.noArchive ? QString() : options.archivePath);
@@ -330,7 +339,7 @@ int LiveWatchCommand(const RecorderOptions& options, Catalogue& catalogue) {
                      .arg(area.area, stations.join(QStringLiteral(", ")),
                           PrintableText(patterns.join(QStringLiteral(" | ")))),
                  false);
-    Watch(options, catalogue, patterns, archive, board).Run();
+    Watch(options, catalogue, config, patterns, archive, board).Run();
     return 128 + StopSignal();
 }
 
