@@ -7,12 +7,11 @@
 #include "catalogue/ContentsId.h"
 #include "catalogue/MemberNames.h"
 #include "core/Errors.h"
+#include "core/JapanTime.h"
 
 namespace kanorive {
 
 namespace {
-
-constexpr int32_t kJapanOffsetSeconds = 9 * 3600;
 
 bool IsContainer(TJsonToken type) {
     return type == TJsonToken::StartObject || type == TJsonToken::StartArray;

@@ -9,10 +9,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "archive/Archive.h"
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
 #include "core/Translation.h"
-#include "recorder/Archive.h"
 #include "recorder/NameTemplate.h"
 #include "recorder/UsageError.h"
 

@@ -17,15 +17,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "archive/Archive.h"
+#include "archive/CoverArt.h"
 #include "catalogue/KeywordMatch.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
 #include "playback/Commands.h"
 #include "playback/Launch.h"
 #include "playback/Recording.h"
-#include "recorder/Archive.h"
 #include "recorder/Commands.h"
-#include "recorder/CoverArt.h"
 #include "recorder/LiveGuide.h"
 #include "recorder/LiveRecording.h"
 #include "recorder/NameTemplate.h"

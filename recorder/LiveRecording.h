@@ -6,17 +6,15 @@
 
 #include <QString>
 
+#include "archive/Archive.h"
 #include "catalogue/Live.h"
-#include "recorder/Archive.h"
+#include "core/JapanTime.h"
 #include "recorder/CommandLine.h"
 #include "recorder/Output.h"
 #include "recorder/Progress.h"
 #include "recorder/Service.h"
 
 namespace kanorive {
-
-// The guides' times and the recordings' names are Japan's.
-inline constexpr int32_t kJapanOffsetSeconds = 9 * 3600;
 
 LocalTime JapanNow();
 

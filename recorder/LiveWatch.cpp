@@ -22,10 +22,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "archive/Archive.h"
 #include "catalogue/KeywordMatch.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
-#include "recorder/Archive.h"
 #include "recorder/Commands.h"
 #include "recorder/LiveGuide.h"
 #include "recorder/LiveRecording.h"

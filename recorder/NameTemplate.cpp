@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
+#include "archive/SchoolYear.h"
 #include "core/Translation.h"
 #include "playback/Commands.h"
-#include "recorder/SchoolYear.h"
 #include "recorder/UsageError.h"
 
 namespace kanorive {

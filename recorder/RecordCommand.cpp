@@ -23,6 +23,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "archive/Archive.h"
+#include "archive/CoverArt.h"
+#include "archive/RunLock.h"
+#include "archive/SchoolYear.h"
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
 #include "core/MachineSettings.h"
@@ -31,14 +35,10 @@
 #include "playback/Launch.h"
 #include "playback/Recording.h"
 #include "playback/StreamAddress.h"
-#include "recorder/Archive.h"
 #include "recorder/Commands.h"
-#include "recorder/CoverArt.h"
 #include "recorder/NameTemplate.h"
 #include "recorder/Output.h"
 #include "recorder/Progress.h"
-#include "recorder/RunLock.h"
-#include "recorder/SchoolYear.h"
 #include "recorder/StopSignals.h"
 #include "recorder/UsageError.h"
 

@@ -6,12 +6,11 @@
 
 #include <QFileInfo>
 
+#include "archive/Archive.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
-#include "recorder/Archive.h"
 #include "recorder/Commands.h"
 #include "recorder/Progress.h"
-#include "recorder/SchoolYear.h"
 #include "recorder/StopSignals.h"
 #include "recorder/UsageError.h"
 #include "serve/HttpServer.h"
@@ -58,17 +57,6 @@ QStringList PageAddresses(const ListenAddress& listen, quint16 port, const QStri
     return addresses;
 }
 
-std::vector<ArchiveLine> ArchiveLines(const QString& path) {
-    std::vector<ArchiveLine> lines;
-    for (ArchiveEntry& entry : ReadArchiveEntries(path)) {
-        const std::optional<int64_t> start = BroadcastStartMs(entry);
-        lines.push_back(ArchiveLine{std::move(entry.contentsId), std::move(entry.recorded),
-                                    std::move(entry.filePath),
-                                    start ? std::optional<qint64>(*start) : std::nullopt});
-    }
-    return lines;
-}
-
 }  // namespace
 
 int ServeCommand(const RecorderOptions& options) {
@@ -79,8 +67,7 @@ int ServeCommand(const RecorderOptions& options) {
     } catch (const Error& e) {
         throw UsageError(e.Message());
     }
-    const QString archivePath = options.archivePath;
-    Library library(options.outputDir, archivePath, [archivePath] { return ArchiveLines(archivePath); });
+    Library library(options.outputDir, options.archivePath);
     const std::shared_ptr<const LibrarySnapshot> first = library.Current();
     SiteSettings settings;
     settings.loopback = listen.loopback;

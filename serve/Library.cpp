@@ -10,9 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTimeZone>
 
+#include "archive/SchoolYear.h"
 #include "core/Errors.h"
+#include "core/JapanTime.h"
 #include "core/Translation.h"
 
 namespace kanorive {
@@ -23,15 +24,13 @@ qint64 Nanoseconds(const timespec& time) {
     return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-const QTimeZone kJapan(9 * 3600);
-
 // The broadcast's start: the archive line's when it tells it. A date tag of a day alone is the broadcast's
 // day in Japan: when the recording ended that day, its start is that end less its length, to the minute (a
 // live recording's margins are shorter than half a minute each); else the day's midnight. A date tag with a
 // time carries its offset.
-QDateTime StartOf(const RecordingTags& tags, const ArchiveLine& line) {
-    if (line.broadcastStartMs) {
-        return QDateTime::fromMSecsSinceEpoch(*line.broadcastStartMs, kJapan);
+QDateTime StartOf(const RecordingTags& tags, const ArchiveEntry& line) {
+    if (const std::optional<int64_t> startMs = BroadcastStartMs(line)) {
+        return QDateTime::fromMSecsSinceEpoch(*startMs, JapanZone());
     }
     const QString& recorded = line.recorded;
     const QDate day = QDate::fromString(tags.date, Qt::ISODate);
@@ -40,13 +39,13 @@ QDateTime StartOf(const RecordingTags& tags, const ArchiveLine& line) {
         if (ended.isValid() && tags.durationMs > 0) {
             constexpr qint64 kMinuteMs = 60000;
             const qint64 startMs = ended.toMSecsSinceEpoch() - tags.durationMs;
-            const QDateTime start =
-                QDateTime::fromMSecsSinceEpoch((startMs + kMinuteMs / 2) / kMinuteMs * kMinuteMs, kJapan);
+            const QDateTime start = QDateTime::fromMSecsSinceEpoch(
+                (startMs + kMinuteMs / 2) / kMinuteMs * kMinuteMs, JapanZone());
             if (start.date() == day) {
                 return start;
             }
         }
-        return QDateTime(day, QTime(0, 0), kJapan);
+        return QDateTime(day, QTime(0, 0), JapanZone());
     }
     const QDateTime moment = QDateTime::fromString(tags.date, Qt::ISODate);
     if (moment.isValid()) {
@@ -74,10 +73,8 @@ const SeriesGroup* LibrarySnapshot::FindSeries(const QString& id) const {
     return found == series.end() ? nullptr : &*found;
 }
 
-Library::Library(const QString& folder, QString archivePath, ArchiveReader readArchive)
-    : folder_(QFileInfo(folder).canonicalFilePath()),
-      archivePath_(std::move(archivePath)),
-      readArchive_(std::move(readArchive)) {
+Library::Library(const QString& folder, QString archivePath)
+    : folder_(QFileInfo(folder).canonicalFilePath()), archivePath_(std::move(archivePath)) {
     if (folder_.isEmpty() || !QFileInfo(folder_).isDir()) {
         throw Error(Text::tr("The library folder \"%1\" does not exist").arg(folder));
     }
@@ -88,7 +85,7 @@ bool Library::Under(const QString& canonicalPath) const {
            (folder_ == u"/" || canonicalPath.at(folder_.size()) == u'/');
 }
 
-std::optional<Recording> Library::Look(const ArchiveLine& line) {
+std::optional<Recording> Library::Look(const ArchiveEntry& line) {
     const QString written = QDir(folder_).absoluteFilePath(line.filePath);
     const QString path = QFileInfo(written).canonicalFilePath();
     struct stat status {};
@@ -128,13 +125,13 @@ std::shared_ptr<const LibrarySnapshot> Library::Current() {
         archive = FileVersion{qint64(status.st_size), Nanoseconds(status.st_mtim), status.st_ino};
     }
     if (archive != archiveVersion_) {
-        lines_ = archive ? readArchive_() : std::vector<ArchiveLine>{};
+        lines_ = archive ? ReadArchiveEntries(archivePath_) : std::vector<ArchiveEntry>{};
         archiveVersion_ = archive;
     }
     auto snapshot = std::make_shared<LibrarySnapshot>();
     QHash<QString, size_t> byContentsId;
     // Later lines are newer: one content id listed twice is its last recording.
-    for (const ArchiveLine& line : lines_) {
+    for (const ArchiveEntry& line : lines_) {
         std::optional<Recording> recording = Look(line);
         if (!recording) {
             continue;

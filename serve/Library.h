@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,17 +11,10 @@
 #include <QDateTime>
 #include <QString>
 
-#include "serve/RecordingTags.h"
+#include "archive/Archive.h"
+#include "archive/RecordingTags.h"
 
 namespace kanorive {
-
-// One line of the recorder's archive.
-struct ArchiveLine {
-    QString contentsId;  // the episode's content id, or a live broadcast's event id
-    QString recorded;    // when it was recorded, ISO 8601
-    QString filePath;
-    std::optional<qint64> broadcastStartMs;  // when the line or its content id tells it
-};
 
 struct Recording {
     QString id;          // names it in addresses: a digest of its content id, so a renamed file keeps it
@@ -57,10 +49,9 @@ QString AddressId(const QString& text);
 // (size, time and inode) and kept; safe to use from several threads.
 class Library {
 public:
-    using ArchiveReader = std::function<std::vector<ArchiveLine>()>;
-
-    // Throws Error when `folder` is not a folder.
-    Library(const QString& folder, QString archivePath, ArchiveReader readArchive);
+    // The recordings that the archive at `archivePath` lists under `folder`. Throws Error when `folder` is
+    // not a folder.
+    Library(const QString& folder, QString archivePath);
 
     // The library as it is now: the archive read again when it changed, every file looked at again.
     std::shared_ptr<const LibrarySnapshot> Current();
@@ -85,15 +76,14 @@ private:
         std::optional<RecordingTags> tags;
     };
 
-    std::optional<Recording> Look(const ArchiveLine& line);
+    std::optional<Recording> Look(const ArchiveEntry& line);
     bool Under(const QString& canonicalPath) const;
 
     QString folder_;
     QString archivePath_;
-    ArchiveReader readArchive_;
     std::mutex mutex_;
     std::optional<FileVersion> archiveVersion_;
-    std::vector<ArchiveLine> lines_;
+    std::vector<ArchiveEntry> lines_;
     std::map<QString, Known> known_;
     std::shared_ptr<const LibrarySnapshot> latest_;
 };

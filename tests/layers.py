@@ -18,8 +18,9 @@ MAY_USE = {
     "hls": ["core", "net", "playback"],
     "window": ["core", "json", "net", "catalogue", "playback"],
     "app": ["core", "json", "net", "catalogue", "playback", "window"],
-    "serve": ["core"],
-    "recorder": ["core", "json", "net", "catalogue", "playback", "hls", "serve"],
+    "archive": ["core", "json", "catalogue"],
+    "serve": ["core", "json", "catalogue", "archive"],
+    "recorder": ["core", "json", "net", "catalogue", "playback", "hls", "archive", "serve"],
 }
 # Folders of the project that no layer may include from.
 OTHERS = ["tests", "bench", "fuzz", "tools"]

@@ -1,4 +1,4 @@
-#include "recorder/RunLock.h"
+#include "archive/RunLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include "recorder/SchoolYear.h"
+#include "archive/SchoolYear.h"
 #include "support/CaseName.h"
 
 using namespace Qt::StringLiterals;

@@ -1,4 +1,4 @@
-#include "serve/RecordingTags.h"
+#include "archive/RecordingTags.h"
 
 #include <taglib/mp4coverart.h>
 #include <taglib/mp4file.h>

@@ -1,4 +1,4 @@
-#include "recorder/CoverArt.h"
+#include "archive/CoverArt.h"
 
 #include <taglib/mp4coverart.h>
 #include <taglib/mp4file.h>

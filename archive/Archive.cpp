@@ -1,4 +1,4 @@
-#include "recorder/Archive.h"
+#include "archive/Archive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

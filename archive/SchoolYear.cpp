@@ -1,21 +1,18 @@
-#include "recorder/SchoolYear.h"
+#include "archive/SchoolYear.h"
 
-#include <array>
 #include <iterator>
 
 #include <QDateTime>
-#include <QTimeZone>
 
+#include "archive/Archive.h"
+#include "archive/RecordingTags.h"
 #include "catalogue/CatalogueRecords.h"
 #include "core/Errors.h"
-#include "recorder/Archive.h"
-#include "serve/RecordingTags.h"
+#include "core/JapanTime.h"
 
 namespace kanorive {
 
 namespace {
-
-constexpr int kJapanOffsetSeconds = 9 * 3600;
 
 // The broadcast of a line written before lines told it, from its recording's tags.
 std::optional<Broadcast> BroadcastFromTags(const ArchiveEntry& entry) {
@@ -26,7 +23,7 @@ std::optional<Broadcast> BroadcastFromTags(const ArchiveEntry& entry) {
     std::optional<int64_t> start = BroadcastStartMs(entry);
     const QDate day = QDate::fromString(tags->date.left(10), Qt::ISODate);
     if (!start && day.isValid()) {
-        start = QDateTime(day, QTime(0, 0), QTimeZone(kJapanOffsetSeconds)).toMSecsSinceEpoch();
+        start = QDateTime(day, QTime(0, 0), JapanZone()).toMSecsSinceEpoch();
     }
     if (!start) {
         return std::nullopt;
@@ -35,24 +32,6 @@ std::optional<Broadcast> BroadcastFromTags(const ArchiveEntry& entry) {
 }
 
 }  // namespace
-
-QDate JapanDay(int64_t instantMs) {
-    return QDateTime::fromMSecsSinceEpoch(instantMs, QTimeZone(kJapanOffsetSeconds)).date();
-}
-
-int FiscalYear(QDate day) {
-    return day.month() >= 4 ? day.year() : day.year() - 1;
-}
-
-int HalfYear(QDate day) {
-    const bool secondHalf = day.month() >= 10 || day.month() <= 3;
-    return FiscalYear(day) * 2 + (secondHalf ? 1 : 0);
-}
-
-QString JapaneseWeekday(QDate day) {
-    static const std::array<const char16_t*, 7> kNames{u"月", u"火", u"水", u"木", u"金", u"土", u"日"};
-    return day.isValid() ? QString::fromUtf16(kNames[size_t(day.dayOfWeek() - 1)]) : QString();
-}
 
 void BroadcastBook::Add(const Broadcast& broadcast) {
     const QDate day = JapanDay(broadcast.startMs);
@@ -107,11 +86,6 @@ BroadcastBook ReadBroadcastBook(const QString& path) {
         }
     }
     return book;
-}
-
-QString JapanTimeText(int64_t instantMs) {
-    return QDateTime::fromMSecsSinceEpoch(instantMs, QTimeZone(kJapanOffsetSeconds))
-        .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 }  // namespace kanorive

@@ -7,23 +7,11 @@
 #include <tuple>
 #include <utility>
 
-#include <QDate>
 #include <QString>
 
+#include "core/JapanTime.h"
+
 namespace kanorive {
-
-// The day of an instant in Japan, which keeps UTC+9 all year.
-QDate JapanDay(int64_t instantMs);
-
-// The Japanese school and fiscal year, April to March: 2027-03-10 belongs to 2026.
-int FiscalYear(QDate day);
-
-// The half of the school year a day falls in, numbered across years: April-September of fiscal year Y is
-// 2Y, October-March is 2Y + 1.
-int HalfYear(QDate day);
-
-// 月 火 水 木 金 土 日.
-QString JapaneseWeekday(QDate day);
 
 // One broadcast of a series, as the archive or a run knows it.
 struct Broadcast {
@@ -61,8 +49,5 @@ std::optional<int64_t> BroadcastStartMs(const ArchiveEntry& entry);
 // their recording's tags (the album, the title and the date), when the file is still there. Throws Error as
 // ReadArchiveEntries does.
 BroadcastBook ReadBroadcastBook(const QString& path);
-
-// "YYYY-MM-DD HH:MM" in Japan.
-QString JapanTimeText(int64_t instantMs);
 
 }  // namespace kanorive

@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "archive/Archive.h"
 #include "core/Errors.h"
-#include "recorder/Archive.h"
 
 using namespace Qt::StringLiterals;
 
