@@ -58,6 +58,28 @@ std::optional<LocalTime> TimeOf(const QJsonValue& value) {
     }
 }
 
+// The first address among the audio's detailed contents.
+QString ContentUrlOf(const QJsonObject& audio) {
+    for (const QJsonValue& content : audio.value(u"detailedContent").toArray()) {
+        if (const QString url = content.toObject().value(u"contentUrl").toString(); !url.isEmpty()) {
+            return url;
+        }
+    }
+    return {};
+}
+
+std::vector<LiveAudio> AudioOf(const QJsonObject& about) {
+    std::vector<LiveAudio> audio;
+    for (const QJsonValue& value : about.value(u"audio").toArray()) {
+        const QJsonObject item = value.toObject();
+        audio.push_back(
+            LiveAudio{ContentUrlOf(item),
+                      item.value(u"detailedContentStatus").toObject().value(u"contentStatus").toString(),
+                      TimeOf(item.value(u"expires"))});
+    }
+    return audio;
+}
+
 std::optional<LiveEvent> EventOf(const QJsonValue& value) {
     if (!value.isObject()) {
         return std::nullopt;
@@ -75,6 +97,7 @@ std::optional<LiveEvent> EventOf(const QJsonValue& value) {
         series.value(u"eyecatch").toObject().value(u"medium").toObject().value(u"url").toString();
     read.start = TimeOf(event.value(u"startDate"));
     read.end = TimeOf(event.value(u"endDate"));
+    read.audio = AudioOf(event.value(u"about").toObject());
     return read;
 }
 
@@ -100,6 +123,53 @@ std::optional<QJsonArray> PublicationList(const QJsonObject& top, const QString&
         }
     }
     return std::nullopt;
+}
+
+// The station's name: "publishedOn" is an object in the older shape, a list of them in the newer.
+QString PublisherName(const QJsonValue& publishedOn) {
+    const QJsonValue publisher = publishedOn.isArray() ? publishedOn.toArray().first() : publishedOn;
+    return publisher.toObject().value(u"name").toString();
+}
+
+// From a publication list: the programme on air at `nowMs` (start <= now < end), the one before it and the
+// one after it (by their starts); with nothing on air, the first to come follows.
+void PlaceByTime(const QJsonArray& list, qint64 nowMs, StationNow& now) {
+    std::vector<LiveEvent> events;
+    for (const QJsonValue& value : list) {
+        std::optional<LiveEvent> event = EventOf(value);
+        if (event && event->start && event->end) {
+            events.push_back(std::move(*event));
+        }
+    }
+    std::stable_sort(events.begin(), events.end(), [](const LiveEvent& a, const LiveEvent& b) {
+        return a.start->instantMs < b.start->instantMs;
+    });
+    for (const LiveEvent& event : events) {
+        if (event.end->instantMs <= nowMs) {
+            now.previous = event;
+        } else if (event.start->instantMs <= nowMs && !now.present) {
+            now.present = event;
+        } else if (event.start->instantMs > nowMs && !now.following) {
+            now.following = event;
+        }
+    }
+}
+
+StationNow StationOnAir(const QJsonObject& station, qint64 nowMs) {
+    StationNow now;
+    now.stationName = PublisherName(station.value(u"publishedOn"));
+    if (const QJsonValue list = station.value(u"publication"); list.isArray()) {
+        now.shape = GuideShape::PublicationList;
+        PlaceByTime(list.toArray(), nowMs, now);
+        return now;
+    }
+    if (station.contains(u"present") || station.contains(u"following") || station.contains(u"previous")) {
+        now.shape = GuideShape::PresentObjects;
+    }
+    now.previous = EventOf(station.value(u"previous"));
+    now.present = EventOf(station.value(u"present"));
+    now.following = EventOf(station.value(u"following"));
+    return now;
 }
 
 }  // namespace
@@ -187,21 +257,14 @@ std::string GuideUrl(const QString& pattern, const QMap<QString, QString>& value
     return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
-std::map<QString, StationNow> ReadNowOnAir(QByteArrayView json) {
+std::map<QString, StationNow> ReadNowOnAir(QByteArrayView json, qint64 nowMs) {
     const QJsonDocument document = ReadJson(json, Text::tr("the now-on-air guide"));
     std::map<QString, StationNow> stations;
     const QJsonObject top = document.object();
     for (auto it = top.begin(); it != top.end(); ++it) {
-        if (!it.value().isObject()) {
-            continue;
+        if (it.value().isObject()) {
+            stations.emplace(it.key(), StationOnAir(it.value().toObject(), nowMs));
         }
-        const QJsonObject station = it.value().toObject();
-        StationNow now;
-        now.stationName = station.value(u"publishedOn").toObject().value(u"name").toString();
-        now.previous = EventOf(station.value(u"previous"));
-        now.present = EventOf(station.value(u"present"));
-        now.following = EventOf(station.value(u"following"));
-        stations.emplace(it.key(), std::move(now));
     }
     return stations;
 }

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST(NowOnAirReading, GivesEachStationsEventsAndLeavesOutWhatIsMissing) {
-    const std::map<QString, StationNow> now = ReadNowOnAir(test::ReadFixture(u"live/now_130.json"_s));
+    const std::map<QString, StationNow> now = ReadNowOnAir(test::ReadFixture(u"live/now_130.json"_s), 0);
     ASSERT_EQ(now.size(), 3u);
     const StationNow& r1 = now.at(u"r1"_s);
     EXPECT_EQ(r1.stationName, u"NHKラジオ第1放送"_s);
@@ -152,7 +152,7 @@ TEST(NowOnAirReading, GivesEachStationsEventsAndLeavesOutWhatIsMissing) {
 
 TEST(NowOnAirReading, ATextThatIsNoObjectIsRefused) {
     for (const QByteArray& text : {QByteArray("[1,2]"), QByteArray("<html>"), QByteArray()}) {
-        EXPECT_THROW(ReadNowOnAir(text), Error) << text.constData();
+        EXPECT_THROW(ReadNowOnAir(text, 0), Error) << text.constData();
     }
 }
 
