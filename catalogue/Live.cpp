@@ -68,9 +68,16 @@ QString ContentUrlOf(const QJsonObject& audio) {
     return {};
 }
 
+// A broadcast has one catch-up audio; a list of more keeps its first few, so that a guide of long lists
+// costs no more memory than one of many events.
+constexpr size_t kMostAudioKept = 4;
+
 std::vector<LiveAudio> AudioOf(const QJsonObject& about) {
     std::vector<LiveAudio> audio;
     for (const QJsonValue& value : about.value(u"audio").toArray()) {
+        if (audio.size() == kMostAudioKept) {
+            break;
+        }
         const QJsonObject item = value.toObject();
         audio.push_back(
             LiveAudio{ContentUrlOf(item),
@@ -101,7 +108,38 @@ std::optional<LiveEvent> EventOf(const QJsonValue& value) {
     return read;
 }
 
+// Qt's JSON document costs about 100 bytes for each object and array, so a guide of nothing but empty ones
+// would take some 200 MB at the size cap; the service's own have one for every 110 bytes or so (some 40,000
+// at the cap), and a guide may have five times that many.
+constexpr qsizetype kMostGuideContainers = 200000;
+
+// The objects and arrays of a JSON text: its "{" and "[" outside strings.
+qsizetype ContainerCount(QByteArrayView json) {
+    qsizetype count = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;  // the escaped character, a quote among them
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++count;
+        }
+    }
+    return count;
+}
+
 QJsonDocument ReadJson(QByteArrayView json, const QString& what) {
+    if (ContainerCount(json) > kMostGuideContainers) {
+        throw Error(Text::tr("%1 holds more than %2 objects and arrays, far more than a guide does; not read")
+                        .arg(what)
+                        .arg(kMostGuideContainers));
+    }
     QJsonParseError error{};
     QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &error);
     if (!document.isObject()) {

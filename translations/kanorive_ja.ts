@@ -1370,5 +1370,9 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
         <source>it is larger than %1 MiB, far larger than such a document is; not read</source>
         <translation>%1 MiB を超えていて、この種の文書としては大きすぎるため読みません</translation>
     </message>
+    <message>
+        <source>%1 holds more than %2 objects and arrays, far more than a guide does; not read</source>
+        <translation>%1 にはオブジェクトと配列が %2 個より多く、番組情報としては多すぎるため読みません</translation>
+    </message>
 </context>
 </TS>

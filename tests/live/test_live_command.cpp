@@ -7,10 +7,10 @@
 
 #include <memory>
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDateTime>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -146,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 // that this is now.
 class ShiftedGuide {
 public:
-    ShiftedGuide()
-        : shiftMs_((QDateTime::currentMSecsSinceEpoch() - kFixtureNowMs) / 60000 * 60000) {}
+    ShiftedGuide() : shiftMs_((QDateTime::currentMSecsSinceEpoch() - kFixtureNowMs) / 60000 * 60000) {}
 
     QByteArray Document() const {
         static const QRegularExpression kTime(u"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\+09:00"_s);
@@ -155,7 +154,8 @@ public:
         QString shifted;
         qsizetype done = 0;
         for (const QRegularExpressionMatch& match : kTime.globalMatch(text)) {
-            shifted += text.mid(done, match.capturedStart() - done) + Shifted(match.captured()).toString(Qt::ISODate);
+            shifted += text.mid(done, match.capturedStart() - done) +
+                       Shifted(match.captured()).toString(Qt::ISODate);
             done = match.capturedEnd();
         }
         return (shifted + text.mid(done)).toUtf8();
@@ -181,10 +181,10 @@ TEST_F(LiveListing, TheNewerGuideShapeGivesWhatIsOnAirByTheClockAndAStationOffAi
     server.setRoute(u"/r7/pg/now/radio/130/now.json"_s, test::Served(guide.Document()));
     const RunOutput run = RunLive({}, {});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, u"R1\t"_s + guide.Slot(u"07:20"_s, u"08:00"_s, u"らじるの朝 5月10日"_s) + u"\tJJJJ5555KK\t"_s +
-                           guide.Slot(u"08:00"_s, u"08:30"_s, u"音楽の時間"_s) + u"\nR2\t\t\t\nFM\t"_s +
-                           guide.Slot(u"06:00"_s, u"08:10"_s, u"朝のクラシック"_s) + u"\t\t"_s +
-                           guide.Slot(u"08:10"_s, u"09:10"_s, u"夜のクラシック"_s) + u'\n');
+    EXPECT_EQ(run.out, u"R1\t"_s + guide.Slot(u"07:20"_s, u"08:00"_s, u"らじるの朝 5月10日"_s) +
+                           u"\tJJJJ5555KK\t"_s + guide.Slot(u"08:00"_s, u"08:30"_s, u"音楽の時間"_s) +
+                           u"\nR2\t\t\t\nFM\t"_s + guide.Slot(u"06:00"_s, u"08:10"_s, u"朝のクラシック"_s) +
+                           u"\t\t"_s + guide.Slot(u"08:10"_s, u"09:10"_s, u"夜のクラシック"_s) + u'\n');
     EXPECT_EQ(run.err, QString());  // a station off air is no fault
 
     const RunOutput json = RunLive({u"--json"_s}, {});
@@ -204,9 +204,10 @@ TEST_F(LiveListing, AGuideOverTheCapIsNotReadAndNotAskedForAgain) {
     server.setRoute(u"/r7/pg/now/radio/130/now.json"_s, test::Served(big));
     const RunOutput run = RunLive({u"--retries"_s, u"2"_s}, {});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_THAT(run.err.toStdString(),
-                HasSubstr("cannot fetch the now-on-air guide: it is larger than 4 MiB, far larger than such a "
-                          "document is; not read"));
+    EXPECT_THAT(
+        run.err.toStdString(),
+        HasSubstr("cannot fetch the now-on-air guide: it is larger than 4 MiB, far larger than such a "
+                  "document is; not read"));
     EXPECT_EQ(run.out, u"R1\t\t\t\nR2\t\t\t\nFM\t\t\t\n"_s);
     int asked = 0;
     for (const test::RequestRecord& request : server.requests()) {
@@ -218,8 +219,9 @@ TEST_F(LiveListing, AGuideOverTheCapIsNotReadAndNotAskedForAgain) {
 TEST_F(LiveListing, AGuideJustUnderTheCapIsReadInLittleMemory) {
     // As many small events as fit: the most work per byte the reader can be given.
     QByteArray big = "{\"r1\":{\"publishedOn\":[{\"name\":\"AM\"}],\"publication\":[";
-    const QByteArray event = "{\"id\":\"e\",\"startDate\":\"2026-05-10T07:00:00+09:00\",\"endDate\":\"2026-05-10T"
-                             "07:20:00+09:00\",\"about\":{\"audio\":[{}]}},";
+    const QByteArray event =
+        "{\"id\":\"e\",\"startDate\":\"2026-05-10T07:00:00+09:00\",\"endDate\":\"2026-05-10T"
+        "07:20:00+09:00\",\"about\":{\"audio\":[{}]}},";
     while (big.size() + event.size() < 4 * 1024 * 1024 - 8) {
         big += event;
     }

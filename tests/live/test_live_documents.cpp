@@ -212,6 +212,21 @@ TEST(NowOnAirReading, AnEmptyListIsNothingOnAirAndAListOfThePastOrFutureHasNothi
     EXPECT_EQ(after.previous->id, u"r1-130-2026051070004"_s);
 }
 
+TEST(GuideReading, AGuideOfFarMoreObjectsAndArraysThanAnyGuideIsRefusedBeforeItIsParsed) {
+    // Each would cost Qt's document some 100 bytes: 200 MB for a guide of empty ones at the size cap.
+    QByteArray many = "{\"r1\":{\"publication\":[";
+    for (int i = 0; i < 200000; ++i) {
+        many += "{},";
+    }
+    many += "\"{[ in a string count for nothing\"]}}";
+    EXPECT_THAT([&] { ReadNowOnAir(many, 0); },
+                ::testing::ThrowsMessage<Error>(
+                    HasSubstr("holds more than 200000 objects and arrays, far more than a guide")));
+    EXPECT_THROW(ReadDayGuide(many, u"r1"_s), Error);
+    many.replace("{},", "\"\",");  // as long, of strings
+    EXPECT_NO_THROW(ReadNowOnAir(many, 0));
+}
+
 TEST(NowOnAirReading, ATextThatIsNoObjectIsRefused) {
     for (const QByteArray& text : {QByteArray("[1,2]"), QByteArray("<html>"), QByteArray()}) {
         EXPECT_THROW(ReadNowOnAir(text, 0), Error) << text.constData();

@@ -299,8 +299,8 @@ TEST_F(LiveRecording, WithoutADayGuideTheNowOnAirGuideStandsInAndSaysSo) {
     EXPECT_THAT(run.err.toStdString(), HasSubstr("HTTP 404; going by what is on air now and next"));
     EXPECT_THAT(run.err.toStdString(),
                 HasSubstr("no programme on R1 matches \"ない番組\" for the rest of today"));
-    // The programme on air (from the now-on-air guide) is found all the same; with no stream it fails once its
-    // few seconds are over (enough of them to be found on a busy machine).
+    // The programme on air (from the now-on-air guide) is found all the same; with no stream it fails once
+    // its few seconds are over (enough of them to be found on a busy machine).
     ServeGuide(QDateTime::currentDateTimeUtc().addSecs(5));
     const RunOutput onAir = RunRecord(
         QStringList{u"--programme"_s, u"深夜"_s, u"--no-archive"_s, u"--name"_s, u"x.m4a"_s} + kQuickTiming);
