@@ -58,6 +58,35 @@ std::optional<LocalTime> TimeOf(const QJsonValue& value) {
     }
 }
 
+// The first address among the audio's detailed contents.
+QString ContentUrlOf(const QJsonObject& audio) {
+    for (const QJsonValue& content : audio.value(u"detailedContent").toArray()) {
+        if (const QString url = content.toObject().value(u"contentUrl").toString(); !url.isEmpty()) {
+            return url;
+        }
+    }
+    return {};
+}
+
+// A broadcast has one catch-up audio; a list of more keeps its first few, so that a guide of long lists
+// costs no more memory than one of many events.
+constexpr size_t kMostAudioKept = 4;
+
+std::vector<LiveAudio> AudioOf(const QJsonObject& about) {
+    std::vector<LiveAudio> audio;
+    for (const QJsonValue& value : about.value(u"audio").toArray()) {
+        if (audio.size() == kMostAudioKept) {
+            break;
+        }
+        const QJsonObject item = value.toObject();
+        audio.push_back(
+            LiveAudio{ContentUrlOf(item),
+                      item.value(u"detailedContentStatus").toObject().value(u"contentStatus").toString(),
+                      TimeOf(item.value(u"expires"))});
+    }
+    return audio;
+}
+
 std::optional<LiveEvent> EventOf(const QJsonValue& value) {
     if (!value.isObject()) {
         return std::nullopt;
@@ -75,10 +104,42 @@ std::optional<LiveEvent> EventOf(const QJsonValue& value) {
         series.value(u"eyecatch").toObject().value(u"medium").toObject().value(u"url").toString();
     read.start = TimeOf(event.value(u"startDate"));
     read.end = TimeOf(event.value(u"endDate"));
+    read.audio = AudioOf(event.value(u"about").toObject());
     return read;
 }
 
+// Qt's JSON document costs about 100 bytes for each object and array, so a guide of nothing but empty ones
+// would take some 200 MB at the size cap; the service's own have one for every 110 bytes or so (some 40,000
+// at the cap), and a guide may have five times that many.
+constexpr qsizetype kMostGuideContainers = 200000;
+
+// The objects and arrays of a JSON text: its "{" and "[" outside strings.
+qsizetype ContainerCount(QByteArrayView json) {
+    qsizetype count = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;  // the escaped character, a quote among them
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++count;
+        }
+    }
+    return count;
+}
+
 QJsonDocument ReadJson(QByteArrayView json, const QString& what) {
+    if (ContainerCount(json) > kMostGuideContainers) {
+        throw Error(Text::tr("%1 holds more than %2 objects and arrays, far more than a guide does; not read")
+                        .arg(what)
+                        .arg(kMostGuideContainers));
+    }
     QJsonParseError error{};
     QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &error);
     if (!document.isObject()) {
@@ -100,6 +161,53 @@ std::optional<QJsonArray> PublicationList(const QJsonObject& top, const QString&
         }
     }
     return std::nullopt;
+}
+
+// The station's name: "publishedOn" is an object in the older shape, a list of them in the newer.
+QString PublisherName(const QJsonValue& publishedOn) {
+    const QJsonValue publisher = publishedOn.isArray() ? publishedOn.toArray().first() : publishedOn;
+    return publisher.toObject().value(u"name").toString();
+}
+
+// From a publication list: the programme on air at `nowMs` (start <= now < end), the one before it and the
+// one after it (by their starts); with nothing on air, the first to come follows.
+void PlaceByTime(const QJsonArray& list, qint64 nowMs, StationNow& now) {
+    std::vector<LiveEvent> events;
+    for (const QJsonValue& value : list) {
+        std::optional<LiveEvent> event = EventOf(value);
+        if (event && event->start && event->end) {
+            events.push_back(std::move(*event));
+        }
+    }
+    std::stable_sort(events.begin(), events.end(), [](const LiveEvent& a, const LiveEvent& b) {
+        return a.start->instantMs < b.start->instantMs;
+    });
+    for (const LiveEvent& event : events) {
+        if (event.end->instantMs <= nowMs) {
+            now.previous = event;
+        } else if (event.start->instantMs <= nowMs && !now.present) {
+            now.present = event;
+        } else if (event.start->instantMs > nowMs && !now.following) {
+            now.following = event;
+        }
+    }
+}
+
+StationNow StationOnAir(const QJsonObject& station, qint64 nowMs) {
+    StationNow now;
+    now.stationName = PublisherName(station.value(u"publishedOn"));
+    if (const QJsonValue list = station.value(u"publication"); list.isArray()) {
+        now.shape = GuideShape::PublicationList;
+        PlaceByTime(list.toArray(), nowMs, now);
+        return now;
+    }
+    if (station.contains(u"present") || station.contains(u"following") || station.contains(u"previous")) {
+        now.shape = GuideShape::PresentObjects;
+    }
+    now.previous = EventOf(station.value(u"previous"));
+    now.present = EventOf(station.value(u"present"));
+    now.following = EventOf(station.value(u"following"));
+    return now;
 }
 
 }  // namespace
@@ -187,21 +295,14 @@ std::string GuideUrl(const QString& pattern, const QMap<QString, QString>& value
     return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
-std::map<QString, StationNow> ReadNowOnAir(QByteArrayView json) {
+std::map<QString, StationNow> ReadNowOnAir(QByteArrayView json, qint64 nowMs) {
     const QJsonDocument document = ReadJson(json, Text::tr("the now-on-air guide"));
     std::map<QString, StationNow> stations;
     const QJsonObject top = document.object();
     for (auto it = top.begin(); it != top.end(); ++it) {
-        if (!it.value().isObject()) {
-            continue;
+        if (it.value().isObject()) {
+            stations.emplace(it.key(), StationOnAir(it.value().toObject(), nowMs));
         }
-        const QJsonObject station = it.value().toObject();
-        StationNow now;
-        now.stationName = station.value(u"publishedOn").toObject().value(u"name").toString();
-        now.previous = EventOf(station.value(u"previous"));
-        now.present = EventOf(station.value(u"present"));
-        now.following = EventOf(station.value(u"following"));
-        stations.emplace(it.key(), std::move(now));
     }
     return stations;
 }

@@ -56,6 +56,13 @@ LiveConfig ReadLiveConfig(QByteArrayView xml);
 std::string GuideUrl(const QString& pattern, const QMap<QString, QString>& values,
                      const MachineSettings& settings);
 
+// The catch-up audio of a broadcast, as a guide's event names it (`about.audio[]`).
+struct LiveAudio {
+    QString contentUrl;     // the stream's address; empty until the service has one
+    QString contentStatus;  // "notyet", "ready"
+    std::optional<LocalTime> expires;
+};
+
 // One broadcast event of a programme guide.
 struct LiveEvent {
     QString id;  // the broadcast event id
@@ -66,19 +73,30 @@ struct LiveEvent {
     QString eyecatchUrl;
     std::optional<LocalTime> start;
     std::optional<LocalTime> end;
+    std::vector<LiveAudio> audio;
 };
+
+// The most bytes a guide document (the configuration, a now-on-air or a day guide) may have: the service's
+// are around 100 KB, and a document is read whole into memory.
+inline constexpr qint64 kMaxGuideBytes = qint64(4) * 1024 * 1024;
+
+// The shapes the now-on-air guide has been served in: "previous"/"present"/"following" objects (until May
+// 2026), or a "publication" list of the programme on air and those after it.
+enum class GuideShape { Unknown, PresentObjects, PublicationList };
 
 // What a station has on air now, by the now-on-air guide.
 struct StationNow {
-    QString stationName;  // e.g. "NHKラジオ第1放送"
+    GuideShape shape = GuideShape::Unknown;
+    QString stationName;  // e.g. "NHKラジオ第1放送", "NHK AM放送"
     std::optional<LiveEvent> previous;
     std::optional<LiveEvent> present;
     std::optional<LiveEvent> following;
 };
 
-// The now-on-air guide of an area, by service ("r1", "r2", "r3"). A member that is null, missing or of
-// another type is left empty. Throws Error when the text is not a JSON object.
-std::map<QString, StationNow> ReadNowOnAir(QByteArrayView json);
+// The now-on-air guide of an area, by service ("r1", "r2", "r3"), in either shape. In a publication list the
+// programme on air is the one whose start <= `nowMs` < end, and an empty list is nothing on air. A member
+// that is null, missing or of another type is left empty. Throws Error when the text is not a JSON object.
+std::map<QString, StationNow> ReadNowOnAir(QByteArrayView json, qint64 nowMs);
 
 // The address of the day guide of `service` ("r1") in the area with key `areaKey` on `date` (YYYY-MM-DD),
 // from the configuration's template; empty when there is none.

@@ -115,12 +115,12 @@ void HttpClient::SetWaiter(Waiter waiter) {
     waiter_ = std::move(waiter);
 }
 
-HttpFailure HttpClient::Get(const std::string& url, const BodyFn& onBody) {
+HttpFailure HttpClient::Get(const std::string& url, const BodyFn& onBody, qint64 bodyLimit) {
     if (waiter_ && !inWaiter_) {
         HttpFailure failure;
         inWaiter_ = true;
         const auto leave = qScopeGuard([this] { inWaiter_ = false; });
-        waiter_([&] { failure = Get(url, onBody); });
+        waiter_([&] { failure = Get(url, onBody, bodyLimit); });
         return failure;
     }
     if (!d_->session) {
@@ -137,7 +137,7 @@ HttpFailure HttpClient::Get(const std::string& url, const BodyFn& onBody) {
     request.connectSeconds = d_->connectSeconds;
     request.stallSeconds = d_->stallSeconds;
     request.wholeSeconds = d_->wholeSeconds;
-    request.bodyLimit = d_->bodyLimit;
+    request.bodyLimit = bodyLimit > 0 ? std::min(bodyLimit, d_->bodyLimit) : d_->bodyLimit;
     request.maxHeadLineLength = std::size_t(kMaxHeadLineLength);
     request.logTraffic = d_->log && HttpTrafficCategory().isDebugEnabled();
     request.stop = d_->stop;

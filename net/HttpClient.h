@@ -58,8 +58,8 @@ public:
     // One GET. Answers no failure on success (a 2xx status), else why not: libcurl's error (e.g.
     // "CURLE_COULDNT_CONNECT"; "CURLE_OPERATION_TIMEDOUT" for every time limit, "CURLE_FILESIZE_EXCEEDED"
     // for the body limit), the answer's status, or why the HTTP library could not be opened. The body of a
-    // non-2xx answer is not passed on.
-    HttpFailure Get(const std::string& url, const BodyFn& onBody);
+    // non-2xx answer is not passed on. A positive `bodyLimit` lowers the body limit for this request alone.
+    HttpFailure Get(const std::string& url, const BodyFn& onBody, qint64 bodyLimit = 0);
 
     // How the caller waits for a request: the window runs it on a worker thread and keeps painting meanwhile.
     // Without a waiter the request runs on the calling thread. Either way one thread at a time uses the

@@ -2,6 +2,7 @@
 
 #include "catalogue/Addresses.h"
 #include "net/HttpClient.h"
+#include "recorder/Service.h"
 
 namespace kanorive {
 
@@ -10,5 +11,10 @@ namespace kanorive {
 // playlist (never a segment), and prints one line per check: "<member>: ok" or what differs. Answers the exit
 // status: 0 when every check holds, 1 otherwise.
 int CheckCommand(HttpClient& http, const QString& apiHost);
+
+// The live radio lines of `check`, each beginning "live ": the configuration (areas, the area's stations),
+// the area's now-on-air guide (its shape, what is on air) and today's day guide of R1. Answers 0 when every
+// line is ok, 1 otherwise.
+int CheckLiveGuides(Catalogue& catalogue);
 
 }  // namespace kanorive

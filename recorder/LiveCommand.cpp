@@ -65,7 +65,8 @@ std::vector<LiveEvent> StationProgrammes(Catalogue& catalogue, const LiveConfig&
             if (url.empty()) {
                 throw Error(Text::tr("%1: the configuration gives no usable address").arg(what));
             }
-            const QByteArray body = FetchBody(catalogue, url, what, retries);  // its failure names `what`
+            // Its failure names `what`.
+            const QByteArray body = FetchBody(catalogue, url, what, retries, kMaxGuideBytes);
             std::vector<LiveEvent> day;
             try {
                 day = ReadDayGuide(body, station.service);
@@ -110,7 +111,7 @@ const LiveArea& ChosenArea(const LiveConfig& config, const RecorderOptions& opti
 
 LiveConfig FetchLiveConfig(Catalogue& catalogue, int retries) {
     return ReadLiveConfig(FetchBody(catalogue, LiveConfigUrl(catalogue.settings),
-                                    Text::tr("the live radio configuration"), retries));
+                                    Text::tr("the live radio configuration"), retries, kMaxGuideBytes));
 }
 
 // The now-on-air guide of the area; without one (told on standard error) nothing is known to be on air.
@@ -122,7 +123,9 @@ std::map<QString, StationNow> FetchNowOnAir(Catalogue& catalogue, const LiveConf
         if (url.empty()) {
             throw Error(Text::tr("the configuration gives no usable now-on-air address"));
         }
-        return ReadNowOnAir(FetchBody(catalogue, url, Text::tr("the now-on-air guide"), retries));
+        return ReadNowOnAir(
+            FetchBody(catalogue, url, Text::tr("the now-on-air guide"), retries, kMaxGuideBytes),
+            JapanNow().instantMs);
     } catch (const Error& e) {
         WarnOnStderr(e.Message());
     }

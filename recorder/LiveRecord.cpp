@@ -297,6 +297,39 @@ LiveWindow WindowOf(const LiveEvent& event, const RecorderOptions& options) {
             event.end ? event.end->instantMs + delayMs + marginMs : 0};
 }
 
+QString ProgrammeRefusal(const LiveEvent& event, const RecorderOptions& options, qint64 nowMs,
+                         qint64 latestStartMs) {
+    if (!event.start || !event.end) {
+        return Text::tr("the guide gives it no start or no end");
+    }
+    const qint64 start = event.start->instantMs;
+    const qint64 end = event.end->instantMs;
+    if (end <= start) {
+        return Text::tr("the guide has it end (%1) before it starts (%2)")
+            .arg(event.end->Iso(), event.start->Iso());
+    }
+    if (end - start > kLongestProgrammeMs) {
+        return Text::tr("the guide has it last from %1 to %2, longer than the 24 hours a recording may last")
+            .arg(event.start->Iso(), event.end->Iso());
+    }
+    if (WindowOf(event, options).toMs <= nowMs) {
+        return Text::tr("it ended at %1").arg(event.end->Iso());
+    }
+    if (start > latestStartMs) {
+        return Text::tr("it starts at %1, too far ahead for the guide to be trusted").arg(event.start->Iso());
+    }
+    return {};
+}
+
+QString DatedSlotText(const LiveEvent& event) {
+    if (!event.start || !event.end) {
+        return SlotText(event);
+    }
+    const QString from = event.start->DateHourMinute();
+    const QString to = event.end->DateHourMinute();
+    return from + u'-' + (to.left(10) == from.left(10) ? to.mid(11) : to) + u' ' + event.name;
+}
+
 QString StationNameOr(const QString& guideName, const LiveStation& station) {
     return guideName.isEmpty() ? QStringLiteral("NHK ") + station.name : guideName;
 }
@@ -310,8 +343,8 @@ LivePlan PlanForEvent(const LiveArea& area, const LiveStation& station, const QS
     plan.stationName = StationNameOr(stationName, station);
     const LocalTime now = JapanNow();
     plan.start = event.start ? LocalTime{event.start->instantMs, kJapanOffsetSeconds} : now;
-    plan.seconds = int((WindowOf(event, options).toMs - now.instantMs) / 1000);
-    plan.end = Clock::now() + std::chrono::seconds(std::max(0, plan.seconds));
+    plan.seconds = (WindowOf(event, options).toMs - now.instantMs) / 1000;
+    plan.end = Clock::now() + std::chrono::seconds(std::max<qint64>(0, plan.seconds));
     return plan;
 }
 
@@ -386,13 +419,36 @@ LiveEvent NextMatching(Catalogue& catalogue, const LiveConfig& config, const Liv
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     for (const LiveEvent& event :
          StationProgrammes(catalogue, config, area, station, {JapanNow().Date()}, options.retries, onAir)) {
-        if (WindowOf(event, options).toMs - nowMs > 1000 * std::chrono::seconds(kShortestReopen).count() &&
-            ProgrammeMatches(event, matcher, options.programme)) {
-            return event;
+        if (WindowOf(event, options).toMs - nowMs <= 1000 * std::chrono::seconds(kShortestReopen).count() ||
+            !ProgrammeMatches(event, matcher, options.programme)) {
+            continue;
         }
+        if (const QString refusal = ProgrammeRefusal(event, options, nowMs, nowMs + kDayMs);
+            !refusal.isEmpty()) {
+            WarnOnStderr(Text::tr("%1 %2 is passed over: %3")
+                             .arg(station.name, PrintableText(DatedSlotText(event)), refusal));
+            continue;
+        }
+        return event;
     }
     throw Error(Text::tr("no programme on %1 matches \"%2\" for the rest of today")
                     .arg(station.name, PrintableText(options.programme)));
+}
+
+// The programme on air, for --until-end; throws Error when the guide does not say when it ends, or when it
+// is not to be recorded (ProgrammeRefusal; on air, it may start a day from now at the latest).
+LiveEvent OnAirToTheEnd(const LiveStation& station, const StationNow& guide, const RecorderOptions& options) {
+    if (!guide.present || !guide.present->end) {
+        throw Error(Text::tr("the guide does not say when the programme on air on %1 ends; use --for")
+                        .arg(station.name));
+    }
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    if (const QString refusal = ProgrammeRefusal(*guide.present, options, nowMs, nowMs + kDayMs);
+        !refusal.isEmpty()) {
+        throw Error(Text::tr("the programme on air on %1, %2, is not recorded: %3")
+                        .arg(station.name, PrintableText(guide.present->name), refusal));
+    }
+    return *guide.present;
 }
 
 // A plan for --for: from now for that long, with the programme on air for its tags and name.
@@ -425,11 +481,7 @@ int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     if (!options.programme.isEmpty()) {
         event = NextMatching(catalogue, config, area, station, guide, options);
     } else if (options.untilEnd) {
-        if (!guide.present || !guide.present->end) {
-            throw Error(Text::tr("the guide does not say when the programme on air on %1 ends; use --for")
-                            .arg(station.name));
-        }
-        event = guide.present;
+        event = OnAirToTheEnd(station, guide, options);
     }
     const bool madeOutputFolder = PrepareOutputFolder(options.outputDir);
     Archive archive(options.noArchive ? QString() : options.archivePath);

@@ -26,7 +26,7 @@ struct LivePlan {
     QString stationName;             // as the guide names it, else "NHK <station>"
     LocalTime start;                 // names the file and dates it: the programme's start, or now
     std::chrono::steady_clock::time_point end;
-    int seconds = 0;  // planned length from now; not positive when there is nothing left to record
+    qint64 seconds = 0;  // planned length from now; not positive when there is nothing left to record
 };
 
 // When a programme is on the live stream, widened by the margin: from its start plus the delay less the
@@ -36,6 +36,19 @@ struct LiveWindow {
     qint64 toMs = 0;
 };
 LiveWindow WindowOf(const LiveEvent& event, const RecorderOptions& options);
+
+// The longest a programme may last to be recorded, as --for allows.
+inline constexpr qint64 kLongestProgrammeMs = qint64(24) * 3600 * 1000;
+inline constexpr qint64 kDayMs = qint64(24) * 3600 * 1000;
+
+// Why the programme is not to be recorded, or empty when it may be: it has no start or end, ends before it
+// starts, lasts over a day, has ended (its window has closed by `nowMs`), or starts after `latestStartMs`.
+QString ProgrammeRefusal(const LiveEvent& event, const RecorderOptions& options, qint64 nowMs,
+                         qint64 latestStartMs);
+
+// "2026-05-10 20:05-20:55 name", or with the end's date too when it is another: "2026-05-10
+// 23:30-2026-05-11 00:30 name".
+QString DatedSlotText(const LiveEvent& event);
 
 // "NHK R1" when the guide gives the station no name.
 QString StationNameOr(const QString& guideName, const LiveStation& station);

@@ -42,6 +42,8 @@ using namespace std::chrono_literals;
 constexpr qint64 kGuideRefreshMs = 3600 * 1000;
 constexpr qint64 kRetryGuideMs = 60 * 1000;
 constexpr qint64 kShortestWindowMs = 2000;
+// Today's and tomorrow's guides list nothing that starts later than this from now.
+constexpr qint64 kBookingAheadMs = 2 * kDayMs;
 
 // A broadcast event claimed among the kanorive-rec runs that share an archive, so that two watches never
 // record it both: an open-file-description lock on one byte of "<archive>.live-lock", at an offset made from
@@ -195,19 +197,27 @@ private:
                     continue;
                 }
                 if (window.toMs - nowMs < kShortestWindowMs || !Matches(event) ||
-                    archive_.Contains(event.id)) {
+                    archive_.Contains(event.id) || Refused(station, event, nowMs)) {
                     continue;
                 }
                 bookings_.emplace(event.id,
                                   Booking{config, &area, &station, stationName, event, window, false});
                 board_.Result(
-                    Text::tr("booked    %1 %2 %3")
-                        .arg(station.name,
-                             LocalTime{event.start->instantMs, kJapanOffsetSeconds}.DateHourMinute().left(10),
-                             PrintableText(SlotText(event))),
+                    Text::tr("booked    %1 %2").arg(station.name, PrintableText(DatedSlotText(event))),
                     false);
             }
         }
+    }
+
+    // Whether the programme is not to be booked (ProgrammeRefusal; it must start within today's and
+    // tomorrow's guides); the first time, the board says why.
+    bool Refused(const LiveStation& station, const LiveEvent& event, qint64 nowMs) {
+        const QString refusal = ProgrammeRefusal(event, options_, nowMs, nowMs + kBookingAheadMs);
+        if (!refusal.isEmpty() && refused_.insert(event.id).second) {
+            board_.Warn(Text::tr("not booked  %1 %2: %3")
+                            .arg(station.name, PrintableText(DatedSlotText(event)), refusal));
+        }
+        return !refusal.isEmpty();
     }
 
     bool Matches(const LiveEvent& event) {
@@ -311,6 +321,7 @@ private:
     OutputFolders folders_;
     Slots slots_;
     std::map<QString, Booking> bookings_;  // by broadcast event id; a running recording holds its own
+    std::set<QString> refused_;            // the event ids the board has said it does not book
     struct Running {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;

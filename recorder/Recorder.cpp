@@ -1,5 +1,7 @@
 #include "recorder/Recorder.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -55,8 +57,10 @@ int RunRecorder(const QStringList& arguments) {
                 return SearchCommand(options, catalogue);
             case RecorderCommand::Episodes:
                 return EpisodesCommand(options, catalogue);
-            case RecorderCommand::Check:
-                return CheckCommand(*catalogue.http, catalogue.settings.apiHost);
+            case RecorderCommand::Check: {
+                const int catalogueStatus = CheckCommand(*catalogue.http, catalogue.settings.apiHost);
+                return std::max(catalogueStatus, CheckLiveGuides(catalogue));
+            }
             case RecorderCommand::Live:
                 switch (options.liveAction) {
                     case LiveAction::Play:

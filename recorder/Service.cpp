@@ -81,19 +81,26 @@ JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QStri
     return text;
 }
 
-QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString& what, int retries) {
+QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString& what, int retries,
+                     qint64 bodyLimit) {
     QByteArray body;
     HttpFailure failure;
-    // A document the server says it does not have (4xx) will not appear on asking again.
+    const auto isTooLarge = [&] { return bodyLimit > 0 && failure.IsTransfer("CURLE_FILESIZE_EXCEEDED"); };
+    // A document the server says it does not have (4xx), or one too large, will not change on asking again.
     WithRetries(
         what, retries,
         [&] {
             TellFetch(catalogue, QString::fromStdString(url));
             body.clear();
-            failure = catalogue.http->Get(url, [&](QByteArrayView chunk, qint64) { body.append(chunk); });
+            failure = catalogue.http->Get(
+                url, [&](QByteArrayView chunk, qint64) { body.append(chunk); }, bodyLimit);
+            if (isTooLarge()) {
+                return Text::tr("it is larger than %1 MiB, far larger than such a document is; not read")
+                    .arg(bodyLimit / (1024 * 1024));
+            }
             return failure.Name();
         },
-        [&] { return failure.IsClientError(); });
+        [&] { return failure.IsClientError() || isTooLarge(); });
     return body;
 }
 

@@ -34,8 +34,10 @@ int RetryWaitSeconds(int attempt);
 // failure when every try failed.
 JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries);
 
-// The body at `url` as it came, tried again as FetchDocument tries; throws Error naming the failure.
-QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString& what, int retries);
+// The body at `url` as it came, tried again as FetchDocument tries; throws Error naming the failure. A body
+// over a positive `bodyLimit` fails at once, and is not asked for again.
+QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString& what, int retries,
+                     qint64 bodyLimit = 0);
 
 // The corners of the new arrivals, without those that cannot be read (told to `warn`). Throws Error when
 // there is no list.

@@ -592,10 +592,6 @@
         <translation>%1。1 分後にもう一度試します</translation>
     </message>
     <message>
-        <source>booked    %1 %2 %3</source>
-        <translation>予約      %1 %2 %3</translation>
-    </message>
-    <message>
         <source>skipped   %1: another kanorive-rec is recording it</source>
         <translation>スキップ  %1: 別の kanorive-rec が録音中</translation>
     </message>
@@ -1285,6 +1281,98 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
 終了ステータス: 0 すべて録音またはスキップ（check: すべて ok）、1 一部が失敗、2 使い方か設定の誤り、
 75 別の実行が録音中（--no-wait のとき）、130/143 SIGINT/SIGTERM で中止。
 </translation>
+    </message>
+    <message>
+        <source>no usable now-on-air address: %1</source>
+        <translation>放送中の番組情報の使えるアドレスがありません: %1</translation>
+    </message>
+    <message>
+        <source>%1 areas; %2: %3; guides %4</source>
+        <translation>%1 地域、%2: %3、番組情報 %4</translation>
+    </message>
+    <message>
+        <source>publication lists</source>
+        <translation>publication の一覧</translation>
+    </message>
+    <message>
+        <source>present/following objects</source>
+        <translation>present/following のオブジェクト</translation>
+    </message>
+    <message>
+        <source>neither shape</source>
+        <translation>どちらの形でもありません</translation>
+    </message>
+    <message>
+        <source>nothing on air</source>
+        <translation>放送なし</translation>
+    </message>
+    <message>
+        <source>no &quot;%1&quot; for %2</source>
+        <translation>%2 の「%1」がありません</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; holds neither a publication list nor a present object</source>
+        <translation>「%1」には publication の一覧も present のオブジェクトもありません</translation>
+    </message>
+    <message>
+        <source>the configuration gives %1 no R1</source>
+        <translation>設定の %1 に R1 がありません</translation>
+    </message>
+    <message>
+        <source>no usable day guide address: %1</source>
+        <translation>1 日の番組表の使えるアドレスがありません: %1</translation>
+    </message>
+    <message>
+        <source>no programme with a start and an end</source>
+        <translation>開始と終了のある番組がありません</translation>
+    </message>
+    <message>
+        <source>%1 programmes, %2 to %3</source>
+        <translation>%1 番組、%2 から %3 まで</translation>
+    </message>
+    <message>
+        <source>the guide gives it no start or no end</source>
+        <translation>番組情報に開始または終了がありません</translation>
+    </message>
+    <message>
+        <source>the guide has it end (%1) before it starts (%2)</source>
+        <translation>番組情報では開始（%2）より前に終了（%1）します</translation>
+    </message>
+    <message>
+        <source>the guide has it last from %1 to %2, longer than the 24 hours a recording may last</source>
+        <translation>番組情報では %1 から %2 までで、録音できる 24 時間を超えています</translation>
+    </message>
+    <message>
+        <source>it ended at %1</source>
+        <translation>%1 に終わりました</translation>
+    </message>
+    <message>
+        <source>it starts at %1, too far ahead for the guide to be trusted</source>
+        <translation>開始が %1 で、番組情報を信頼するには先すぎます</translation>
+    </message>
+    <message>
+        <source>%1 %2 is passed over: %3</source>
+        <translation>%1 %2 は見送ります: %3</translation>
+    </message>
+    <message>
+        <source>the programme on air on %1, %2, is not recorded: %3</source>
+        <translation>%1 で放送中の番組「%2」は録音しません: %3</translation>
+    </message>
+    <message>
+        <source>booked    %1 %2</source>
+        <translation>予約      %1 %2</translation>
+    </message>
+    <message>
+        <source>not booked  %1 %2: %3</source>
+        <translation>予約せず  %1 %2: %3</translation>
+    </message>
+    <message>
+        <source>it is larger than %1 MiB, far larger than such a document is; not read</source>
+        <translation>%1 MiB を超えていて、この種の文書としては大きすぎるため読みません</translation>
+    </message>
+    <message>
+        <source>%1 holds more than %2 objects and arrays, far more than a guide does; not read</source>
+        <translation>%1 にはオブジェクトと配列が %2 個より多く、番組情報としては多すぎるため読みません</translation>
     </message>
 </context>
 </TS>

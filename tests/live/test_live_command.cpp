@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <memory>
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "support/CaseName.h"
 #include "support/Fixture.h"
@@ -137,6 +141,100 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  u"osaka has no live station \"R2\"; its stations are R1, FM"_s}),
     test::CaseName());
+
+// The fixture of the guide's newer shape is of 2026-05-10 07:30 in Japan; its times moved by whole minutes so
+// that this is now.
+class ShiftedGuide {
+public:
+    ShiftedGuide() : shiftMs_((QDateTime::currentMSecsSinceEpoch() - kFixtureNowMs) / 60000 * 60000) {}
+
+    QByteArray Document() const {
+        static const QRegularExpression kTime(u"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\+09:00"_s);
+        QString text = QString::fromUtf8(test::ReadFixture(u"live/now_r8_130.json"_s));
+        QString shifted;
+        qsizetype done = 0;
+        for (const QRegularExpressionMatch& match : kTime.globalMatch(text)) {
+            shifted += text.mid(done, match.capturedStart() - done) +
+                       Shifted(match.captured()).toString(Qt::ISODate);
+            done = match.capturedEnd();
+        }
+        return (shifted + text.mid(done)).toUtf8();
+    }
+    // "07:20-08:00 name" as the shifted guide has it.
+    QString Slot(const QString& from, const QString& to, const QString& name) const {
+        return Shifted(u"2026-05-10T"_s + from + u":00+09:00"_s).toString(u"HH:mm"_s) + u'-' +
+               Shifted(u"2026-05-10T"_s + to + u":00+09:00"_s).toString(u"HH:mm"_s) + u' ' + name;
+    }
+
+private:
+    static constexpr qint64 kFixtureNowMs = 1778365800000;
+
+    QDateTime Shifted(const QString& iso) const {
+        return QDateTime::fromString(iso, Qt::ISODate).addMSecs(shiftMs_).toOffsetFromUtc(9 * 3600);
+    }
+
+    qint64 shiftMs_;
+};
+
+TEST_F(LiveListing, TheNewerGuideShapeGivesWhatIsOnAirByTheClockAndAStationOffAirEmpty) {
+    const ShiftedGuide guide;
+    server.setRoute(u"/r7/pg/now/radio/130/now.json"_s, test::Served(guide.Document()));
+    const RunOutput run = RunLive({}, {});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, u"R1\t"_s + guide.Slot(u"07:20"_s, u"08:00"_s, u"らじるの朝 5月10日"_s) +
+                           u"\tJJJJ5555KK\t"_s + guide.Slot(u"08:00"_s, u"08:30"_s, u"音楽の時間"_s) +
+                           u"\nR2\t\t\t\nFM\t"_s + guide.Slot(u"06:00"_s, u"08:10"_s, u"朝のクラシック"_s) +
+                           u"\t\t"_s + guide.Slot(u"08:10"_s, u"09:10"_s, u"夜のクラシック"_s) + u'\n');
+    EXPECT_EQ(run.err, QString());  // a station off air is no fault
+
+    const RunOutput json = RunLive({u"--json"_s}, {});
+    const QJsonArray stations = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    ASSERT_EQ(stations.size(), 3) << json.err.toStdString();
+    EXPECT_EQ(stations[0].toObject()[u"name"_s].toString(), u"NHK AM放送"_s);
+    EXPECT_EQ(stations[0].toObject()[u"present"_s].toObject()[u"id"_s].toString(), u"r1-130-2026051070002"_s);
+    EXPECT_EQ(stations[1].toObject()[u"name"_s].toString(), u"NHKラジオ第2放送"_s);
+    EXPECT_TRUE(stations[1].toObject()[u"present"_s].isNull());
+}
+
+TEST_F(LiveListing, AGuideOverTheCapIsNotReadAndNotAskedForAgain) {
+    // Valid JSON, one byte over 4 MiB.
+    QByteArray big = "{\"r1\":{\"publication\":[]},\"pad\":\"";
+    big += QByteArray(4 * 1024 * 1024 + 1 - big.size() - 3, 'x') + "\"}\n";
+    ASSERT_EQ(big.size(), 4 * 1024 * 1024 + 1);
+    server.setRoute(u"/r7/pg/now/radio/130/now.json"_s, test::Served(big));
+    const RunOutput run = RunLive({u"--retries"_s, u"2"_s}, {});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_THAT(
+        run.err.toStdString(),
+        HasSubstr("cannot fetch the now-on-air guide: it is larger than 4 MiB, far larger than such a "
+                  "document is; not read"));
+    EXPECT_EQ(run.out, u"R1\t\t\t\nR2\t\t\t\nFM\t\t\t\n"_s);
+    int asked = 0;
+    for (const test::RequestRecord& request : server.requests()) {
+        asked += request.path.endsWith(u"/now.json"_s) ? 1 : 0;
+    }
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(LiveListing, AGuideJustUnderTheCapIsReadInLittleMemory) {
+    // As many small events as fit: the most work per byte the reader can be given.
+    QByteArray big = "{\"r1\":{\"publishedOn\":[{\"name\":\"AM\"}],\"publication\":[";
+    const QByteArray event =
+        "{\"id\":\"e\",\"startDate\":\"2026-05-10T07:00:00+09:00\",\"endDate\":\"2026-05-10T"
+        "07:20:00+09:00\",\"about\":{\"audio\":[{}]}},";
+    while (big.size() + event.size() < 4 * 1024 * 1024 - 8) {
+        big += event;
+    }
+    big.chop(1);
+    big += "]}}";
+    server.setRoute(u"/r7/pg/now/radio/130/now.json"_s, test::Served(big));
+    const RunOutput run = RunLive({}, {});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err, QString());
+    rusage usage{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 150 * 1024) << "peak kB";  // the largest child of this test: kanorive-rec
+}
 
 TEST_F(LiveListing, PrintsJsonWithNullForNothingOnAir) {
     server.setRoute(u"/r7/pg/now/radio/130/now.json"_s,

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST(NowOnAirReading, GivesEachStationsEventsAndLeavesOutWhatIsMissing) {
-    const std::map<QString, StationNow> now = ReadNowOnAir(test::ReadFixture(u"live/now_130.json"_s));
+    const std::map<QString, StationNow> now = ReadNowOnAir(test::ReadFixture(u"live/now_130.json"_s), 0);
     ASSERT_EQ(now.size(), 3u);
     const StationNow& r1 = now.at(u"r1"_s);
     EXPECT_EQ(r1.stationName, u"NHKラジオ第1放送"_s);
@@ -150,9 +150,86 @@ TEST(NowOnAirReading, GivesEachStationsEventsAndLeavesOutWhatIsMissing) {
     EXPECT_EQ(fm.present->seriesId, QString());  // a number where text belongs
 }
 
+// 2026-05-10T07:30:00+09:00, within the r8 fixture's second programme.
+constexpr qint64 kR8FixtureNowMs = 1778365800000;
+
+TEST(NowOnAirReading, TheOlderShapeGivesItsObjectsAndTheCatchUpAudioOfEachEvent) {
+    const std::map<QString, StationNow> now = ReadNowOnAir(test::ReadFixture(u"live/now_r7_130.json"_s), 0);
+    const StationNow& r1 = now.at(u"r1"_s);
+    EXPECT_EQ(r1.shape, GuideShape::PresentObjects);
+    EXPECT_EQ(r1.stationName, u"NHKラジオ第1放送"_s);
+    ASSERT_TRUE(r1.previous && r1.present && r1.following);
+    EXPECT_EQ(r1.present->id, u"r1-130-2025100511111"_s);
+    EXPECT_EQ(r1.present->seriesName, u"子育てのはなし"_s);
+    ASSERT_EQ(r1.previous->audio.size(), 1u);
+    const LiveAudio& ready = r1.previous->audio[0];
+    EXPECT_EQ(ready.contentUrl, u"https://vod.example/r/AAAA1111BB/s/stream_1/index.m3u8"_s);
+    EXPECT_EQ(ready.contentStatus, u"ready"_s);
+    ASSERT_TRUE(ready.expires);
+    EXPECT_EQ(ready.expires->Iso(), u"2025-10-12T15:05:00+09:00"_s);
+    ASSERT_EQ(r1.present->audio.size(), 1u);
+    EXPECT_EQ(r1.present->audio[0].contentUrl, QString());  // not yet
+    EXPECT_EQ(r1.present->audio[0].contentStatus, u"notyet"_s);
+    EXPECT_TRUE(r1.following->audio.empty());
+    // Months ahead for a rerun, as the service serves it.
+    EXPECT_EQ(now.at(u"r3"_s).present->audio[0].expires->Iso(), u"2026-03-31T15:50:00+09:00"_s);
+}
+
+TEST(NowOnAirReading, TheNewerShapeGivesTheProgrammeOnAirByItsTimesNotByItsPlace) {
+    const std::map<QString, StationNow> now =
+        ReadNowOnAir(test::ReadFixture(u"live/now_r8_130.json"_s), kR8FixtureNowMs);
+    const StationNow& r1 = now.at(u"r1"_s);
+    EXPECT_EQ(r1.shape, GuideShape::PublicationList);
+    EXPECT_EQ(r1.stationName, u"NHK AM放送"_s);
+    ASSERT_TRUE(r1.previous && r1.present && r1.following);
+    EXPECT_EQ(r1.previous->id, u"r1-130-2026051070001"_s);
+    EXPECT_EQ(r1.present->id, u"r1-130-2026051070002"_s);
+    EXPECT_EQ(r1.present->seriesId, u"JJJJ5555KK"_s);
+    EXPECT_EQ(r1.present->eyecatchUrl, u"https://img.example/j.jpg"_s);
+    ASSERT_EQ(r1.present->audio.size(), 1u);
+    EXPECT_EQ(r1.present->audio[0].expires->Iso(), u"2026-09-30T08:00:00+09:00"_s);
+    EXPECT_EQ(r1.following->id, u"r1-130-2026051070003"_s);
+    // Listed out of order: placed by their starts.
+    const StationNow& fm = now.at(u"r3"_s);
+    ASSERT_TRUE(fm.present && fm.following);
+    EXPECT_EQ(fm.present->id, u"r3-130-2026051090001"_s);
+    EXPECT_EQ(fm.following->id, u"r3-130-2026051090002"_s);
+}
+
+TEST(NowOnAirReading, AnEmptyListIsNothingOnAirAndAListOfThePastOrFutureHasNothingOnAirEither) {
+    const QByteArray guide = test::ReadFixture(u"live/now_r8_130.json"_s);
+    const StationNow r2 = ReadNowOnAir(guide, kR8FixtureNowMs).at(u"r2"_s);
+    EXPECT_EQ(r2.shape, GuideShape::PublicationList);
+    EXPECT_EQ(r2.stationName, u"NHKラジオ第2放送"_s);
+    EXPECT_FALSE(r2.previous || r2.present || r2.following);
+
+    const StationNow before = ReadNowOnAir(guide, kR8FixtureNowMs - 3 * 3600 * 1000).at(u"r1"_s);
+    EXPECT_FALSE(before.present);
+    ASSERT_TRUE(before.following);
+    EXPECT_EQ(before.following->id, u"r1-130-2026051070001"_s);
+    const StationNow after = ReadNowOnAir(guide, kR8FixtureNowMs + 3 * 3600 * 1000).at(u"r1"_s);
+    EXPECT_FALSE(after.present || after.following);
+    EXPECT_EQ(after.previous->id, u"r1-130-2026051070004"_s);
+}
+
+TEST(GuideReading, AGuideOfFarMoreObjectsAndArraysThanAnyGuideIsRefusedBeforeItIsParsed) {
+    // Each would cost Qt's document some 100 bytes: 200 MB for a guide of empty ones at the size cap.
+    QByteArray many = "{\"r1\":{\"publication\":[";
+    for (int i = 0; i < 200000; ++i) {
+        many += "{},";
+    }
+    many += "\"{[ in a string count for nothing\"]}}";
+    EXPECT_THAT([&] { ReadNowOnAir(many, 0); },
+                ::testing::ThrowsMessage<Error>(
+                    HasSubstr("holds more than 200000 objects and arrays, far more than a guide")));
+    EXPECT_THROW(ReadDayGuide(many, u"r1"_s), Error);
+    many.replace("{},", "\"\",");  // as long, of strings
+    EXPECT_NO_THROW(ReadNowOnAir(many, 0));
+}
+
 TEST(NowOnAirReading, ATextThatIsNoObjectIsRefused) {
     for (const QByteArray& text : {QByteArray("[1,2]"), QByteArray("<html>"), QByteArray()}) {
-        EXPECT_THROW(ReadNowOnAir(text), Error) << text.constData();
+        EXPECT_THROW(ReadNowOnAir(text, 0), Error) << text.constData();
     }
 }
 

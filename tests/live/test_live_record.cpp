@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "support/CaseName.h"
 #include "support/Hls.h"
 #include "support/LoopbackServer.h"
 #include "support/Processes.h"
@@ -28,6 +29,8 @@ using ::testing::HasSubstr;
 
 namespace kanorive {
 namespace {
+
+using test::PrintTo;
 
 struct RunOutput {
     int exitCode = -1;
@@ -89,6 +92,28 @@ protected:
         server->setRoute(u"/r7/pg/now/radio/130/now.json"_s, test::Served(QJsonDocument(now).toJson()));
     }
 
+    // The now-on-air guide in its older shape, with R1's programme on air from `start` to `end`.
+    void ServeOnAir(const QString& start, const QString& end) {
+        const QJsonObject ids{{u"broadcastEventId"_s, u"r1-130-1"_s}, {u"radioSeriesName"_s, u"深夜便"_s}};
+        const QJsonObject present{{u"id"_s, u"r1-130-1"_s},
+                                  {u"name"_s, u"ラジオ深夜便"_s},
+                                  {u"startDate"_s, start},
+                                  {u"endDate"_s, end},
+                                  {u"identifierGroup"_s, ids}};
+        const QJsonObject now{{u"r1"_s, QJsonObject{{u"present"_s, present}}}};
+        server->setRoute(u"/r7/pg/now/radio/130/now.json"_s, test::Served(QJsonDocument(now).toJson()));
+    }
+
+    // The now-on-air guide in its newer shape: R1's list as given, every other station off air.
+    void ServeNewerGuide(const QJsonArray& r1) {
+        const QJsonArray publisher{QJsonObject{{u"name"_s, u"NHK AM放送"_s}}};
+        const QJsonObject offAir{{u"publishedOn"_s, QJsonArray{}}, {u"publication"_s, QJsonArray{}}};
+        const QJsonObject now{{u"r1"_s, QJsonObject{{u"publishedOn"_s, publisher}, {u"publication"_s, r1}}},
+                              {u"r2"_s, offAir},
+                              {u"r3"_s, offAir}};
+        server->setRoute(u"/r7/pg/now/radio/130/now.json"_s, test::Served(QJsonDocument(now).toJson()));
+    }
+
     // A programme of the day guides, `from` to `to` seconds from now.
     static QJsonObject Programme(const QString& id, const QString& name, int from, int to) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -99,12 +124,13 @@ protected:
                 {u"identifierGroup"_s, QJsonObject{{u"radioSeriesName"_s, QString(name + u"の時間"_s)}}}};
     }
 
-    // Today's guide of `service` ("r1", "r3"); tomorrow's is not served.
-    void ServeDay(const QString& service, const QJsonArray& programmes) {
-        const QString today =
-            QDateTime::currentDateTimeUtc().toOffsetFromUtc(9 * 3600).date().toString(Qt::ISODate);
+    // Today's guide of `service` ("r1", "r3"), or that of `days` after today; others are not served.
+    void ServeDay(const QString& service, const QJsonArray& programmes, int days = 0) {
+        const QString date =
+            QDateTime::currentDateTimeUtc().toOffsetFromUtc(9 * 3600).date().addDays(days).toString(
+                Qt::ISODate);
         const QJsonObject day{{service, QJsonObject{{u"publication"_s, programmes}}}};
-        server->setRoute(u"/r7/pg/date/%1/130/%2.json"_s.arg(service, today),
+        server->setRoute(u"/r7/pg/date/%1/130/%2.json"_s.arg(service, date),
                          test::Served(QJsonDocument(day).toJson()));
     }
 
@@ -178,6 +204,8 @@ protected:
     QProcess producer;
 };
 
+const QStringList kQuickTiming{u"--delay"_s, u"0"_s, u"--margin"_s, u"1"_s, u"--retries"_s, u"0"_s};
+
 TEST_F(LiveRecording, ForATimeGivesATaggedFileWithArtAsLongAsAsked) {
     StartProducer(60);
     const RunOutput run = RunRecord({u"--for"_s, u"6s"_s});
@@ -215,6 +243,132 @@ TEST_F(LiveRecording, ToTheEndOfTheProgrammeKeepsItsEventOnceOnly) {
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_THAT(second.out.toStdString(), HasSubstr("skipped   ラジオ深夜便: recorded before"));
     EXPECT_EQ(FilesLeft().size(), 1);
+}
+
+TEST_F(LiveRecording, TheNewerGuideShapeRecordsTheProgrammeOnAirByTheClockToItsEnd) {
+    StartProducer(60);
+    ServeNewerGuide({Programme(u"r1-130-50"_s, u"前の番組"_s, -600, -1),
+                     Programme(u"r1-130-51"_s, u"いまの番組"_s, -1, 2),
+                     Programme(u"r1-130-52"_s, u"次の番組"_s, 2, 600)});
+    const RunOutput run = RunRecord({u"--until-end"_s, u"--delay"_s, u"2"_s, u"--margin"_s, u"1"_s});
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("recorded  out/いまの番組の時間/"));
+    ASSERT_EQ(ArchiveLines().size(), 1);
+    EXPECT_TRUE(ArchiveLines()[0].startsWith(u"r1-130-51\t"_s));
+    const QStringList files = FilesLeft();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(test::ProbeJson(work.filePath(files[0]))[u"format"_s][u"tags"_s][u"artist"_s].toString(),
+              u"NHK AM放送 東京"_s);
+}
+
+TEST_F(LiveRecording, OnTheNewerGuideShapeAStationOffAirHasNothingToRecordToTheEnd) {
+    ServeNewerGuide({});
+    const RunOutput run = RunRecord({u"--until-end"_s});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err.toStdString(),
+                HasSubstr("the guide does not say when the programme on air on R1 ends"));
+}
+
+struct TimesCase {
+    const char* name;
+    qint64 startFromNowS;  // used when start is empty
+    const char* start;
+    qint64 endFromNowS;
+    const char* end;
+    const char* reason;
+    bool over = false;  // ended by its end: --programme finds nothing of the rest of today
+};
+
+class LiveRecordingOfOddTimes : public LiveRecording, public ::testing::WithParamInterface<TimesCase> {};
+
+// No stream is served: a programme refused is refused at once, and one that was not would fail.
+TEST_P(LiveRecordingOfOddTimes, IsRefusedAtOnceWithTheReason) {
+    const TimesCase& c = GetParam();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ServeOnAir(*c.start ? QString::fromUtf8(c.start) : Iso(now.addSecs(c.startFromNowS)),
+               *c.end ? QString::fromUtf8(c.end) : Iso(now.addSecs(c.endFromNowS)));
+    for (const QStringList& timing :
+         {QStringList{u"--until-end"_s}, QStringList{u"--programme"_s, u"深夜"_s, u"--retries"_s, u"0"_s}}) {
+        QElapsedTimer took;
+        took.start();
+        const RunOutput run = RunRecord(timing);
+        EXPECT_LT(took.elapsed(), 15000) << timing.join(u' ').toStdString();
+        EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
+        if (timing[0] == u"--until-end"_s) {
+            EXPECT_THAT(run.err.toStdString(),
+                        HasSubstr("the programme on air on R1, ラジオ深夜便, is not recorded: "));
+        } else if (c.over) {
+            EXPECT_THAT(run.err.toStdString(),
+                        HasSubstr("no programme on R1 matches \"深夜\" for the rest of today"));
+            continue;
+        } else {
+            EXPECT_THAT(run.err.toStdString(), HasSubstr(" ラジオ深夜便 is passed over: "));
+        }
+        EXPECT_THAT(run.err.toStdString(), HasSubstr(c.reason)) << timing.join(u' ').toStdString();
+        EXPECT_EQ(FilesLeft(), QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiveRecordingOfOddTimes,
+    ::testing::Values(
+        TimesCase{"Of1900", 0, "1900-01-01T20:00:00+09:00", 0, "1900-01-01T21:00:00+09:00",
+                  "it ended at 1900-01-01T21:00:00+09:00", true},
+        TimesCase{"EndingIn9999", -600, "", 0, "9999-12-31T23:59:00+09:00",
+                  "longer than the 24 hours a recording may last"},
+        TimesCase{"LastingThirtyDays", -600, "", 30 * 86400, "",
+                  "longer than the 24 hours a recording may last"},
+        TimesCase{"StartingIn2099", 0, "2099-04-01T20:00:00+09:00", 0, "2099-04-01T21:00:00+09:00",
+                  "it starts at 2099-04-01T20:00:00+09:00, too far ahead for the guide to be trusted"},
+        TimesCase{"EndingBeforeItStarts", 600, "", -600, "", ") before it starts (", true}),
+    test::CaseName());
+
+TEST_F(LiveRecording, WatchBooksOnlyWhatPassesAndDatesBothEndsOfAProgrammeOverMidnight) {
+    const QDate today = QDateTime::currentDateTimeUtc().toOffsetFromUtc(9 * 3600).date();
+    const auto at = [](const QDate& date, const char* clock) -> QString {
+        return date.toString(Qt::ISODate) + u'T' + QString::fromUtf8(clock) + u":00+09:00"_s;
+    };
+    const auto programme = [](const QString& id, const QString& name, const QString& start,
+                              const QString& end) {
+        return QJsonObject{{u"id"_s, id}, {u"name"_s, name}, {u"startDate"_s, start}, {u"endDate"_s, end}};
+    };
+    const QDate tomorrow = today.addDays(1);
+    ServeNewerGuide({});
+    ServeDay(u"r1"_s,
+             {programme(u"r1-130-60"_s, u"番組 長すぎ"_s, Iso(QDateTime::currentDateTimeUtc().addSecs(60)),
+                        Iso(QDateTime::currentDateTimeUtc().addDays(30))),
+              programme(u"r1-130-61"_s, u"番組 遠すぎ"_s, u"2099-04-01T20:00:00+09:00"_s,
+                        u"2099-04-01T21:00:00+09:00"_s),
+              programme(u"r1-130-62"_s, u"番組 昔"_s, u"1900-01-01T20:00:00+09:00"_s,
+                        u"1900-01-01T21:00:00+09:00"_s)});
+    ServeDay(
+        u"r1"_s,
+        {programme(u"r1-130-63"_s, u"番組 深夜"_s, at(tomorrow, "23:50"), at(tomorrow.addDays(1), "00:10")),
+         programme(u"r1-130-64"_s, u"番組 朝"_s, at(tomorrow, "10:00"), at(tomorrow, "10:30"))},
+        1);
+    QProcess process;
+    Start(process, QStringList{u"番組"_s} + kQuickTiming, {u"watch"_s});
+    QString out;
+    QElapsedTimer waited;
+    waited.start();
+    while (out.count(u"booked    "_s) < 2 && waited.elapsed() < 30000) {
+        process.waitForReadyRead(100);
+        out += QString::fromUtf8(process.readAllStandardOutput());
+    }
+    ::kill(pid_t(process.processId()), SIGTERM);
+    const RunOutput run = Finish(process);
+    out += run.out;
+    const QString day = tomorrow.toString(Qt::ISODate);
+    EXPECT_THAT(out.toStdString(), HasSubstr(u"booked    R1 %1 23:50-%2 00:10 番組 深夜"_s
+                                                 .arg(day, tomorrow.addDays(1).toString(Qt::ISODate))
+                                                 .toStdString()));
+    EXPECT_THAT(out.toStdString(),
+                HasSubstr(u"booked    R1 %1 10:00-10:30 番組 朝"_s.arg(day).toStdString()));
+    EXPECT_EQ(out.count(u"booked    "_s), 2) << out.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("not booked  R1 "));
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("番組 長すぎ: the guide has it last from "));
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("番組 遠すぎ: it starts at 2099-04-01T20:00:00+09:00"));
+    EXPECT_THAT(run.err.toStdString(), ::testing::Not(HasSubstr("番組 昔")));  // over long ago: not even told
 }
 
 TEST_F(LiveRecording, AStreamThatBreaksOffIsOpenedAgainIntoTheSameFile) {
@@ -272,8 +426,6 @@ TEST_F(LiveRecording, SigtermEndsItSayingHowMuchWasRecordedAndKeepsNothing) {
     EXPECT_TRUE(test::ProcessesMentioning(work.filePath(u"out"_s)).isEmpty());
 }
 
-const QStringList kQuickTiming{u"--delay"_s, u"0"_s, u"--margin"_s, u"1"_s, u"--retries"_s, u"0"_s};
-
 TEST_F(LiveRecording, TheNextMatchingProgrammeIsWaitedForAndRecordedWhole) {
     StartProducer(60);
     ServeDay(u"r1"_s, {Programme(u"r1-130-8"_s, u"ニュース"_s, 1, 3),
@@ -299,8 +451,8 @@ TEST_F(LiveRecording, WithoutADayGuideTheNowOnAirGuideStandsInAndSaysSo) {
     EXPECT_THAT(run.err.toStdString(), HasSubstr("HTTP 404; going by what is on air now and next"));
     EXPECT_THAT(run.err.toStdString(),
                 HasSubstr("no programme on R1 matches \"ない番組\" for the rest of today"));
-    // The programme on air (from the now-on-air guide) is found all the same; with no stream it fails once its
-    // few seconds are over (enough of them to be found on a busy machine).
+    // The programme on air (from the now-on-air guide) is found all the same; with no stream it fails once
+    // its few seconds are over (enough of them to be found on a busy machine).
     ServeGuide(QDateTime::currentDateTimeUtc().addSecs(5));
     const RunOutput onAir = RunRecord(
         QStringList{u"--programme"_s, u"深夜"_s, u"--no-archive"_s, u"--name"_s, u"x.m4a"_s} + kQuickTiming);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "support/CaseName.h"
+#include "support/Fixture.h"
 #include "support/Hls.h"
 #include "support/LoopbackServer.h"
 #include "support/TestCa.h"
@@ -128,7 +130,27 @@ protected:
                             {u"episodes"_s, QJsonArray{episode}}};
     }
 
+    // The live documents as the service serves them since May 2026, unless a test changed them.
+    void ServeLive() {
+        const QString config = QString::fromUtf8(test::ReadFixture(u"live/config_web.xml"_s))
+                                   .replace(u"//api.nhk.jp/r7/"_s, u"//api.nhk.jp/r8/"_s);
+        QMap<QString, test::Answer> live{
+            {u"/radio/config/config_web.xml"_s, test::Served(config.toUtf8())},
+            {u"/r8/pg/now/radio/130/now.json"_s, test::Served(test::ReadFixture(u"live/now_r8_130.json"_s))},
+            {TodaysDayGuidePath(), test::Served(test::ReadFixture(u"live/now_r8_130.json"_s))}};
+        live.insert(liveAnswers);
+        for (auto answer = live.cbegin(); answer != live.cend(); ++answer) {
+            server->setRoute(answer.key(), answer.value());
+        }
+    }
+
+    static QString TodaysDayGuidePath() {
+        return u"/r8/pg/date/r1/130/%1.json"_s.arg(
+            QDateTime::currentDateTimeUtc().toOffsetFromUtc(9 * 3600).date().toString(Qt::ISODate));
+    }
+
     void Serve() {
+        ServeLive();
         server->setRoute(kNewArrivalsPath, test::Served(QJsonDocument(catalogue.newArrivals).toJson()));
         for (const QString& cornerId : {u"01"_s, u"02"_s}) {
             server->setRoute(SeriesPath(cornerId), test::Served(QJsonDocument(catalogue.series).toJson()));
@@ -159,6 +181,7 @@ protected:
     QTemporaryDir work;
     std::unique_ptr<test::LoopbackServer> server;
     Catalogue catalogue;
+    QMap<QString, test::Answer> liveAnswers;  // in place of the live documents' healthy answers
 };
 
 TEST_F(CatalogueCheck, AHealthyCatalogueGivesOnlyOkLinesAndNoSegmentIsFetched) {
@@ -171,6 +194,11 @@ TEST_F(CatalogueCheck, AHealthyCatalogueGivesOnlyOkLinesAndNoSegmentIsFetched) {
                              "series title: ok", "episodes[0].aa_contents_id: ok", "stream playlist: ok"}) {
         EXPECT_THAT(lines, Contains(line));
     }
+    EXPECT_THAT(lines, Contains("live configuration: ok (3 areas; tokyo: R1, R2, FM; guides "
+                                "//api.nhk.jp/r8/pg/now/radio/{area}/now.json)"));
+    EXPECT_THAT(lines, Contains("live now-on-air guide 130: ok (publication lists; R1: nothing on air; R2: "
+                                "nothing on air; FM: nothing on air)"));
+    EXPECT_THAT(lines, Contains(StartsWith("live day guide R1 ")));
     int playlists = 0;
     for (const test::RequestRecord& request : server->requests()) {
         EXPECT_FALSE(request.path.endsWith(u".ts"_s)) << request.path.toStdString();
@@ -222,6 +250,67 @@ TEST_P(CatalogueCheckOfAChangedShape, GivesItsOneLineOfDifferenceAndExitsWithOne
     EXPECT_THAT(Std(Differences(run.lines)), ElementsAre(AllOf(StartsWith(c.lineStart), EndsWith(c.lineEnd))))
         << run.lines.join(u'\n').toStdString();
 }
+
+struct LiveCase {
+    const char* name;
+    QString path;  // a live document answered otherwise; empty: today's day guide of R1
+    test::Answer answer;
+    bool ok;            // every line is ok
+    const char* line;   // how the line of that document starts
+    const char* holds;  // and what else it holds
+};
+
+class LiveDocumentsCheck : public CatalogueCheck, public ::testing::WithParamInterface<LiveCase> {};
+
+TEST_P(LiveDocumentsCheck, SaysWhatTheUsersServiceServes) {
+    const LiveCase& c = GetParam();
+    liveAnswers[c.path.isEmpty() ? TodaysDayGuidePath() : c.path] = c.answer;
+    Serve();
+    const RunOutput run = RunRec({u"check"_s});
+    const QStringList differences = Differences(run.lines);
+    const auto line = AllOf(StartsWith(c.line), ::testing::HasSubstr(c.holds));
+    EXPECT_EQ(run.exitCode, c.ok ? 0 : 1) << run.lines.join(u'\n').toStdString();
+    if (c.ok) {
+        EXPECT_THAT(Std(differences), IsEmpty());
+        EXPECT_THAT(Std(run.lines), Contains(line)) << run.lines.join(u'\n').toStdString();
+    } else {
+        EXPECT_THAT(Std(differences), ElementsAre(line)) << run.lines.join(u'\n').toStdString();
+    }
+}
+
+const QString kNowPath = u"/r8/pg/now/radio/130/now.json"_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiveDocumentsCheck,
+    ::testing::Values(
+        LiveCase{"TheOlderShapeOfTheNowOnAirGuide", kNowPath,
+                 test::Served(test::ReadFixture(u"live/now_130.json"_s)), true,
+                 "live now-on-air guide 130: ok (present/following objects; ",
+                 "R1: 20:05-20:55 野村萬斎のラジオで福袋; R2: nothing on air; FM: 14:00-? クラシックカフェ)"},
+        LiveCase{"TheDayGuideOfR1",
+                 {},
+                 test::Served(test::ReadFixture(u"live/now_r8_130.json"_s)),
+                 true,
+                 "live day guide R1 ",
+                 ": ok (4 programmes, 2026-05-10 07:00 to 2026-05-10 09:00)"},
+        LiveCase{"NoConfiguration", u"/radio/config/config_web.xml"_s, test::Served("gone", 404), false,
+                 "live configuration: ", "cannot fetch the live radio configuration: HTTP 404"},
+        LiveCase{"AStationMissingFromTheNowOnAirGuide", kNowPath,
+                 test::Served(R"({"r1": {"publication": []}, "r2": {"publication": []}})"), false,
+                 "live now-on-air guide 130: ", "no \"r3\" for FM"},
+        LiveCase{
+            "ANowOnAirGuideOfNeitherShape", kNowPath,
+            test::Served(R"({"r1": {"items": []}, "r2": {"publication": []}, "r3": {"publication": []}})"),
+            false,
+            "live now-on-air guide 130: ", "\"r1\" holds neither a publication list nor a present object"},
+        LiveCase{"ADayGuideRefused", {}, test::Served("{}", 400), false, "live day guide R1 ", ": HTTP 400"},
+        LiveCase{"ADayGuideOverTheCap",
+                 {},
+                 test::Served(QByteArray(4 * 1024 * 1024 + 1, ' ')),
+                 false,
+                 "live day guide R1 ",
+                 "larger than 4 MiB"}),
+    test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CatalogueCheckOfAChangedShape,
