@@ -460,10 +460,6 @@
         <translation>セグメントのないプレイリスト</translation>
     </message>
     <message>
-        <source>a playlist that is still growing (no #EXT-X-ENDLIST)</source>
-        <translation>更新中のプレイリスト（#EXT-X-ENDLIST なし）</translation>
-    </message>
-    <message>
         <source>an address that is not http or https</source>
         <translation>http でも https でもないアドレス</translation>
     </message>
@@ -1285,6 +1281,14 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
 終了ステータス: 0 すべて録音またはスキップ（check: すべて ok）、1 一部が失敗、2 使い方か設定の誤り、
 75 別の実行が録音中（--no-wait のとき）、130/143 SIGINT/SIGTERM で中止。
 </translation>
+    </message>
+    <message>
+        <source>the stream runs past the programme&apos;s length</source>
+        <translation>ストリームが番組の長さを超えて続いています</translation>
+    </message>
+    <message>
+        <source>the stream did not end in time</source>
+        <translation>ストリームが時間内に終わりませんでした</translation>
     </message>
 </context>
 </TS>
