@@ -584,6 +584,7 @@ TEST_P(UnboundedStream, EndsWithinTheProgrammesBounds) {
         EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
         EXPECT_NEAR(test::Probe(Target(episodes[0])).durationSeconds, kStreamSeconds, 0.5);
         EXPECT_EQ(ArchiveLines().size(), 1);
+        EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("ffmpeg fetches the stream itself")));
         return;
     }
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
@@ -599,7 +600,14 @@ constexpr const char* kNotInTime = "the stream did not end in time";
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnboundedStream,
     ::testing::Values(
-        BoundCase{"WithoutItsEndIsFetchedAsItStands", "/open/index.m3u8", kStreamSeconds, {}, "", 0, "", 30},
+        BoundCase{"WithoutItsEndIsFetchedAsItStands",
+                  "/open/index.m3u8",
+                  kStreamSeconds,
+                  {u"--verbose"_s},
+                  "",
+                  0,
+                  "",
+                  30},
         BoundCase{"WithoutItsEndIsReadByFfmpegAsItStands", "/open/index.m3u8", kStreamSeconds, kByFfmpeg, "",
                   0, "", 30},
         BoundCase{"OfNinetyNineThousandSegmentsForSixSecondsIsRefusedByItsPlaylist",
