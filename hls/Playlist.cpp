@@ -100,8 +100,6 @@ public:
                 }
             } else if (playlist_.segments.empty()) {
                 LeaveToFfmpeg(Text::tr("a playlist without segments"));
-            } else if (!ended_) {
-                LeaveToFfmpeg(Text::tr("a playlist that is still growing (no #EXT-X-ENDLIST)"));
             }
         }
         if (!playlist_.leftToFfmpeg.isEmpty()) {
@@ -126,8 +124,6 @@ private:
         } else if (tag.name == "#EXTINF") {
             const qsizetype comma = tag.value.indexOf(',');
             pendingSeconds_ = (comma < 0 ? tag.value : tag.value.first(comma)).toByteArray().toDouble();
-        } else if (tag.name == "#EXT-X-ENDLIST") {
-            ended_ = true;
         } else if (const QString why = UnhandledTag(tag); !why.isEmpty()) {
             LeaveToFfmpeg(why);
         }
@@ -154,7 +150,6 @@ private:
 
     QUrl base_;
     Playlist playlist_;
-    bool ended_ = false;
     bool pendingVariant_ = false;
     qint64 pendingBandwidth_ = 0;
     double pendingSeconds_ = 0;

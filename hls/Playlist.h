@@ -10,8 +10,9 @@ namespace kanorive {
 
 // An HLS playlist as the segment fetcher needs it. A master playlist lists variants of the stream; a media
 // playlist lists its segments. What the fetcher does not handle (encryption, byte ranges, discontinuities, an
-// initialisation section, a playlist still growing, separate audio renditions) is named in `leftToFfmpeg`,
-// and ffmpeg then reads the stream itself.
+// initialisation section, separate audio renditions) is named in `leftToFfmpeg`, and ffmpeg then reads the
+// stream itself. A catch-up playlist is read as it stands: one without #EXT-X-ENDLIST is the stream's fault,
+// not a reason to wait for it to grow.
 struct Playlist {
     struct Variant {
         QUrl url;

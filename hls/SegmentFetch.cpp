@@ -125,6 +125,15 @@ MediaPlaylist ReadMediaPlaylist(const HlsFetchRequest& request) {
     return {{}, {HlsFetch::End::LeftToFfmpeg, Text::tr("master playlists nested too deep"), {}, false}};
 }
 
+// The segments' length by the playlist; a negative or unreadable duration counts as none.
+double TotalSeconds(const std::vector<Playlist::Segment>& segments) {
+    double total = 0;
+    for (const Playlist::Segment& segment : segments) {
+        total += segment.seconds > 0 ? segment.seconds : 0;
+    }
+    return total;
+}
+
 // The segments fetched by several workers and written in order by the calling thread. Workers run at most a
 // window ahead of the writer, so memory holds a few segments, never the programme. The workers' requests
 // end with the pipeline's own flag, which the writer raises on the stop flag and at any end.
@@ -178,15 +187,16 @@ private:
     }
 
     HlsFetch Write(QFile& file) {
-        double total = 0;
-        for (const Playlist::Segment& segment : segments_) {
-            total += segment.seconds;
-        }
+        const double total = TotalSeconds(segments_);
         double done = 0;
+        qint64 bytes = 0;
         for (size_t index = 0; index < segments_.size(); ++index) {
             QByteArray body;
             {
                 std::unique_lock lock(mutex_);
+                if (Raised(request_.stop)) {  // however fast the segments come
+                    return {HlsFetch::End::Stopped, {}, {}, false};
+                }
                 while (!failed_ && ready_.find(index) == ready_.end()) {
                     if (Raised(request_.stop)) {
                         return {HlsFetch::End::Stopped, {}, {}, false};
@@ -213,6 +223,10 @@ private:
                 written_ = index + 1;
             }
             cv_.notify_all();
+            bytes += body.size();
+            if (request_.bounds && request_.bounds->PastSize(bytes)) {
+                return {HlsFetch::End::Failed, RunsPastProgrammeMessage(), {}, false};
+            }
             if (file.write(body) != body.size()) {
                 return {HlsFetch::End::Failed,
                         Text::tr("cannot write the stream: %1").arg(file.errorString()),
@@ -247,12 +261,13 @@ private:
     HttpFailure failure_;
 };
 
-}  // namespace
-
-HlsFetch FetchHlsStream(const HlsFetchRequest& request) {
+HlsFetch FetchWithin(const HlsFetchRequest& request) {
     MediaPlaylist media = ReadMediaPlaylist(request);
     if (media.problem.end != HlsFetch::End::Fetched) {
         return media.problem;
+    }
+    if (request.bounds && request.bounds->PastLength(TotalSeconds(media.playlist.segments))) {
+        return {HlsFetch::End::Failed, RunsPastProgrammeMessage(), {}, false};
     }
     QFile file(request.path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -263,6 +278,23 @@ HlsFetch FetchHlsStream(const HlsFetchRequest& request) {
     }
     SegmentPipeline pipeline(request, media.playlist.segments);
     return pipeline.Run(file);
+}
+
+}  // namespace
+
+HlsFetch FetchHlsStream(const HlsFetchRequest& request) {
+    if (!request.bounds) {
+        return FetchWithin(request);
+    }
+    // The fetch ends on the deadline as on the stop flag, the requests under way included.
+    const DeadlineFlag deadline(request.stop, request.bounds->deadline);
+    HlsFetchRequest bounded = request;
+    bounded.stop = deadline.Flag();
+    HlsFetch fetch = FetchWithin(bounded);
+    if (fetch.end == HlsFetch::End::Stopped && deadline.Passed()) {
+        return {HlsFetch::End::Failed, DidNotEndInTimeMessage(), {}, false};
+    }
+    return fetch;
 }
 
 }  // namespace kanorive

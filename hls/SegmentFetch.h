@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include <QString>
 
 #include "core/MachineSettings.h"
 #include "net/HttpFailure.h"
+#include "playback/RecordingBounds.h"
 
 namespace kanorive {
 
@@ -21,6 +23,9 @@ struct HlsFetchRequest {
     int retries = 3;                         // further tries of a segment that failed in a way that may pass
     int stallSeconds = 30;                   // a request that receives nothing this long fails
     qint64 maxSegmentBytes = qint64(8) * 1024 * 1024;
+    // When given, a stream longer than these by its playlist or by the bytes written fails, and so does one
+    // that is not fetched by their deadline; neither is worth another try.
+    std::optional<RecordingBounds> bounds;
     // Seconds of the stream written so far, of how many in all; on the calling thread.
     std::function<void(double written, double total)> onProgress;
 };

@@ -141,6 +141,12 @@ QStringList RecordingArguments(const RecordingRequest& request, const QString& o
     QStringList arguments{QStringLiteral("-y")};
     if (fetchedPath.isEmpty()) {
         arguments << QStringLiteral("-http_seekable") << QStringLiteral("0");
+        if (request.bounds) {
+            // A catch-up playlist without its end is read as it stands, from its first segment, instead of
+            // being waited on to grow: ffmpeg ends at the first reload that brings nothing new.
+            arguments << QStringLiteral("-live_start_index") << QStringLiteral("0")
+                      << QStringLiteral("-m3u8_hold_counters") << QStringLiteral("2");
+        }
         arguments << StreamInputOptions(request.url, request.caFile);
     } else {
         // Our own file, read as MPEG-TS whatever it holds: nothing from the stream picks the demuxer.
@@ -160,6 +166,10 @@ QStringList RecordingArguments(const RecordingRequest& request, const QString& o
               << QStringLiteral("-acodec") << QStringLiteral("copy");
     for (const QString& pair : request.metadata) {
         arguments << QStringLiteral("-metadata") << TagArgument(pair);
+    }
+    if (request.bounds) {
+        // A second beyond the bound, so that a stream that runs past it is told from one that ends there.
+        arguments << QStringLiteral("-t") << QString::number(request.bounds->maxSeconds + 1, 'f', 3);
     }
     arguments << request.extraArguments;
     // An absolute path is never read as an option or a protocol.
@@ -222,6 +232,34 @@ void CheckWritten(const RecordingRequest& request, const QString& temporaryPath,
     }
 }
 
+// ffmpeg run into `temporaryPath`, within the request's bounds when it has them; false, with the outcome
+// filled in, when it was ended for passing one.
+bool RunBounded(const RecordingRequest& request, const QString& temporaryPath, const QString& fetchedPath,
+                RecordingOutcome& outcome) {
+    const QStringList arguments = RecordingArguments(request, temporaryPath, fetchedPath);
+    if (!request.bounds) {
+        outcome.launch = RunHiddenAndWait(request.ffmpegPath, arguments, request.hooks);
+        return true;
+    }
+    BoundsWatch watch(*request.bounds, temporaryPath);
+    LaunchHooks hooks = request.hooks;
+    hooks.onStarted = [&](pid_t pid) {
+        if (request.hooks.onStarted) {
+            request.hooks.onStarted(pid);
+        }
+        watch.Started(pid);
+    };
+    hooks.onEnded = [&](pid_t pid) {
+        watch.Ended();
+        if (request.hooks.onEnded) {
+            request.hooks.onEnded(pid);
+        }
+    };
+    outcome.launch = RunHiddenAndWait(request.ffmpegPath, arguments, hooks);
+    outcome.failure = watch.Failure();
+    return outcome.failure.isEmpty();
+}
+
 }  // namespace
 
 RecordingOutcome RecordStream(const RecordingRequest& request) {
@@ -244,9 +282,13 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
     if (!FetchAhead(request, folder, fetched, outcome)) {
         return outcome;
     }
-    outcome.launch = RunHiddenAndWait(
-        request.ffmpegPath, RecordingArguments(request, temporary.path, fetched ? fetched->path : QString()),
-        request.hooks);
+    if (request.bounds && request.bounds->PastDeadline()) {
+        outcome.failure = DidNotEndInTimeMessage();
+        return outcome;
+    }
+    if (!RunBounded(request, temporary.path, fetched ? fetched->path : QString(), outcome)) {
+        return outcome;
+    }
     CheckWritten(request, temporary.path, folder, outcome);
     if (outcome.failure.isEmpty() && request.verify) {
         outcome.failure = request.verify(temporary.path);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include "playback/Launch.h"
+#include "playback/RecordingBounds.h"
 
 namespace kanorive {
 
@@ -39,6 +41,10 @@ struct RecordingRequest {
     std::function<QString(const QString& temporaryPath)> finish;
     // Optional: looks at the finished temporary file and gives a failure reason, or empty to keep it.
     std::function<QString(const QString& temporaryPath)> verify;
+    // Optional, for a catch-up programme: ffmpeg writes no more than the bounds' length (-t) and is ended,
+    // failing the try, once their deadline passes or its file grows past their size; a playlist it reads
+    // without an end is read as it stands.
+    std::optional<RecordingBounds> bounds;
     LaunchHooks hooks;
 };
 
@@ -47,8 +53,8 @@ struct RecordingOutcome {
     bool refused = false;  // ffmpeg was not even tried: an unplayable address or no temporary file
     bool kept = false;
     // The failure may pass: ffmpeg failed (the network, the server) or left a broken file on a disk with
-    // room. Not for a full disk, a file that ffmpeg finished but `verify` refused, or a name the file system
-    // refuses.
+    // room. Not for a full disk, a file that ffmpeg finished but `verify` refused, a stream past the
+    // bounds, or a name the file system refuses.
     bool worthRetrying = false;
     QString failure;  // empty when kept
     QString path;     // the final path when kept

@@ -34,6 +34,7 @@
 #include "hls/SegmentFetch.h"
 #include "playback/Launch.h"
 #include "playback/Recording.h"
+#include "playback/RecordingBounds.h"
 #include "playback/StreamAddress.h"
 #include "recorder/Commands.h"
 #include "recorder/NameTemplate.h"
@@ -115,9 +116,10 @@ StreamAnswer AskStreamServer(HttpClient& http, const QString& url) {
 
 // The stream's segments fetched several at once into `path` for ffmpeg to read, unless the stream is one the
 // fetcher leaves to ffmpeg.
-StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& path, ProgressBoard& board,
-                       int line) {
+StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& path,
+                       const RecordingBounds& bounds, ProgressBoard& board, int line) {
     HlsFetchRequest request;
+    request.bounds = bounds;
     request.url = job.episode.streamUrl;
     request.path = path;
     request.settings = setup.settings;
@@ -182,6 +184,7 @@ RecordingRequest RequestFor(const Job& job, const RecordSetup& setup) {
 RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t slot, ProgressBoard& board) {
     const int seconds = job.episode.durationSec;
     RecordingRequest request = RequestFor(job, setup);
+    request.bounds = RecordingBounds::ForProgramme(seconds);
     // The length written is ffmpeg's own account of its output, the last out_time of its progress lines:
     // exact for a stream copy, and free, where probing the file would cost a second program's start.
     qint64 writtenMicros = -1;
@@ -191,6 +194,9 @@ RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t s
         }
         if (writtenMicros < 0) {
             return Text::tr("ffmpeg reported no length for the recording");
+        }
+        if (request.bounds->PastLength(double(writtenMicros) / 1e6)) {
+            return RunsPastProgrammeMessage();
         }
         if (double(writtenMicros) < kCompleteShare * 1e6 * seconds) {
             return Text::tr("truncated: %1 s of %2 s").arg(writtenMicros / 1000000).arg(seconds);
@@ -207,7 +213,9 @@ RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t s
     // Before ffmpeg is reaped, so that a signal never reaches another process given its pid.
     request.hooks.onEnded = [slot](pid_t) { ReleaseRunning(slot); };
     if (setup.segmentsAtOnce > 0) {
-        request.fetchStream = [&](const QString& path) { return FetchAhead(job, setup, path, board, line); };
+        request.fetchStream = [&](const QString& path) {
+            return FetchAhead(job, setup, path, *request.bounds, board, line);
+        };
     }
     request.hooks.onOutputLine = [&](const QByteArray& text) {
         if (const std::optional<qint64> micros = ProgressMicros(text)) {
@@ -274,8 +282,8 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
         }
         bool retry = false;
         std::tie(reason, retry) = FailureOf(outcome, http, job.episode.streamUrl);
-        // A stream shorter than the programme, a full disk or a refusal stays so: only passing causes are
-        // tried again.
+        // A stream shorter than the programme or past its bounds, a full disk or a refusal stays so: only
+        // passing causes are tried again.
         if (!retry) {
             break;
         }

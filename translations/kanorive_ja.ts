@@ -460,10 +460,6 @@
         <translation>セグメントのないプレイリスト</translation>
     </message>
     <message>
-        <source>a playlist that is still growing (no #EXT-X-ENDLIST)</source>
-        <translation>更新中のプレイリスト（#EXT-X-ENDLIST なし）</translation>
-    </message>
-    <message>
         <source>an address that is not http or https</source>
         <translation>http でも https でもないアドレス</translation>
     </message>
@@ -1373,6 +1369,14 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
     <message>
         <source>%1 holds more than %2 objects and arrays, far more than a guide does; not read</source>
         <translation>%1 にはオブジェクトと配列が %2 個より多く、番組情報としては多すぎるため読みません</translation>
+    </message>
+    <message>
+        <source>the stream runs past the programme&apos;s length</source>
+        <translation>ストリームが番組の長さを超えて続いています</translation>
+    </message>
+    <message>
+        <source>the stream did not end in time</source>
+        <translation>ストリームが時間内に終わりませんでした</translation>
     </message>
 </context>
 </TS>

@@ -49,6 +49,14 @@ TEST(PlaylistReading, AMasterPlaylistGivesItsVariantsAndTheRichestIsChosen) {
     EXPECT_EQ(chosen->url, QUrl(u"https://vod.example/radio/s/high/index.m3u8"_s));
 }
 
+// A catch-up playlist always ends; one that does not is read as it stands rather than waited on.
+TEST(PlaylistReading, AMediaPlaylistWithoutItsEndGivesTheSegmentsItLists) {
+    const Playlist playlist = ReadPlaylist("#EXTM3U\n#EXTINF:10,\na.ts\n#EXTINF:6,\nb.ts\n", kBase);
+    EXPECT_EQ(playlist.leftToFfmpeg, QString());
+    ASSERT_EQ(playlist.segments.size(), 2u);
+    EXPECT_EQ(playlist.segments[1].url, QUrl(u"https://vod.example/radio/s/b.ts"_s));
+}
+
 struct LeftCase {
     const char* name;
     QByteArray text;
@@ -76,7 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
                                "discontinuity"},
                       LeftCase{"AnInitialisationSection", "#EXTM3U\n#EXT-X-MAP:URI=\"init.mp4\"\n" + kEnd,
                                "initialisation section"},
-                      LeftCase{"StillGrowing", "#EXTM3U\n#EXTINF:10,\na.ts\n", "still growing"},
                       LeftCase{"SeparateRenditions",
                                "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",URI=\"audio.m3u8\"\n"
                                "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"a\"\nv.m3u8\n",

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include <QDate>
@@ -21,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -193,7 +195,13 @@ protected:
             [](const test::RequestRecord& r) { return r.path == u"/slow/segment002.ts"_s; }, 60000));
     }
 
-    QProcessEnvironment Environment() const { return RecorderEnvironment(*server, StateDir()); }
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment env = RecorderEnvironment(*server, StateDir());
+        for (auto it = moreEnvironment.begin(); it != moreEnvironment.end(); ++it) {
+            env.insert(it.key(), it.value());
+        }
+        return env;
+    }
 
     void Start(QProcess& process, const QStringList& arguments) const {
         process.setProcessEnvironment(Environment());
@@ -246,6 +254,7 @@ protected:
     QTemporaryDir work;
     std::unique_ptr<test::LoopbackServer> server;
     std::vector<ServedEpisode> episodes;
+    QMap<QString, QString> moreEnvironment;  // for the recorder's runs, beside RecorderEnvironment's
 };
 
 TEST_F(RecorderRun, RecordsAWholeSeriesWithTagsAndCoverArtAndOnlyOnce) {
@@ -500,6 +509,130 @@ TEST_F(RecorderRun, AThumbnailThatCannotBeFetchedLeavesARecordingWithoutArtAndAW
 bool AnyProcessMentions(const QString& text) {
     return !test::ProcessesMentioning(text).isEmpty();
 }
+
+// Writes the streams that do not end where their programme does into the served folder `root`, once:
+// "open/" without #EXT-X-ENDLIST, and "many/" and "tiny/" listing "a/"'s first segment 99,999 times, as
+// one second each and as a hundred-thousandth of one each.
+void WriteUnboundedStreams(const QString& root) {
+    const QDir dir(root);
+    if (QFile::exists(dir.filePath(u"tiny/index.m3u8"_s))) {
+        return;
+    }
+    test::MakeHlsAudio(dir.filePath(u"open"_s), kStreamSeconds, 1.0);
+    QFile open(dir.filePath(u"open/index.m3u8"_s));
+    ASSERT_TRUE(open.open(QIODevice::ReadWrite));
+    QByteArray text = open.readAll();
+    text.replace("#EXT-X-ENDLIST\n", "");
+    ASSERT_TRUE(open.resize(0));
+    ASSERT_EQ(open.write(text), text.size());
+    open.close();
+    for (const auto& [name, seconds] : {std::pair{"many", "1.0"}, std::pair{"tiny", "0.00001"}}) {
+        ASSERT_TRUE(dir.mkpath(QLatin1String(name)));
+        QByteArray many = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n";
+        for (int i = 0; i < 99999; ++i) {
+            many += "#EXTINF:" + QByteArray(seconds) + ",\n/a/segment000.ts\n";
+        }
+        many += "#EXT-X-ENDLIST\n";
+        QFile file(dir.filePath(QLatin1String(name) + u"/index.m3u8"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(many), many.size());
+    }
+}
+
+const QStringList kByFfmpeg{u"--segments-at-once"_s, u"0"_s};
+
+// A catch-up stream that does not end where its programme does, fetched ahead of ffmpeg or by ffmpeg itself:
+// read as it stands, or failed within the programme's bounds, not tried again, leaving nothing.
+struct BoundCase {
+    const char* name;
+    const char* stream;       // the playlist's path
+    int programmeSeconds;     // as the content id gives it
+    QStringList options;      // the fetcher's or ffmpeg's
+    const char* drippedPath;  // this segment comes at 100 bytes a second; empty: none
+    int wallSeconds;          // the wall-time bound, made short for the test; 0: the real one
+    const char* reason;       // why the recording fails; empty: it is recorded
+    int withinSeconds;        // the run ends this soon
+};
+
+class UnboundedStream : public RecorderRun, public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(UnboundedStream, EndsWithinTheProgrammesBounds) {
+    const BoundCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(WriteUnboundedStreams(root_->path()));
+    episodes.resize(1);
+    episodes[0].stream = QString::fromUtf8(c.stream);
+    episodes[0].seconds = c.programmeSeconds;
+    ServeCatalogue();
+    if (*c.drippedPath != '\0') {
+        QFile segment(root_->path() + QString::fromUtf8(c.drippedPath));
+        ASSERT_TRUE(segment.open(QIODevice::ReadOnly));
+        test::Answer dripped = test::Served(segment.readAll(), 200, {{u"Content-Type"_s, u"video/mp2t"_s}});
+        dripped.dripBytesPerSecond = 100;
+        server->setRoute(QString::fromUtf8(c.drippedPath), dripped);
+    }
+    if (c.wallSeconds > 0) {
+        moreEnvironment.insert(u"KANORIVE_TEST_WALL_SECONDS"_s, QString::number(c.wallSeconds));
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    const RunOutput run = RunRec(RecordSeries(QStringList{u"--retries"_s, u"1"_s} + c.options));
+    std::cout << "ended after " << timer.elapsed() << " ms\n";
+    EXPECT_LT(timer.elapsed(), c.withinSeconds * 1000);
+    EXPECT_FALSE(AnyProcessMentions(work.filePath(u"out"_s))) << "an ffmpeg outlived the recorder";
+    if (*c.reason == '\0') {
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_NEAR(test::Probe(Target(episodes[0])).durationSeconds, kStreamSeconds, 0.5);
+        EXPECT_EQ(ArchiveLines().size(), 1);
+        EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("ffmpeg fetches the stream itself")));
+        return;
+    }
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(server->requestsOf(QString::fromUtf8(c.stream)), 1) << "tried again";
+    EXPECT_EQ(run.out, u"failed    %1: %2\n"_s.arg(episodes[0].title, QString::fromUtf8(c.reason)));
+    EXPECT_EQ(FilesLeft().join(u' ').toStdString(), "");
+    EXPECT_THAT(ArchiveLines(), ::testing::IsEmpty());
+}
+
+constexpr const char* kRunsPast = "the stream runs past the programme's length";
+constexpr const char* kNotInTime = "the stream did not end in time";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnboundedStream,
+    ::testing::Values(
+        BoundCase{"WithoutItsEndIsFetchedAsItStands",
+                  "/open/index.m3u8",
+                  kStreamSeconds,
+                  {u"--verbose"_s},
+                  "",
+                  0,
+                  "",
+                  30},
+        BoundCase{"WithoutItsEndIsReadByFfmpegAsItStands", "/open/index.m3u8", kStreamSeconds, kByFfmpeg, "",
+                  0, "", 30},
+        BoundCase{"OfNinetyNineThousandSegmentsForSixSecondsIsRefusedByItsPlaylist",
+                  "/many/index.m3u8",
+                  6,
+                  {},
+                  "",
+                  0,
+                  kRunsPast,
+                  10},
+        BoundCase{"OfNinetyNineThousandSegmentsForSixSecondsIsCutByFfmpeg", "/many/index.m3u8", 6, kByFfmpeg,
+                  "", 0, kRunsPast, 20},
+        BoundCase{
+            "OfSegmentsClaimingNoLengthIsEndedByItsSize", "/tiny/index.m3u8", 6, {}, "", 0, kRunsPast, 30},
+        BoundCase{"ThatStallsIsEndedWhileItsSegmentsAreFetched",
+                  "/a/index.m3u8",
+                  kStreamSeconds,
+                  {},
+                  "/a/segment001.ts",
+                  3,
+                  kNotInTime,
+                  10},
+        BoundCase{"ThatStallsIsEndedWhileFfmpegFetchesIt", "/a/index.m3u8", kStreamSeconds, kByFfmpeg,
+                  "/a/segment001.ts", 3, kNotInTime, 12}),
+    test::CaseName());
 
 // The stream fetched ahead of ffmpeg, or by ffmpeg itself.
 struct FetcherCase {

@@ -1,0 +1,142 @@
+#include "playback/RecordingBounds.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <optional>
+
+#include <QFileInfo>
+
+#include "core/Translation.h"
+
+namespace kanorive {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr qint64 kMinWallSeconds = 10 * 60;
+constexpr double kWallShare = 3;
+constexpr double kLengthShare = 1.5;
+// Far above the service's own bit rates (48-128 kb/s), in bytes a second.
+constexpr qint64 kMaxBytesPerSecond = 512 * 1000 / 8;
+constexpr qint64 kSlackBytes = qint64(8) * 1024 * 1024;
+constexpr auto kLookEvery = 100ms;
+
+// For tests only, never a promise to users: KANORIVE_TEST_WALL_SECONDS, a whole number of seconds, replaces
+// the wall-time bound, so that a stream that stalls past it is seen in seconds rather than minutes.
+std::optional<qint64> WallSecondsForTests() {
+    static const std::optional<qint64> kSeconds = []() -> std::optional<qint64> {
+        bool ok = false;
+        const qint64 seconds = qEnvironmentVariable("KANORIVE_TEST_WALL_SECONDS").toLongLong(&ok);
+        return ok && seconds > 0 ? std::optional<qint64>(seconds) : std::nullopt;
+    }();
+    return kSeconds;
+}
+
+}  // namespace
+
+RecordingBounds RecordingBounds::ForProgramme(qint64 programmeSeconds) {
+    const qint64 length = std::max<qint64>(0, programmeSeconds);
+    const qint64 wall =
+        WallSecondsForTests().value_or(std::max(kMinWallSeconds, qint64(kWallShare * double(length))));
+    RecordingBounds bounds;
+    bounds.deadline = Clock::now() + std::chrono::seconds(wall);
+    bounds.maxSeconds = kLengthShare * double(length);
+    bounds.maxBytes = qint64(bounds.maxSeconds * double(kMaxBytesPerSecond)) + kSlackBytes;
+    return bounds;
+}
+
+QString RunsPastProgrammeMessage() {
+    return Text::tr("the stream runs past the programme's length");
+}
+
+QString DidNotEndInTimeMessage() {
+    return Text::tr("the stream did not end in time");
+}
+
+DeadlineFlag::DeadlineFlag(const std::atomic<int>* stop, RecordingBounds::Clock::time_point deadline)
+    : stop_(stop), deadline_(deadline), watcher_([this] { Watch(); }) {}
+
+DeadlineFlag::~DeadlineFlag() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    ended_.notify_all();
+    watcher_.join();
+}
+
+void DeadlineFlag::Watch() {
+    std::unique_lock lock(mutex_);
+    while (!ending_) {
+        if (stop_ != nullptr && stop_->load() != 0) {
+            raised_ = 1;
+            return;
+        }
+        if (RecordingBounds::Clock::now() >= deadline_) {
+            passed_ = true;
+            raised_ = 1;
+            return;
+        }
+        ended_.wait_for(lock, kLookEvery / 2);
+    }
+}
+
+BoundsWatch::BoundsWatch(const RecordingBounds& bounds, QString path)
+    : bounds_(bounds), path_(std::move(path)) {}
+
+BoundsWatch::~BoundsWatch() {
+    Ended();
+}
+
+void BoundsWatch::Started(pid_t pid) {
+    std::lock_guard lock(mutex_);
+    pid_ = pid;
+    watcher_ = std::thread([this] { Watch(); });
+}
+
+void BoundsWatch::Ended() {
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+    changed_.notify_all();
+    if (watcher_.joinable()) {
+        watcher_.join();
+    }
+}
+
+QString BoundsWatch::Failure() {
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+void BoundsWatch::Watch() {
+    std::unique_lock lock(mutex_);
+    std::optional<RecordingBounds::Clock::time_point> asked;  // when the program was first asked to end
+    int signals = 0;
+    while (!ended_) {
+        const auto now = RecordingBounds::Clock::now();
+        if (!asked) {
+            if (bounds_.PastDeadline()) {
+                failure_ = DidNotEndInTimeMessage();
+            } else if (bounds_.PastSize(QFileInfo(path_).size())) {
+                failure_ = RunsPastProgrammeMessage();
+            }
+            if (!failure_.isEmpty()) {
+                asked = now;
+                ::kill(pid_, SIGTERM);
+                signals = 1;
+            }
+        } else if (signals == 1 && now - *asked >= 1s) {
+            ::kill(pid_, SIGTERM);
+            signals = 2;
+        } else if (signals == 2 && now - *asked >= 3s) {
+            ::kill(pid_, SIGKILL);
+            signals = 3;
+        }
+        changed_.wait_for(lock, kLookEvery);
+    }
+}
+
+}  // namespace kanorive
