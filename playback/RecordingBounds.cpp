@@ -21,6 +21,9 @@ constexpr double kLengthShare = 1.5;
 constexpr qint64 kMaxBytesPerSecond = 512 * 1000 / 8;
 constexpr qint64 kSlackBytes = qint64(8) * 1024 * 1024;
 constexpr auto kLookEvery = 100ms;
+// A content id can claim any length; no programme lasts longer than a day (the longest live recording too),
+// so a longer claim bounds the try as a day would, and the recording then fails its length check.
+constexpr qint64 kLongestProgrammeSeconds = 24 * 3600;
 
 // For tests only, never a promise to users: KANORIVE_TEST_WALL_SECONDS, a whole number of seconds, replaces
 // the wall-time bound, so that a stream that stalls past it is seen in seconds rather than minutes.
@@ -36,7 +39,7 @@ std::optional<qint64> WallSecondsForTests() {
 }  // namespace
 
 RecordingBounds RecordingBounds::ForProgramme(qint64 programmeSeconds) {
-    const qint64 length = std::max<qint64>(0, programmeSeconds);
+    const qint64 length = std::clamp<qint64>(programmeSeconds, 0, kLongestProgrammeSeconds);
     const qint64 wall =
         WallSecondsForTests().value_or(std::max(kMinWallSeconds, qint64(kWallShare * double(length))));
     RecordingBounds bounds;

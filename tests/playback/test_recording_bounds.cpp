@@ -22,6 +22,17 @@ namespace {
 
 using test::PrintTo;
 
+// A content id is outside input: a length of decades bounds a try no further than a day's programme does.
+TEST(RecordingBoundsOfAProgramme, AClaimedLengthOfDecadesBoundsATryAsADayWould) {
+    const auto before = RecordingBounds::Clock::now();
+    const RecordingBounds day = RecordingBounds::ForProgramme(24 * 3600);
+    const RecordingBounds decades = RecordingBounds::ForProgramme(qint64(68) * 365 * 24 * 3600);
+    EXPECT_DOUBLE_EQ(decades.maxSeconds, day.maxSeconds);
+    EXPECT_EQ(decades.maxBytes, day.maxBytes);
+    EXPECT_LE(decades.deadline - before, std::chrono::hours(3 * 24 + 1));
+    EXPECT_DOUBLE_EQ(RecordingBounds::ForProgramme(-5).maxSeconds, 0);
+}
+
 struct BoundedRunCase {
     const char* name;
     const char* script;   // sh, with the output file as "$out"
