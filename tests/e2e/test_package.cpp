@@ -328,6 +328,37 @@ TEST_F(PackageTest, ControlFieldsDescribeThePackageAndNameEveryRuntimeDependency
     }
 }
 
+// The names scripts/install-deps prints with `options` (--list and more), one a line.
+QSet<QString> ListedPackages(const QStringList& options) {
+    const QString script = QStringLiteral(KANORIVE_SOURCE_DIR "/scripts/install-deps");
+    const ToolRun listed = RunTool(script, options);
+    EXPECT_EQ(listed.exitCode, 0) << Describe(script, listed).toStdString();
+    const QStringList lines = listed.output.split(u'\n', Qt::SkipEmptyParts);
+    return {lines.begin(), lines.end()};
+}
+
+// A listener's install (scripts/run) brings everything the package depends on and recommends, and none of the
+// developer's tools; the default install, for the tests, brings those too.
+TEST_F(PackageTest, TheRuntimeInstallNamesEveryPackageDependencyAndNoneOfTheTestsTools) {
+    const QSet<QString> runtime = ListedPackages({QStringLiteral("--list"), QStringLiteral("--runtime")});
+    const QSet<QString> everything = ListedPackages({QStringLiteral("--list")});
+    const QSet<QString> needed =
+        RelationNames(Field(QStringLiteral("Depends"))) + RelationNames(Field(QStringLiteral("Recommends")));
+    ASSERT_GE(needed.size(), 10);
+    for (const QString& name : needed) {
+        EXPECT_TRUE(runtime.contains(name)) << name.toStdString() << " is missing from --list --runtime";
+    }
+    for (const char* tool : {"chromium", "clang-tidy", "clang-format", "lintian", "npm", "nginx-light",
+                             "libgtest-dev", "xvfb"}) {
+        EXPECT_FALSE(runtime.contains(QLatin1String(tool))) << tool << " is in --list --runtime";
+        EXPECT_TRUE(everything.contains(QLatin1String(tool))) << tool << " is missing from --list";
+    }
+    EXPECT_TRUE(everything.contains(runtime));
+    for (const QString& name : runtime) {
+        EXPECT_FALSE(name.startsWith(QStringLiteral("nginx"))) << name.toStdString();
+    }
+}
+
 // Starting either program loads no libcurl: only the HTTP library links it, and it exports its one factory.
 // The packaged recorder, run where the package was unpacked, finds that library beside it and gets as far as
 // a refused connection.

@@ -226,12 +226,12 @@ class RecorderStory : public ::testing::Test {
 protected:
     ScopedWorkingDir dir;
 
-    // Its standard output; fails the test unless it exits with 0.
-    QString Run(const QStringList& arguments) {
+    // Its standard output against `demo`; fails the test unless it exits with 0.
+    QString Run(const QStringList& arguments, const DemoServer& demo = Demo()) {
         QProcess recorder;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"KANORIVE_API_HOST"_s, Demo().apiHost());
-        environment.insert(u"KANORIVE_CA_FILE"_s, Demo().caFile());
+        environment.insert(u"KANORIVE_API_HOST"_s, demo.apiHost());
+        environment.insert(u"KANORIVE_CA_FILE"_s, demo.caFile());
         recorder.setProcessEnvironment(environment);
         recorder.start(QStringLiteral(KANORIVE_REC_EXECUTABLE), arguments);
         EXPECT_TRUE(recorder.waitForFinished(120000));
@@ -262,6 +262,23 @@ protected:
 TEST_F(RecorderStory, RecordsEveryEpisodeOfADemoCornerWhole) {
     Run({u"record"_s, u"ラジオ英会話"_s, u"-o"_s, dir.path(), u"--no-archive"_s});
     EXPECT_EQ(Recordings(u"ラジオ英会話"_s, 2.0).size(), 5);
+}
+
+// A second demo server, as the README has a user start one in another shell, keeps its routes to itself: the
+// first still hands out its own addresses, and records, once the second has stopped.
+TEST_F(RecorderStory, ASecondDemoServerThatStoppedLeavesTheFirstOneRecording) {
+    const DemoServer& first = Demo();
+    {
+        const DemoServer second;
+        EXPECT_NE(second.apiHost(), first.apiHost());
+        EXPECT_NE(second.streamsBase(), first.streamsBase());
+        EXPECT_NE(second.logsDir(), first.logsDir());
+        EXPECT_TRUE(QFile::exists(second.logsDir() + u"/routes.json"_s)) << second.logsDir().toStdString();
+        Run({u"search"_s, u"ラジオ英会話"_s}, second);
+    }
+    Run({u"record"_s, u"ラジオ英会話"_s, u"--newest"_s, u"1"_s, u"-o"_s, dir.path(), u"--no-archive"_s},
+        first);
+    EXPECT_EQ(Recordings(u"ラジオ英会話"_s, 2.0).size(), 1);
 }
 
 TEST_F(RecorderStory, ListsTheDemosLiveStationsAndRecordsOne) {

@@ -7,14 +7,13 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QTemporaryDir>
 
 namespace kanorive::test {
 
-DemoServer::DemoServer() : logs_(std::make_unique<QTemporaryDir>()), process_(std::make_unique<QProcess>()) {
+DemoServer::DemoServer() : process_(std::make_unique<QProcess>()) {
     process_->setProgram(QStringLiteral(KANORIVE_SOURCE_DIR "/scripts/demo-server"));
-    process_->setArguments({QStringLiteral("--dir"), QStringLiteral(KANORIVE_BINARY_DIR "/demo-e2e"),
-                            QStringLiteral("--logs"), logs_->path()});
+    // Its routes and logs go into a folder of this run's own, which it prints, as a user's run does.
+    process_->setArguments({QStringLiteral("--dir"), QStringLiteral(KANORIVE_BINARY_DIR "/demo-e2e")});
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A test program that dies takes the demo with it.
     process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });

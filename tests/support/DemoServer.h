@@ -8,7 +8,6 @@
 #include "support/LoopbackServer.h"
 
 class QProcess;
-class QTemporaryDir;
 
 namespace kanorive::test {
 
@@ -23,11 +22,11 @@ public:
     QString apiHost() const { return apiHost_; }  // for KANORIVE_API_HOST
     QString caFile() const { return caFile_; }    // for KANORIVE_CA_FILE
     QString streamsBase() const { return streamsBase_; }
+    QString logsDir() const { return logsDir_; }  // this run's routes and request logs
 
     bool waitForStreamRequest(const std::function<bool(const RequestRecord&)>& pred, int timeoutMs) const;
 
 private:
-    std::unique_ptr<QTemporaryDir> logs_;  // each test program's own, so that servers side by side never mix
     std::unique_ptr<QProcess> process_;
     QString apiHost_, caFile_, streamsBase_, logsDir_;
 };
