@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <future>
@@ -223,18 +224,29 @@ ListenAddress ReadListenAddress(const QString& text) {
 }
 
 struct HttpServer::Daemon {
-    explicit Daemon(const HttpHandler& served) : handler(served) {}
+    Daemon(const HttpHandler& served, unsigned connections) : handler(served), maxConnections(connections) {}
 
     const HttpHandler& handler;
     HeaderDeadlines deadlines{std::chrono::seconds(kHeaderSeconds)};
+    // The connection limit is kept here: the server library's own, once reached, can leave it accepting
+    // nothing more for good (its threads then also sleep through a stop). Its limit is set out of reach.
+    const unsigned maxConnections;
+    std::atomic<unsigned> open{0};
     MHD_Daemon* daemon = nullptr;
+
+    static MHD_Result Admit(void* cls, const sockaddr* /*address*/, socklen_t /*length*/) {
+        const auto* self = static_cast<const Daemon*>(cls);
+        return self->open.load() < self->maxConnections ? MHD_YES : MHD_NO;
+    }
 
     static void Notified(void* cls, MHD_Connection* connection, void** /*socketContext*/,
                          MHD_ConnectionNotificationCode code) {
         auto* self = static_cast<Daemon*>(cls);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            ++self->open;
             self->deadlines.Await(connection);
         } else {
+            --self->open;
             self->deadlines.Forget(connection);
         }
     }
@@ -296,17 +308,20 @@ struct HttpServer::Daemon {
 HttpServer::HttpServer(const ListenAddress& address, HttpHandler handler)
     : handler_(std::move(handler)),
       maxConnections_(RoomForConnections()),
-      daemon_(std::make_unique<Daemon>(handler_)) {
+      daemon_(std::make_unique<Daemon>(handler_, maxConnections_)) {
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL;
     if (address.address.ss_family == AF_INET6) {
         flags |= MHD_USE_IPv6;
     }
     Daemon* const daemon = daemon_.get();
+    // Each thread of the pool has its share of the library's limit, and one may take every connection;
+    // Admit lets at most kThreads more in than maxConnections_, for they are counted once started.
+    const unsigned libraryLimit = kThreads * (maxConnections_ + kThreads);
     daemon_->daemon = MHD_start_daemon(
-        flags, address.port, nullptr, nullptr, &Daemon::Answer, daemon, MHD_OPTION_SOCK_ADDR,
+        flags, address.port, &Daemon::Admit, daemon, &Daemon::Answer, daemon, MHD_OPTION_SOCK_ADDR,
         reinterpret_cast<const sockaddr*>(&address.address), MHD_OPTION_THREAD_POOL_SIZE, kThreads,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kMaxRequestBytes, MHD_OPTION_CONNECTION_TIMEOUT, kIdleSeconds,
-        MHD_OPTION_CONNECTION_LIMIT, maxConnections_, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        MHD_OPTION_CONNECTION_LIMIT, libraryLimit, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         kMaxConnectionsPerClient, MHD_OPTION_NOTIFY_CONNECTION, &Daemon::Notified, daemon,
         MHD_OPTION_NOTIFY_COMPLETED, &Daemon::Completed, daemon, MHD_OPTION_UNESCAPE_CALLBACK, &UnescapePath,
         nullptr, MHD_OPTION_END);
