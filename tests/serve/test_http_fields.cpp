@@ -79,6 +79,12 @@ TEST(HostHeader, NamesAHostAndPortOrNothing) {
     EXPECT_TRUE(IsOwnHost(QStringLiteral("[::1]:1"), QStringLiteral("127.0.0.1")));
     EXPECT_FALSE(IsOwnHost(QStringLiteral("127.0.0.1.attacker.example"), QStringLiteral("127.0.0.1")));
     EXPECT_FALSE(IsOwnHost(QStringLiteral("localhost.attacker.example"), QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(IsOwnHost(QStringLiteral("localhost.:8123"), QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(IsOwnHost(QStringLiteral("127.0.0.2:8123"), QStringLiteral("127.0.0.1")));
+    EXPECT_TRUE(IsOwnHost(QStringLiteral("127.0.0.2:8123"), QStringLiteral("127.0.0.2")));
+    EXPECT_TRUE(IsOwnHost(QStringLiteral("[::1]"), QStringLiteral("[::1]")));
+    EXPECT_FALSE(IsOwnHost(QString(), QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(IsOwnHost(ReadHost("evil.example.:8123"), QStringLiteral("127.0.0.1")));
 }
 
 }  // namespace
