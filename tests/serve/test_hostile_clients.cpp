@@ -188,19 +188,22 @@ TEST(HostileClients, ThreeHundredTricklingFromTenAddressesLeaveRoomForAnotherAnd
     std::vector<Fetched> fetched;
     QElapsedTimer elapsed;
     elapsed.start();
-    while (elapsed.elapsed() < (kHeaderSeconds + 3) * 1000 &&
-           std::count(endedAfter.begin(), endedAfter.end(), -1) > 0) {
+    for (int round = 0; elapsed.elapsed() < (kHeaderSeconds + 3) * 1000 &&
+                        std::count(endedAfter.begin(), endedAfter.end(), -1) > 0;
+         ++round) {
+        const bool trickle =
+            round % 5 == 0;  // a byte a second: the server library's idle timeout never comes
         for (size_t i = 0; i < slow.size(); ++i) {
             if (endedAfter[i] < 0 && slow[i]->EndedByServer()) {
                 endedAfter[i] = slow[i]->MsSinceConnected();
-            } else if (endedAfter[i] < 0) {
-                slow[i]->Send("x");  // a byte a second: the server library's idle timeout never comes
+            } else if (endedAfter[i] < 0 && trickle) {
+                slow[i]->Send("x");
             }
         }
-        if (fetched.size() < 8) {
+        if (trickle && fetched.size() < 8) {
             fetched.push_back(FetchFeed(base));
         }
-        QThread::msleep(1000);
+        QThread::msleep(200);
     }
     ASSERT_GE(fetched.size(), 8u);
     for (const Fetched& f : fetched) {
