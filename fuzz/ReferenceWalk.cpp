@@ -203,22 +203,7 @@ private:
                         return false;
                     }
                     out->append(QChar(*unit));
-                    // A high surrogate must be followed by an escaped low one.
-                    if (QChar::isHighSurrogate(*unit)) {
-                        if (Peek() != u'\\') {
-                            return false;
-                        }
-                        ++at_;
-                        if (Peek() != u'u') {
-                            return false;
-                        }
-                        ++at_;
-                        const std::optional<char16_t> low = Unit();
-                        if (!low || !QChar::isLowSurrogate(*low)) {
-                            return false;
-                        }
-                        out->append(QChar(*low));
-                    }
+                    // A pair's two escapes give its two units; a lone surrogate, high or low, is that unit.
                     break;
                 }
                 default:

@@ -61,7 +61,9 @@ bool TokenIndex::ReadOn(uint32_t index) {
         // Generous: the catalogue's documents have a token per 17 bytes or so, and the reserve's pages that
         // are never written are never resident, whereas growing would hold the old and the new array at once.
         tokens_.Reserve(static_cast<size_t>(text_.size() / 8 + 16));
-        tokenizer_ = std::make_unique<Tokenizer>(text_.constData(), text_.size(), tokens_);
+        masked_ = MaskLoneHighSurrogates(text_);
+        const QByteArray& read = masked_.isEmpty() ? text_ : masked_;
+        tokenizer_ = std::make_unique<Tokenizer>(read.constData(), read.size(), tokens_);
     }
     while (index >= tokens_.Size() && !tokenizer_->Done()) {
         tokenizer_->Step();

@@ -61,6 +61,7 @@ private:
     uint32_t StartOf(uint32_t token, bool (*isFirst)(char)) const;
 
     QByteArray text_;
+    QByteArray masked_;  // the text as the tokenizer reads it, when it differs (see MaskLoneHighSurrogates)
     TokenArray tokens_;
     std::unique_ptr<Tokenizer> tokenizer_;
     uint32_t faultIndex_ = kNoToken;  // tokens_.Size() once a fault has ended them

@@ -1,5 +1,7 @@
 #include "json/JsonTokenizer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -36,6 +38,49 @@ bool IsPlainText(const char* from, const char* closing, bool asciiOnly) {
         }
     }
     return true;
+}
+
+namespace {
+
+bool IsHex(char c) {
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+// Whether `p` begins "\u" and four hex digits of a surrogate, a high one when `high`, else a low one.
+bool IsSurrogateEscape(const char* p, const char* end, bool high) {
+    if (end - p < 6 || p[0] != '\\' || p[1] != 'u' || (p[2] | 0x20) != 'd' || !IsHex(p[4]) || !IsHex(p[5])) {
+        return false;
+    }
+    const char third = char(p[3] | 0x20);
+    return high ? (third >= '8' && third <= '9') || third == 'a' || third == 'b'
+                : third >= 'c' && third <= 'f';
+}
+
+}  // namespace
+
+QByteArray MaskLoneHighSurrogates(const QByteArray& text) {
+    const char* const begin = text.constData();
+    const char* const end = begin + text.size();
+    QByteArray masked;
+    const void* found = std::memchr(begin, '\\', size_t(text.size()));
+    while (found != nullptr) {
+        const char* p = static_cast<const char*>(found);
+        if (IsSurrogateEscape(p, end, true)) {
+            if (IsSurrogateEscape(p + 6, end, false)) {
+                p += 12;
+            } else {
+                if (masked.isEmpty()) {
+                    masked = QByteArray(begin, text.size());
+                }
+                std::memcpy(masked.data() + (p - begin) + 2, "fffd", 4);
+                p += 6;
+            }
+        } else {
+            p += std::min<qsizetype>(2, end - p);  // an escape takes the character after the backslash
+        }
+        found = std::memchr(p, '\\', size_t(end - p));
+    }
+    return masked;
 }
 
 void Tokenizer::Step() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 
 #include <rapidjson/encodings.h>
@@ -128,6 +129,12 @@ struct ScannedUtf8 : rapidjson::UTF8<char> {
 // Whether the string between the first quote from `from` and the closing quote at `closing` holds no escape
 // and, when `asciiOnly`, only ASCII.
 bool IsPlainText(const char* from, const char* closing, bool asciiOnly);
+
+// The text as the reader is to take it: each escape of a lone high surrogate ("\ud800" with no escaped low
+// one after it), which the reader refuses although it takes a lone low one, masked as "\ufffd"; empty when
+// the text holds none. Strings are still decoded from the text itself, so such a string keeps the unit
+// written, as one with a lone low surrogate does.
+QByteArray MaskLoneHighSurrogates(const QByteArray& text);
 
 // SAX handler that records one token per event.
 class TokenRecorder {

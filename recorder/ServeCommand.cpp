@@ -4,6 +4,10 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
 #include <QFileInfo>
 
 #include "archive/Archive.h"
@@ -71,6 +75,7 @@ int ServeCommand(const RecorderOptions& options) {
     const std::shared_ptr<const LibrarySnapshot> first = library.Current();
     SiteSettings settings;
     settings.loopback = listen.loopback;
+    settings.listenHost = listen.host;
     if (!listen.loopback) {
         settings.token = LoadOrMakeToken(QFileInfo(DefaultArchivePath()).absolutePath());
     }
@@ -86,6 +91,11 @@ int ServeCommand(const RecorderOptions& options) {
     }
     while (!Stopping()) {
         WaitUnlessStopped(3600);
+    }
+    if (!server.Stop(std::chrono::milliseconds(1500))) {
+        // Its threads still serve: the program ends without waiting for them, having nothing to save.
+        std::fflush(stdout);
+        std::_Exit(0);
     }
     return 0;
 }

@@ -103,12 +103,21 @@ QString ReadHost(const QByteArray& header) {
     return kHost.match(host).hasMatch() ? host : QString();
 }
 
-bool IsLoopbackHost(const QString& host) {
-    static const QRegularExpression kLoopback(
-        QStringLiteral(
-            "^(?:localhost|127\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}|\\[::1\\])(?::[0-9]{1,5})?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return kLoopback.match(host).hasMatch();
+bool IsOwnHost(const QString& host, const QString& listenHost) {
+    // ReadHost lets a colon follow only the closing bracket of an IPv6 address, or a name without one.
+    const qsizetype bracket = host.indexOf(u']');
+    const qsizetype colon = host.indexOf(u':', bracket < 0 ? 0 : bracket);
+    const QString name = colon < 0 ? host : host.left(colon);
+    if (name.isEmpty()) {
+        return false;
+    }
+    for (const QString& own :
+         {QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("[::1]"), listenHost}) {
+        if (name.compare(own, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace kanorive

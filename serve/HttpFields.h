@@ -31,7 +31,9 @@ bool EtagMatches(const QByteArray& header, const QByteArray& etag);
 // optional port; empty for anything else.
 QString ReadHost(const QByteArray& header);
 
-// Whether a host (as ReadHost answers it) names this machine's loopback: localhost, 127.x.x.x or [::1].
-bool IsLoopbackHost(const QString& host);
+// Whether a host (as ReadHost answers it) is one of a loopback server's own names, with any port: 127.0.0.1,
+// localhost, [::1] or the address it listens on (`listenHost`, as "127.0.0.2" or "[::1]"). A name that only
+// resolves to loopback is none of them: a page elsewhere can make its own name do that.
+bool IsOwnHost(const QString& host, const QString& listenHost);
 
 }  // namespace kanorive

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -52,13 +53,15 @@ struct ServedResponse {
 using HttpHandler = std::function<ServedResponse(const ServedRequest&)>;
 
 // An HTTP/1.1 server on a few threads of its own; the handler is called from them, at once for several
-// requests. Request line and headers together fit kMaxRequestBytes, a connection silent for
-// kIdleSeconds is closed, and at most kMaxConnections are open (kMaxConnectionsPerClient from one address).
+// requests. Request line and headers together fit kMaxRequestBytes and must all have come within
+// kHeaderSeconds of the connection (or of the previous answer on it), a connection silent for kIdleSeconds is
+// closed, and at most MaxConnections() are open, kMaxConnectionsPerClient from one address.
 class HttpServer {
 public:
     static constexpr size_t kMaxRequestBytes = 32 * 1024;
+    static constexpr unsigned kHeaderSeconds = 10;
     static constexpr unsigned kIdleSeconds = 60;
-    static constexpr unsigned kMaxConnections = 128;
+    static constexpr unsigned kMaxConnections = 4096;
     static constexpr unsigned kMaxConnectionsPerClient = 32;
 
     // Starts serving; throws Error when the address cannot be had.
@@ -68,10 +71,18 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     quint16 Port() const;
+    // How many connections may be open at once: as many as the open-file limit leaves room for (each
+    // connection may hold a recording open too), at most kMaxConnections.
+    unsigned MaxConnections() const { return maxConnections_; }
+
+    // Closes every connection and ends the server's threads; false when they had not all ended within
+    // `grace` (then the server is left to the process's exit).
+    bool Stop(std::chrono::milliseconds grace);
 
 private:
     struct Daemon;
     HttpHandler handler_;
+    unsigned maxConnections_ = 0;
     std::unique_ptr<Daemon> daemon_;
 };
 

@@ -101,9 +101,11 @@ ServedResponse LibrarySite::Answer(const ServedRequest& request) {
             return redirect;
         }
     }
-    QString host = ReadHost(request.header("Host"));
-    // A page elsewhere that renames its own host to this machine's address must not read the library.
-    if (settings_.loopback && !host.isEmpty() && !IsLoopbackHost(host)) {
+    const QByteArray hostHeader = request.header("Host");
+    QString host = ReadHost(hostHeader);
+    // A page elsewhere whose name it makes resolve to this machine must not read the library: on loopback,
+    // a request names one of the server's own hosts or none.
+    if (settings_.loopback && !hostHeader.isEmpty() && !IsOwnHost(host, settings_.listenHost)) {
         return NotFound();
     }
     if (host.isEmpty()) {
@@ -124,8 +126,9 @@ ServedResponse LibrarySite::Answer(const ServedRequest& request) {
 }
 
 ServedResponse LibrarySite::Route(const ServedRequest& request, const QString& path, const QString& base) {
-    static const QRegularExpression kAddress(
-        QStringLiteral("^/(feed|qr|audio|art)/([0-9a-f]{16}|all)\\.(xml|svg|m4a|jpg|png)$"));
+    // Anchored at the path's very end: "$" alone would let a path end in a line break.
+    static const QRegularExpression kAddress(QRegularExpression::anchoredPattern(
+        QStringLiteral("/(feed|qr|audio|art)/([0-9a-f]{16}|all)\\.(xml|svg|m4a|jpg|png)")));
     if (path == u"/") {
         return Text(
             QByteArrayLiteral("text/html; charset=utf-8"), BuildPage(*library_.Current(), base),

@@ -11,7 +11,8 @@ namespace kanorive {
 
 struct SiteSettings {
     QString token;         // empty: addresses carry none
-    bool loopback = true;  // listening on loopback only: requests must name a loopback host
+    bool loopback = true;  // listening on loopback only: requests must name one of the server's own hosts
+    QString listenHost;    // the address listened on, as "127.0.0.1" or "[::1]"
 };
 
 // The library's addresses: the page and its files, the feeds, QR codes, audio and art. A request path is

@@ -93,6 +93,17 @@ TEST(SeriesRecord, KeepsAnEpisodeWhoseTimesCannotBeRead) {
     EXPECT_FALSE(series.episodes[0].closedAt.has_value());
 }
 
+TEST(SeriesRecord, KeepsEveryEpisodeWhenASubTitleHoldsALoneSurrogate) {
+    JsonIterator it(
+        uR"({"title":"T","episodes":[{"program_title":"A","program_sub_title":"x\ud800y"},)"
+        uR"({"program_title":"B","program_sub_title":"\udbff"},{"program_title":"C"}]})"_s);
+    const SeriesRecord series = ReadSeriesRecord(it);
+    ASSERT_EQ(series.episodes.size(), 3u);
+    EXPECT_EQ(series.episodes[0].subTitle, u"x"_s + QChar(0xD800) + u"y"_s);
+    EXPECT_EQ(series.episodes[1].subTitle, QString(QChar(0xDBFF)));
+    EXPECT_EQ(series.episodes[2].programTitle, u"C"_s);
+}
+
 struct ClosedAtCase {
     const char* name;
     QString text;

@@ -304,6 +304,53 @@ TEST(JsonIterator, LoneSurrogateEscapeDecodesToThatUnit) {
     EXPECT_EQ(s.at(1).unicode(), 0xDC00);
 }
 
+// A lone surrogate escape, high or low, is that unit, as a UTF-16 reader delivers it, and the text reads on:
+// one record's odd character never costs the records after it.
+struct SurrogateCase {
+    const char* name;
+    const char* string;  // as the text writes it, between the quotes
+    std::u16string units;
+};
+
+class SurrogateEscapes : public ::testing::TestWithParam<SurrogateCase> {};
+
+TEST_P(SurrogateEscapes, DecodeToTheirUnitsAndTheTextReadsOn) {
+    const SurrogateCase& c = GetParam();
+    JsonIterator it(
+        S((std::string(R"({"corners": [{"s": ")") + c.string + R"("}, {"s": "next"}]})").c_str()));
+    ASSERT_TRUE(it.Find(S("corners[0]")));
+    ASSERT_TRUE(it.Recurse());
+    ASSERT_TRUE(it.Next());
+    EXPECT_EQ(it.AsString(), QString::fromStdU16String(c.units));
+    ASSERT_TRUE(it.Find(S("corners[1]")));
+    ASSERT_TRUE(it.Recurse());
+    ASSERT_TRUE(it.Next());
+    EXPECT_EQ(it.AsString(), S("next"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JsonIterator, SurrogateEscapes,
+    ::testing::Values(SurrogateCase{"LoneHigh", R"(a\ud800b)", {u'a', 0xD800, u'b'}},
+                      SurrogateCase{"LoneHighAtTheEnd", R"(a\uDBFF)", {u'a', 0xDBFF}},
+                      SurrogateCase{
+                          "LoneHighBeforeAnotherEscape", R"(\ud800\u0041\n)", {0xD800, u'A', u'\n'}},
+                      SurrogateCase{"LoneHighBeforeAPair", R"(\ud800\ud83d\ude00)", {0xD800, 0xD83D, 0xDE00}},
+                      SurrogateCase{"TwoLoneHigh", R"(\ud800\ud801)", {0xD800, 0xD801}},
+                      SurrogateCase{"LoneLow", R"(\udc00)", {0xDC00}},
+                      SurrogateCase{"Pair", R"(\ud83d\ude00)", {0xD83D, 0xDE00}},
+                      SurrogateCase{"EscapedBackslashBeforeLetters", R"(\\ud800)", u"\\ud800"}),
+    test::CaseName{});
+
+TEST(JsonIterator, ALoneHighSurrogateBeforeABadEscapeIsStillAFault) {
+    JsonIterator it(S(R"({"corners": ["\ud800\uZZZZ"]})"));
+    EXPECT_THROW(
+        {
+            it.Find(S("corners[0]"));
+            it.AsString();
+        },
+        JsonReaderError);
+}
+
 TEST(JsonIterator, EscapedMemberNamesAreDecoded) {
     JsonIterator it(S(R"({"c\u006frners": [{"ti\"tle": 1}]})"));
     ASSERT_TRUE(it.Find(S("corners[0]")));

@@ -1093,6 +1093,16 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             "would record  out/まいにちフランス語/2026-12-16 まいにちフランス語 入門編 第3回.m4a",
             "episodes[1] \"まいにちフランス語 入門編 第2回\" of the series PMMJ59J6N2/01 is passed over"},
+        SpoiltCase{
+            "AnEpisodeSubTitleWithALoneSurrogate",  // written as the escape "\ud800", no low one after it
+            [](QJsonObject&, QJsonObject& series) {
+                SetElementMember(series, u"episodes"_s, 1, u"program_sub_title"_s,
+                                 QString(u"講師 "_s + QChar(0xD800) + u" 田中"_s));
+            },
+            {u"record"_s, u"--series"_s, u"PMMJ59J6N2/01"_s, u"-o"_s, u"out"_s},
+            0,
+            "recorded  out/まいにちフランス語/2026-12-15 まいにちフランス語 入門編 第2回.m4a",
+            ""},
         SpoiltCase{"CornersThatAreNoList",
                    [](QJsonObject& newArrivals, QJsonObject&) { newArrivals[u"corners"_s] = QJsonObject{}; },
                    {u"record"_s, u"入門"_s, u"-o"_s, u"out"_s, u"--dry-run"_s},

@@ -74,11 +74,17 @@ TEST(HostHeader, NamesAHostAndPortOrNothing) {
     EXPECT_TRUE(ReadHost("evil\"><script>").isEmpty());
     EXPECT_TRUE(ReadHost("a b").isEmpty());
     EXPECT_TRUE(ReadHost("host:port").isEmpty());
-    EXPECT_TRUE(IsLoopbackHost(QStringLiteral("localhost:8123")));
-    EXPECT_TRUE(IsLoopbackHost(QStringLiteral("127.0.0.1")));
-    EXPECT_TRUE(IsLoopbackHost(QStringLiteral("[::1]:1")));
-    EXPECT_FALSE(IsLoopbackHost(QStringLiteral("127.0.0.1.attacker.example")));
-    EXPECT_FALSE(IsLoopbackHost(QStringLiteral("localhost.attacker.example")));
+    EXPECT_TRUE(IsOwnHost(QStringLiteral("localhost:8123"), QStringLiteral("127.0.0.1")));
+    EXPECT_TRUE(IsOwnHost(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1")));
+    EXPECT_TRUE(IsOwnHost(QStringLiteral("[::1]:1"), QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(IsOwnHost(QStringLiteral("127.0.0.1.attacker.example"), QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(IsOwnHost(QStringLiteral("localhost.attacker.example"), QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(IsOwnHost(QStringLiteral("localhost.:8123"), QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(IsOwnHost(QStringLiteral("127.0.0.2:8123"), QStringLiteral("127.0.0.1")));
+    EXPECT_TRUE(IsOwnHost(QStringLiteral("127.0.0.2:8123"), QStringLiteral("127.0.0.2")));
+    EXPECT_TRUE(IsOwnHost(QStringLiteral("[::1]"), QStringLiteral("[::1]")));
+    EXPECT_FALSE(IsOwnHost(QString(), QStringLiteral("127.0.0.1")));
+    EXPECT_FALSE(IsOwnHost(ReadHost("evil.example.:8123"), QStringLiteral("127.0.0.1")));
 }
 
 }  // namespace

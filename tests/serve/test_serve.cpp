@@ -256,8 +256,10 @@ TEST_P(AddressesOutsideTheLibrary, GetNotFound) {
     QString path = GetParam().path;
     path.replace(u"{folder}"_qs, library->Folder()).replace(u"{outside}"_qs, library->Outside());
     path.replace(u"{linked}"_qs, IdOf(u"LINKED"_qs)).replace(u"{outsideId}"_qs, IdOf(u"OUTSIDE"_qs));
-    path.replace(u"{notes}"_qs, IdOf(u"NOTES"_qs));
-    const QString sent = QString::fromLatin1(QUrl::toPercentEncoding(path, "/%"));
+    path.replace(u"{notes}"_qs, IdOf(u"NOTES"_qs))
+        .replace(u"{recorded}"_qs, IdOf(Recordings()[0].contentsId));
+    // The case's own escapes are sent as written: the encoding always escapes '%' too.
+    const QString sent = QString::fromLatin1(QUrl::toPercentEncoding(path, "/")).replace(u"%25"_qs, u"%"_qs);
     const HttpAnswer answer = Curl(base.chopped(1) + sent, {u"--path-as-is"_qs});
     EXPECT_EQ(answer.status, 404) << answer.headers.toStdString();
     EXPECT_FALSE(answer.body.contains("Secret") || answer.body.contains("root:"));
@@ -277,13 +279,81 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"ListedFileThatIsNoRecording", u"/audio/{notes}.m4a"_qs},
                       PathCase{"UnknownRecording", u"/audio/0123456789abcdef.m4a"_qs},
                       PathCase{"UnknownSeriesFeed", u"/feed/0123456789abcdef.xml"_qs},
-                      PathCase{"ArtOfALinkOut", u"/art/{linked}.jpg"_qs}),
+                      PathCase{"ArtOfALinkOut", u"/art/{linked}.jpg"_qs},
+                      PathCase{"RecordingFollowedByAnEncodedZero", u"/audio/{recorded}.m4a%00.txt"_qs},
+                      PathCase{"FeedFollowedByAnEncodedLineBreak", u"/feed/all.xml%0a"_qs},
+                      PathCase{"FeedFollowedByAnEncodedCarriageReturnAndLineBreak",
+                               u"/feed/all.xml%0d%0a"_qs},
+                      PathCase{"PageFileFollowedByAnEncodedZero", u"/player.js%00"_qs},
+                      PathCase{"FeedWithASlashAfterIt", u"/feed/all.xml/"_qs},
+                      PathCase{"RecordingWithAnEncodedZeroInItsId", u"/audio/%00{recorded}.m4a"_qs}),
     test::CaseName());
 
 TEST_F(Served, ARequestNamingAnotherHostThanLoopbackGetsNotFound) {
     // A page elsewhere whose name was pointed at 127.0.0.1 reads nothing of the library.
     EXPECT_EQ(Curl(base, {u"-H"_qs, u"Host: attacker.example:8123"_qs}).status, 404);
     EXPECT_EQ(Curl(base, {u"-H"_qs, u"Host: localhost"_qs}).status, 200);
+}
+
+struct HostCase {
+    const char* name;
+    QString host;  // the Host header sent, {port} for the server's; empty: none sent
+    int status;
+};
+
+class HostNames : public Served, public ::testing::WithParamInterface<HostCase> {};
+
+// A page elsewhere whose name it makes resolve to 127.0.0.1 reads nothing of the library, whatever the name
+// looks like; the server's own names are served with or without a port (a tunnel's may differ).
+TEST_P(HostNames, OnLoopbackOnlyTheServersOwnAreServed) {
+    const HostCase& c = GetParam();
+    QString host = c.host;
+    host.replace(u"{port}"_qs, QString::number(QUrl(base).port()));
+    const QStringList arguments = host.isEmpty() ? QStringList{u"--http1.0"_qs, u"-H"_qs, u"Host:"_qs}
+                                                 : QStringList{u"-H"_qs, u"Host: "_qs + host};
+    const HttpAnswer answer = Curl(base + u"feed/all.xml"_qs, arguments);
+    EXPECT_EQ(answer.status, c.status);
+    if (c.status == 404) {
+        EXPECT_FALSE(answer.body.contains("Lesson"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Served, HostNames,
+    ::testing::Values(HostCase{"OtherSite", u"attacker.example:{port}"_qs, 404},
+                      HostCase{"OtherSiteWithATrailingDot", u"evil.example.:{port}"_qs, 404},
+                      HostCase{"OtherSiteWithAnUnderscore", u"a_b.evil.example"_qs, 404},
+                      HostCase{"OtherSiteInBrackets", u"[evil.example]:{port}"_qs, 404},
+                      HostCase{"LocalhostWithATrailingDot", u"localhost.:{port}"_qs, 404},
+                      HostCase{"NameThatHoldsTheAddress", u"127.0.0.1.nip.example:{port}"_qs, 404},
+                      HostCase{"AnotherLoopbackAddress", u"127.0.0.2:{port}"_qs, 404},
+                      HostCase{"TwoHostsInOne", u"127.0.0.1:{port}, attacker.example"_qs, 404},
+                      HostCase{"Address", u"127.0.0.1:{port}"_qs, 200},
+                      HostCase{"AddressWithoutThePort", u"127.0.0.1"_qs, 200},
+                      HostCase{"Localhost", u"localhost:{port}"_qs, 200},
+                      HostCase{"LocalhostInCapitals", u"LOCALHOST"_qs, 200},
+                      HostCase{"IPv6Loopback", u"[::1]:{port}"_qs, 200},
+                      HostCase{"AnotherPortThroughATunnel", u"localhost:9000"_qs, 200},
+                      HostCase{"NoneFromAnHttp10Client", QString(), 200}),
+    test::CaseName());
+
+// The address it listens on is one of its own names too; the rest are refused on IPv6 as on IPv4.
+TEST(ServeLibrary, ServesItsListenAddressAsItsOwnHostOnIPv4AndIPv6) {
+    ServedLibrary library(Recordings());
+    for (const QString& listen : {u"127.0.0.2:0"_qs, u"[::1]:0"_qs}) {
+        const QString base = library.Serve({u"--listen"_qs, listen});
+        ASSERT_FALSE(base.isEmpty()) << listen.toStdString();
+        const QString own = QUrl(base).authority();
+        const auto status = [&](const QString& host) {
+            return Curl(base + u"feed/all.xml"_qs, {u"-g"_qs, u"-H"_qs, u"Host: "_qs + host}).status;
+        };
+        EXPECT_EQ(status(own), 200) << own.toStdString();
+        EXPECT_EQ(status(u"localhost"_qs), 200);
+        EXPECT_EQ(status(u"evil.example.:8123"_qs), 404);
+        EXPECT_EQ(status(u"a_b.evil.example"_qs), 404);
+        EXPECT_EQ(status(u"attacker.example"_qs), 404);
+        library.Stop();
+    }
 }
 
 TEST_F(Served, HeadersPastTheLimitAreRefusedAndTheServerGoesOn) {

@@ -32,6 +32,8 @@ public:
     // page address it prints (empty when it printed none within 10 s).
     QString Serve(const QStringList& more = {});
     void Stop();
+    // The serving program, for signals and for how it is started (before Serve).
+    QProcess& Process() { return server_; }
 
     // A line for the archive, for files made by hand.
     void List(const QString& contentsId, const QString& path);
