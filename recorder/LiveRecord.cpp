@@ -437,18 +437,21 @@ LiveEvent NextMatching(Catalogue& catalogue, const LiveConfig& config, const Liv
 
 // The programme on air, for --until-end; throws Error when the guide does not say when it ends, or when it
 // is not to be recorded (ProgrammeRefusal; on air, it may start a day from now at the latest).
-LiveEvent OnAirToTheEnd(const LiveStation& station, const StationNow& guide, const RecorderOptions& options) {
+LiveEvent OnAirToTheEnd(const LiveStation& station, const StationNow& guide) {
     if (!guide.present || !guide.present->end) {
         throw Error(Text::tr("the guide does not say when the programme on air on %1 ends; use --for")
                         .arg(station.name));
     }
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    if (const QString refusal = ProgrammeRefusal(*guide.present, options, nowMs, nowMs + kDayMs);
-        !refusal.isEmpty()) {
-        throw Error(Text::tr("the programme on air on %1, %2, is not recorded: %3")
-                        .arg(station.name, PrintableText(guide.present->name), refusal));
-    }
     return *guide.present;
+}
+
+// Throws Error when the programme on air may not be recorded to its end (see ProgrammeRefusal).
+void CheckOnAirToTheEnd(const LiveStation& station, const LiveEvent& event, const RecorderOptions& options) {
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    if (const QString refusal = ProgrammeRefusal(event, options, nowMs, nowMs + kDayMs); !refusal.isEmpty()) {
+        throw Error(Text::tr("the programme on air on %1, %2, is not recorded: %3")
+                        .arg(station.name, PrintableText(event.name), refusal));
+    }
 }
 
 // A plan for --for: from now for that long, with the programme on air for its tags and name.
@@ -481,7 +484,7 @@ int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     if (!options.programme.isEmpty()) {
         event = NextMatching(catalogue, config, area, station, guide, options);
     } else if (options.untilEnd) {
-        event = OnAirToTheEnd(station, guide, options);
+        event = OnAirToTheEnd(station, guide);
     }
     const bool madeOutputFolder = PrepareOutputFolder(options.outputDir);
     Archive archive(options.noArchive ? QString() : options.archivePath);
@@ -490,6 +493,17 @@ int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     if (event && archive.Contains(event->id)) {
         board.Result(Text::tr("skipped   %1: recorded before").arg(PrintableText(event->name)), false);
         return 0;
+    }
+    // A broadcast kept before is told as such even once it has ended; one not kept is checked now.
+    if (event && options.programme.isEmpty()) {
+        try {
+            CheckOnAirToTheEnd(station, *event, options);
+        } catch (const Error&) {
+            if (madeOutputFolder) {
+                ::rmdir(QFile::encodeName(options.outputDir).constData());
+            }
+            throw;
+        }
     }
     if (event) {
         const LiveWindow window = WindowOf(*event, options);
