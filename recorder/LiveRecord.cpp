@@ -435,8 +435,7 @@ LiveEvent NextMatching(Catalogue& catalogue, const LiveConfig& config, const Liv
                     .arg(station.name, PrintableText(options.programme)));
 }
 
-// The programme on air, for --until-end; throws Error when the guide does not say when it ends, or when it
-// is not to be recorded (ProgrammeRefusal; on air, it may start a day from now at the latest).
+// The programme on air, for --until-end; throws Error when the guide does not say when it ends.
 LiveEvent OnAirToTheEnd(const LiveStation& station, const StationNow& guide) {
     if (!guide.present || !guide.present->end) {
         throw Error(Text::tr("the guide does not say when the programme on air on %1 ends; use --for")
@@ -445,7 +444,8 @@ LiveEvent OnAirToTheEnd(const LiveStation& station, const StationNow& guide) {
     return *guide.present;
 }
 
-// Throws Error when the programme on air may not be recorded to its end (see ProgrammeRefusal).
+// Throws Error when the programme on air may not be recorded to its end (ProgrammeRefusal; on air, it may
+// start a day from now at the latest).
 void CheckOnAirToTheEnd(const LiveStation& station, const LiveEvent& event, const RecorderOptions& options) {
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     if (const QString refusal = ProgrammeRefusal(event, options, nowMs, nowMs + kDayMs); !refusal.isEmpty()) {
