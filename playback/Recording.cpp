@@ -137,15 +137,15 @@ QString IncompleteMp4Failure(const QString& path) {
 }
 
 QStringList RecordingArguments(const RecordingRequest& request, const QString& outputPath,
-                               const QString& fetchedPath) {
+                               const QString& fetchedPath, bool fetchedAdts) {
     QStringList arguments{QStringLiteral("-y")};
     if (fetchedPath.isEmpty()) {
         arguments << QStringLiteral("-http_seekable") << QStringLiteral("0");
         arguments << StreamInputOptions(request.url, request.caFile);
     } else {
-        // Our own file, read as MPEG-TS whatever it holds: nothing from the stream picks the demuxer.
+        // Our own file, read as the fetcher says it wrote it: nothing from the stream picks the demuxer.
         arguments << QStringLiteral("-protocol_whitelist") << QStringLiteral("file") << QStringLiteral("-f")
-                  << QStringLiteral("mpegts");
+                  << (fetchedAdts ? QStringLiteral("aac") : QStringLiteral("mpegts"));
     }
     // One input only: with a second one ffmpeg 5.1 reads every input through a queue of a few packets and
     // sleeps whenever one is empty, and one AAC frame is one packet, so a stream comes at a fixed pace far
@@ -170,9 +170,10 @@ QStringList RecordingArguments(const RecordingRequest& request, const QString& o
 namespace {
 
 // The stream fetched ahead of ffmpeg into `fetched`, when the request does that; false, with the outcome
-// filled in, when the recording ends here. `fetched` is left empty when ffmpeg is to read the address.
+// filled in, when the recording ends here. `fetched` is left empty when ffmpeg is to read an address, `url`
+// (the request's, or the one the fetcher chose); `adts` says what the fetched file holds.
 bool FetchAhead(const RecordingRequest& request, const QString& folder, std::optional<TemporaryFile>& fetched,
-                RecordingOutcome& outcome) {
+                RecordingRequest& effective, bool& adts, RecordingOutcome& outcome) {
     if (!request.fetchStream) {
         return true;
     }
@@ -193,7 +194,16 @@ bool FetchAhead(const RecordingRequest& request, const QString& folder, std::opt
     }
     if (fetch.end == StreamFetch::End::LeftToFfmpeg) {
         fetched.reset();
+        if (!fetch.url.isEmpty()) {
+            if (!IsPlayableStreamAddress(fetch.url)) {
+                outcome.refused = true;
+                outcome.failure = Text::tr("no playable stream address");
+                return false;
+            }
+            effective.url = fetch.url;
+        }
     }
+    adts = fetch.adts;
     return true;
 }
 
@@ -241,11 +251,14 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
         return outcome;
     }
     std::optional<TemporaryFile> fetched;
-    if (!FetchAhead(request, folder, fetched, outcome)) {
+    RecordingRequest effective = request;
+    bool adts = false;
+    if (!FetchAhead(request, folder, fetched, effective, adts, outcome)) {
         return outcome;
     }
     outcome.launch = RunHiddenAndWait(
-        request.ffmpegPath, RecordingArguments(request, temporary.path, fetched ? fetched->path : QString()),
+        request.ffmpegPath,
+        RecordingArguments(effective, temporary.path, fetched ? fetched->path : QString(), adts),
         request.hooks);
     CheckWritten(request, temporary.path, folder, outcome);
     if (outcome.failure.isEmpty() && request.verify) {
