@@ -59,8 +59,13 @@ QString Visited(const QUrl& url) {
 MediaPlaylistFetch FetchMediaPlaylist(HttpClient& http, const QUrl& url, const std::atomic<int>* stop) {
     std::set<QString> above{Visited(url)};
     QUrl next = url;
+    size_t variants = 0;
+    qint64 bandwidth = 0;
     for (int masters = 0;; ++masters) {
         MediaPlaylistFetch read = ReadOne(http, next, stop);
+        read.masters = masters;
+        read.variants = variants;
+        read.chosenBandwidth = bandwidth;
         if (read.end != End::Read || !read.playlist.master) {
             return read;
         }
@@ -68,7 +73,12 @@ MediaPlaylistFetch FetchMediaPlaylist(HttpClient& http, const QUrl& url, const s
             return Ending(End::Failed, next,
                           Text::tr("master playlists nested deeper than %1").arg(kMaxMasterDepth));
         }
-        next = ChosenVariant(read.playlist)->url;
+        const Playlist::Variant* chosen = ChosenVariant(read.playlist);
+        if (masters == 0) {
+            variants = read.playlist.variants.size();
+            bandwidth = chosen->bandwidth;
+        }
+        next = chosen->url;
         if (!above.insert(Visited(next)).second) {
             return Ending(End::Failed, read.url,
                           Text::tr("the master playlist %1 names itself or a playlist above it")

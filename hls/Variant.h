@@ -27,6 +27,9 @@ struct MediaPlaylistFetch {
     End end = End::Failed;
     QUrl url;  // the last playlist read: the media playlist when one was reached
     Playlist playlist;
+    int masters = 0;             // master playlists followed to reach it
+    size_t variants = 0;         // of the first master playlist
+    qint64 chosenBandwidth = 0;  // of the variant taken from the first master playlist
     QString why;
     HttpFailure failure;
     bool worthRetrying = false;

@@ -165,7 +165,7 @@ PackedAudioStream MakePackedAudioHls(const QString& dir, const PackedAudioOption
         stream.segments[kbps] = names;
         Write(QDir(dir).filePath(QStringLiteral("index_%1k.m3u8").arg(kbps)),
               VariantPlaylist(names, lengths, options).toUtf8());
-        stream.bandwidth[kbps] = qint64(kbps) * 1000 + 4000;
+        stream.bandwidth[kbps] = qint64(kbps) * 1000;
         master += QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=%1,CODECS=\"mp4a.40.2\"\nindex_%2k.m3u8\n")
                       .arg(stream.bandwidth[kbps])
                       .arg(kbps);
