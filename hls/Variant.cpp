@@ -1,5 +1,7 @@
 #include "hls/Variant.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "core/Translation.h"
 #include "hls/Requests.h"
 #include "hls/SegmentFetch.h"
+#include "playback/Commands.h"
 
 namespace kanorive {
 namespace {
@@ -91,6 +94,9 @@ StreamForFfmpeg ChooseStreamForFfmpeg(const QString& url, const MachineSettings&
                                       const std::atomic<int>* stop) {
     const std::unique_ptr<HttpClient> http = MakeHttpClient(settings, stop);
     http->SetBodyLimit(kMaxPlaylistBytes);
+    // A stalled server is given up on as soon as ffmpeg would give it up.
+    const auto stall = std::chrono::duration_cast<std::chrono::seconds>(StreamStallLimit());
+    http->SetTimeLimits(HttpClient::kDefaultConnectLimitSeconds, std::max<int>(1, int(stall.count())));
     const MediaPlaylistFetch fetch = FetchMediaPlaylist(*http, QUrl(url), stop);
     switch (fetch.end) {
         case End::Read:

@@ -138,9 +138,9 @@ StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& 
             return {StreamFetch::End::Fetched, {}, false, fetch.packedAudio, {}};
         case HlsFetch::End::LeftToFfmpeg:
             if (setup.verbose) {
-                board.Warn(Text::tr("%1: ffmpeg fetches the stream itself from %2: %3")
-                               .arg(PrintableText(job.episode.programTitle), PrintableText(fetch.ffmpegUrl),
-                                    PrintableText(fetch.why)));
+                board.Warn(Text::tr("%1: ffmpeg fetches the stream itself: %2; it reads %3")
+                               .arg(PrintableText(job.episode.programTitle), PrintableText(fetch.why),
+                                    PrintableText(fetch.ffmpegUrl)));
             }
             return {StreamFetch::End::LeftToFfmpeg, {}, false, false, fetch.ffmpegUrl};
         case HlsFetch::End::Stopped:
@@ -162,7 +162,7 @@ StreamFetch VariantForFfmpeg(const Job& job, const RecordSetup& setup, ProgressB
         return {StreamFetch::End::Failed, stream.failure, false};
     }
     if (setup.verbose) {
-        board.Warn(Text::tr("%1: ffmpeg fetches the stream itself from %2")
+        board.Warn(Text::tr("%1: ffmpeg fetches the stream itself; it reads %2")
                        .arg(PrintableText(job.episode.programTitle), PrintableText(stream.url)));
     }
     return {StreamFetch::End::LeftToFfmpeg, {}, false, false, stream.url};

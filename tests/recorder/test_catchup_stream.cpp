@@ -245,7 +245,7 @@ TEST_F(CatchUpStream, SampleAesIsLeftToFfmpegOnTheChosenVariantsAddress) {
     const RunOutput run = Record({u"--verbose"_s, u"--retries"_s, u"0"_s});
     const QString variantUrl = server->baseUrl() + u"/first24/index_48k.m3u8"_s;
     EXPECT_THAT(run.err.toStdString(),
-                HasSubstr(u"ffmpeg fetches the stream itself from %1: encrypted segments (SAMPLE-AES)"_s
+                HasSubstr(u"ffmpeg fetches the stream itself: encrypted segments (SAMPLE-AES); it reads %1"_s
                               .arg(variantUrl)
                               .toStdString()));
     EXPECT_THAT(run.err.toStdString(), HasSubstr(u"-i %1"_s.arg(variantUrl).toStdString()));
