@@ -151,7 +151,9 @@ private:
         } else if (tag.name == "#EXT-X-ENDLIST") {
             ended_ = true;
         } else if (tag.name == "#EXT-X-MEDIA-SEQUENCE") {
-            nextSequence_ = std::max<qint64>(0, tag.value.toByteArray().trimmed().toLongLong());
+            // Far below where counting on through kMaxPlaylistEntries segments could overflow.
+            nextSequence_ =
+                std::clamp<qint64>(tag.value.toByteArray().trimmed().toLongLong(), 0, qint64(1) << 62);
         } else if (tag.name == "#EXT-X-KEY") {
             Key(tag.value);
         } else if (const QString why = UnhandledTag(tag); !why.isEmpty()) {
