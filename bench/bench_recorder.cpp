@@ -9,15 +9,20 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -25,6 +30,7 @@
 #include "bench/Report.h"
 #include "support/Hls.h"
 #include "support/LoopbackServer.h"
+#include "support/PackedAudioHls.h"
 #include "support/TestCa.h"
 
 using namespace Qt::StringLiterals;
@@ -111,11 +117,21 @@ Run RunProgram(const QString& program, const QStringList& arguments, const QProc
     return run;
 }
 
+// A week from now in Japan, as the catalogue writes the day an episode leaves it: one that has left is not
+// recorded at all.
+QString ClosingText() {
+    const QDate day = QDateTime::currentDateTimeUtc().addSecs(9 * 3600).date().addDays(7);
+    return u"%1年%2月%3日(月)午前6:15配信終了"_s.arg(day.year()).arg(day.month()).arg(day.day());
+}
+
 // A loopback catalogue with one series of `episodes` episodes, each the stream of `seconds`, behind answers
 // that each wait `delaySeconds`.
 class Scene {
 public:
-    Scene(int seconds, int episodes, double delaySeconds) : stream_(Stream(seconds)) {
+    Scene(int seconds, int episodes, double delaySeconds)
+        : Scene(Stream(seconds), seconds, episodes, delaySeconds) {}
+    // The stream at `stream` on the server, of `seconds`.
+    Scene(QString stream, int seconds, int episodes, double delaySeconds) : stream_(std::move(stream)) {
         MakeCoverArt();
         kanorive::test::ServerOptions options;
         options.rootDir = kServed;
@@ -130,7 +146,7 @@ public:
             list.append(
                 QJsonObject{{u"id"_s, i + 1},
                             {u"program_title"_s, u"まいにちフランス語 入門編 第%1回"_s.arg(i + 1)},
-                            {u"closed_at"_s, u"2026年12月21日(月)午前6:15配信終了"_s},
+                            {u"closed_at"_s, ClosingText()},
                             {u"stream_url"_s, Url(i)},
                             {u"aa_contents_id"_s,
                              u"[radio]vod;x;r2,130;%1;2026-12-14T06:00:00+09:00_%2"_s.arg(i + 1).arg(end)},
@@ -149,6 +165,35 @@ public:
 
     // Every episode is the same stream.
     QString Url(int) const { return server_->baseUrl() + stream_; }
+    QString Served(const QString& path) const { return server_->baseUrl() + path; }
+    QString RecordedFile() const {
+        QDirIterator it(out_.filePath(u"rec"_s), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            if (const QString file = it.next(); file.endsWith(u".m4a"_s)) {
+                return file;
+            }
+        }
+        return {};
+    }
+    QString HandFile() const { return out_.filePath(u"hand.m4a"_s); }
+
+    // ffmpeg by hand on one address.
+    Run ByHandFrom(const QString& url) {
+        return RunProgram(
+            u"ffmpeg"_s,
+            {u"-y"_s, u"-loglevel"_s, u"quiet"_s, u"-ca_file"_s, kanorive::test::TestCertificates().caFile,
+             u"-i"_s, url, u"-c"_s, u"copy"_s, HandFile()},
+            env_);
+    }
+
+    // yt-dlp with eight fragments at once, as its users run it, on the stream's own address.
+    Run YtDlp(const QString& program) {
+        QFile::remove(out_.filePath(u"yt.m4a"_s));
+        return RunProgram(program,
+                          {u"--quiet"_s, u"--no-check-certificates"_s, u"-N"_s, u"8"_s, u"--no-part"_s,
+                           u"--force-overwrites"_s, u"-o"_s, out_.filePath(u"yt.m4a"_s), Url(0)},
+                          env_);
+    }
 
     // kanorive-rec recording the whole series afresh.
     Run Recorder(const QStringList& more = {}) {
@@ -223,6 +268,67 @@ void Compare(benchmark::State& state, int seconds, int episodes, double delay,
     }
 }
 
+// The service's shape: a master of 24k and 48k variants, 24k listed first, 6-s packed-audio segments under
+// AES-128 with sequence-number IVs from 417. The baseline is ffmpeg by hand on the 48k variant, whose audio
+// the recording must equal packet for packet; yt-dlp's figure is printed beside it where it is installed.
+void BM_PackedAudio15MinutesAt40ms(benchmark::State& state) {
+    try {
+        const int seconds = 15 * 60;
+        const QString folder = kServed + u"/packed900s"_s;
+        if (!QFile::exists(folder + u"/index.m3u8"_s)) {
+            kanorive::test::PackedAudioOptions options;
+            options.seconds = seconds;
+            kanorive::test::MakePackedAudioHls(folder, options);
+        }
+        Scene scene(u"/packed900s/index.m3u8"_s, seconds, 1, 0.040);
+        const QString variant = scene.Served(u"/packed900s/index_48k.m3u8"_s);
+        const QString ytDlp = QStandardPaths::findExecutable(u"yt-dlp"_s);
+        std::vector<double> hand;
+        std::vector<double> rec;
+        std::vector<double> yt;
+        qint64 peak = 0;
+        bool handFirst = true;
+        for (auto _ : state) {
+            if (handFirst) {
+                hand.push_back(scene.ByHandFrom(variant).seconds);
+            }
+            const Run run = scene.Recorder();
+            rec.push_back(run.seconds);
+            peak = std::max(peak, run.peakKilobytes);
+            if (!handFirst) {
+                hand.push_back(scene.ByHandFrom(variant).seconds);
+            }
+            if (!ytDlp.isEmpty()) {
+                yt.push_back(scene.YtDlp(ytDlp).seconds);
+            }
+            handFirst = !handFirst;
+            state.SetIterationTime(run.seconds);
+        }
+        scene.Recorder();  // the file of a run of its own: yt-dlp shares the folder
+        const QString recorded = kanorive::test::AudioPacketsHash(scene.RecordedFile());
+        const QString byHand = kanorive::test::AudioPacketsHash(scene.HandFile());
+        if (recorded != byHand) {
+            throw std::runtime_error(
+                QString(
+                    u"the recording's audio (%1) differs from ffmpeg's copy of the 48k variant (%2)"_s.arg(
+                        recorded, byHand))
+                    .toStdString());
+        }
+        state.counters["ffmpeg_by_hand_s"] = Median(hand);
+        state.counters["kanorive_rec_s"] = Median(rec);
+        state.counters["ratio"] = Median(rec) / Median(hand);
+        state.counters["kanorive_rec_peak_MB"] = double(peak) / 1024;
+        state.counters["audio_identical"] = 1;
+        if (!yt.empty()) {
+            state.counters["yt_dlp_N8_s"] = Median(yt);
+            state.counters["ratio_yt_dlp_N8"] = Median(yt) / Median(hand);
+        }
+    } catch (const std::exception& error) {
+        g_failed = true;
+        state.SkipWithError(error.what());
+    }
+}
+
 void BM_Episode15MinutesAt40ms(benchmark::State& state) {
     Compare(state, 15 * 60, 1, 0.040, {}, true);
 }
@@ -237,6 +343,7 @@ void BM_Series5EpisodesTwoAtOnceAt20ms(benchmark::State& state) {
 }
 
 // kanorive-rec's figure is the manual time; the counters are the medians of both and their ratio.
+BENCHMARK(BM_PackedAudio15MinutesAt40ms)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_Episode15MinutesAt40ms)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_Programme2HoursAt60ms)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_Programme2HoursNoDelay)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);

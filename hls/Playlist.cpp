@@ -1,6 +1,7 @@
 #include "hls/Playlist.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <QByteArray>
 #include <QList>
@@ -56,9 +57,12 @@ Tag SplitTag(QByteArrayView line) {
 
 // Why a media playlist tag keeps the fetcher away, or empty for a tag it handles or may pass over.
 QString UnhandledTag(const Tag& tag) {
-    if (tag.name == "#EXT-X-KEY" || tag.name == "#EXT-X-SESSION-KEY") {
+    if (tag.name == "#EXT-X-SESSION-KEY") {
+        // A master's announcement of the keys its variants name; each variant's own tags decide.
         const QByteArray method = Attribute(tag.value, "METHOD");
-        return method == "NONE" ? QString() : Text::tr("encrypted segments (%1)").arg(QLatin1String(method));
+        return method == "NONE" || method == "AES-128"
+                   ? QString()
+                   : Text::tr("encrypted segments (%1)").arg(QLatin1String(method));
     }
     if (tag.name == "#EXT-X-BYTERANGE") {
         return Text::tr("segments as byte ranges");
@@ -73,6 +77,23 @@ QString UnhandledTag(const Tag& tag) {
         return Text::tr("separate renditions");
     }
     return {};
+}
+
+// The 16 bytes of an IV attribute ("0x" and up to 32 hex digits, a shorter one padded on the left with
+// zeros); empty when it is not one.
+QByteArray InitialisationVector(QByteArrayView text) {
+    if (text.size() < 3 || text.size() > 34 || text.at(0) != '0' ||
+        (text.at(1) != 'x' && text.at(1) != 'X')) {
+        return {};
+    }
+    QByteArray digits = text.sliced(2).toByteArray();
+    for (const char c : digits) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            return {};
+        }
+    }
+    digits = QByteArray(32 - digits.size(), '0') + digits;
+    return QByteArray::fromHex(digits);
 }
 
 class Reader {
@@ -105,6 +126,7 @@ public:
         if (!playlist_.leftToFfmpeg.isEmpty()) {
             playlist_.variants.clear();
             playlist_.segments.clear();
+            playlist_.keys.clear();
         }
         return std::move(playlist_);
     }
@@ -124,6 +146,12 @@ private:
         } else if (tag.name == "#EXTINF") {
             const qsizetype comma = tag.value.indexOf(',');
             pendingSeconds_ = (comma < 0 ? tag.value : tag.value.first(comma)).toByteArray().toDouble();
+        } else if (tag.name == "#EXT-X-MEDIA-SEQUENCE") {
+            // Far below where counting on through kMaxPlaylistEntries segments could overflow.
+            nextSequence_ =
+                std::clamp<qint64>(tag.value.toByteArray().trimmed().toLongLong(), 0, qint64(1) << 62);
+        } else if (tag.name == "#EXT-X-KEY") {
+            Key(tag.value);
         } else if (const QString why = UnhandledTag(tag); !why.isEmpty()) {
             LeaveToFfmpeg(why);
         }
@@ -143,13 +171,52 @@ private:
             playlist_.variants.push_back({url, std::max<qint64>(0, pendingBandwidth_)});
             pendingVariant_ = false;
         } else {
-            playlist_.segments.push_back({url, pendingSeconds_});
+            playlist_.segments.push_back({url, pendingSeconds_, nextSequence_++, currentKey_});
         }
         pendingSeconds_ = 0;
     }
 
+    // An #EXT-X-KEY applies to the segments after it, up to the next one; METHOD=NONE ends encryption.
+    void Key(QByteArrayView attributes) {
+        const QByteArray method = Attribute(attributes, "METHOD");
+        if (method == "NONE") {
+            currentKey_ = -1;
+            return;
+        }
+        if (method != "AES-128") {
+            LeaveToFfmpeg(Text::tr("encrypted segments (%1)").arg(QLatin1String(method)));
+            return;
+        }
+        const QByteArray format = Attribute(attributes, "KEYFORMAT");
+        if (!format.isEmpty() && format != "identity") {
+            LeaveToFfmpeg(Text::tr("a key of format %1").arg(QLatin1String(format)));
+            return;
+        }
+        const QByteArray address = Attribute(attributes, "URI");
+        const QUrl url = base_.resolved(QUrl(QString::fromUtf8(address), QUrl::StrictMode));
+        if (address.isEmpty() || !url.isValid() ||
+            !IsPlayableStreamAddress(url.toString(QUrl::FullyEncoded))) {
+            LeaveToFfmpeg(Text::tr("a key address that is not http or https"));
+            return;
+        }
+        const QByteArray ivText = Attribute(attributes, "IV");
+        const QByteArray iv = InitialisationVector(ivText);
+        if (!ivText.isEmpty() && iv.isEmpty()) {
+            LeaveToFfmpeg(Text::tr("a key with an unreadable IV"));
+            return;
+        }
+        if (playlist_.keys.size() >= size_t(kMaxPlaylistEntries)) {
+            LeaveToFfmpeg(Text::tr("more than %1 entries").arg(kMaxPlaylistEntries));
+            return;
+        }
+        playlist_.keys.push_back({url, iv});
+        currentKey_ = int(playlist_.keys.size()) - 1;
+    }
+
     QUrl base_;
     Playlist playlist_;
+    qint64 nextSequence_ = 0;
+    int currentKey_ = -1;
     bool pendingVariant_ = false;
     qint64 pendingBandwidth_ = 0;
     double pendingSeconds_ = 0;

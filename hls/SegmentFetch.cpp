@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -16,22 +17,21 @@
 
 #include "core/Errors.h"
 #include "core/Translation.h"
+#include "hls/Aes128.h"
+#include "hls/PackedAudio.h"
 #include "hls/Playlist.h"
+#include "hls/Requests.h"
+#include "hls/Variant.h"
 #include "net/HttpClient.h"
 
 namespace kanorive {
-namespace {
 
 using namespace std::chrono_literals;
 
-// Two master playlists deep is as far as the service goes; one more is followed, no further.
-constexpr int kMaxPlaylistHops = 3;
+namespace {
+
 // How often a waiting writer looks at the stop flag.
 constexpr auto kStopPoll = 100ms;
-
-bool Raised(const std::atomic<int>* flag) {
-    return flag && flag->load() != 0;
-}
 
 // Waits `wait`, or less once `cancel` is raised.
 void WaitUnlessCancelled(std::chrono::milliseconds wait, const std::atomic<int>* cancel) {
@@ -41,29 +41,22 @@ void WaitUnlessCancelled(std::chrono::milliseconds wait, const std::atomic<int>*
     }
 }
 
-// An answer that sends the request elsewhere. The client follows no redirection; ffmpeg does, so a stream
-// that is redirected is left to it.
+}  // namespace
+
+bool Raised(const std::atomic<int>* flag) {
+    return flag && flag->load() != 0;
+}
+
 bool Redirected(const HttpFailure& failure) {
     return failure.kind == HttpFailure::Kind::Status && failure.status >= 300 && failure.status <= 399;
 }
 
-// A failure that asking again may mend: no answer, a cut-off transfer, a server error. Not a 4xx answer, not
-// a redirection, and not a body over the limit.
 bool MayPass(const HttpFailure& failure) {
     return failure.kind == HttpFailure::Kind::Transfer ? !failure.IsTransfer("CURLE_FILESIZE_EXCEEDED")
                                                        : failure.kind == HttpFailure::Kind::Status &&
                                                              !failure.IsClientError() && !Redirected(failure);
 }
 
-std::unique_ptr<HttpClient> ClientFor(const HlsFetchRequest& request, const std::atomic<int>* cancel,
-                                      qint64 bodyLimit) {
-    std::unique_ptr<HttpClient> http = MakeHttpClient(request.settings, cancel);
-    http->SetTimeLimits(HttpClient::kDefaultConnectLimitSeconds, request.stallSeconds);
-    http->SetBodyLimit(bodyLimit);
-    return http;
-}
-
-// One GET into memory, tried again while the failure may pass.
 HttpFailure FetchWithRetries(HttpClient& http, const QUrl& url, int retries, const std::atomic<int>* cancel,
                              QByteArray& body) {
     HttpFailure failure;
@@ -89,41 +82,36 @@ HttpFailure FetchWithRetries(HttpClient& http, const QUrl& url, int retries, con
     return failure;
 }
 
-// The media playlist's segments, following master playlists to the variant of highest bandwidth.
-struct MediaPlaylist {
-    Playlist playlist;
-    HlsFetch problem;  // End::Fetched when there is none
+namespace {
+
+HlsFetch Ended(HlsFetch::End end, QString why = {}, HttpFailure failure = {}, bool worthRetrying = false) {
+    HlsFetch fetch;
+    fetch.end = end;
+    fetch.why = std::move(why);
+    fetch.failure = std::move(failure);
+    fetch.worthRetrying = worthRetrying;
+    return fetch;
+}
+
+std::unique_ptr<HttpClient> ClientFor(const HlsFetchRequest& request, const std::atomic<int>* cancel,
+                                      qint64 bodyLimit) {
+    std::unique_ptr<HttpClient> http = MakeHttpClient(request.settings, cancel);
+    http->SetTimeLimits(HttpClient::kDefaultConnectLimitSeconds, request.stallSeconds);
+    http->SetBodyLimit(bodyLimit);
+    return http;
+}
+
+// A segment as the file takes it: decrypted, and of packed audio only the audio frames.
+struct PreparedSegment {
+    QByteArray body;
+    SegmentFormat format = SegmentFormat::Unknown;
 };
 
-MediaPlaylist ReadMediaPlaylist(const HlsFetchRequest& request) {
-    const std::unique_ptr<HttpClient> http = ClientFor(request, request.stop, kMaxPlaylistBytes);
-    QUrl url(request.url);
-    for (int hop = 0; hop < kMaxPlaylistHops; ++hop) {
-        QByteArray text;
-        const HttpFailure failure = FetchWithRetries(*http, url, 0, request.stop, text);
-        if (Raised(request.stop)) {
-            return {{}, {HlsFetch::End::Stopped, {}, {}, false}};
-        }
-        if (Redirected(failure)) {
-            return {{}, {HlsFetch::End::LeftToFfmpeg, Text::tr("the playlist is redirected"), {}, false}};
-        }
-        if (failure.IsTransfer("CURLE_FILESIZE_EXCEEDED")) {
-            return {{}, {HlsFetch::End::LeftToFfmpeg, Text::tr("a playlist larger than 8 MiB"), {}, false}};
-        }
-        if (failure) {
-            return {{}, {HlsFetch::End::Failed, failure.Name(), failure, MayPass(failure)}};
-        }
-        Playlist playlist = ReadPlaylist(text, url);
-        if (!playlist.leftToFfmpeg.isEmpty()) {
-            return {{}, {HlsFetch::End::LeftToFfmpeg, playlist.leftToFfmpeg, {}, false}};
-        }
-        if (!playlist.master) {
-            return {std::move(playlist), {HlsFetch::End::Fetched, {}, {}, false}};
-        }
-        url = ChosenVariant(playlist)->url;
-    }
-    return {{}, {HlsFetch::End::LeftToFfmpeg, Text::tr("master playlists nested too deep"), {}, false}};
-}
+// Why a segment fetched cannot be written: its key failed, or its bytes are not what they claim.
+struct SegmentProblem {
+    QString why;
+    HttpFailure failure;  // the key's request, when that failed
+};
 
 // The segments' length by the playlist; a negative or unreadable duration counts as none.
 double TotalSeconds(const std::vector<Playlist::Segment>& segments) {
@@ -139,8 +127,11 @@ double TotalSeconds(const std::vector<Playlist::Segment>& segments) {
 // end with the pipeline's own flag, which the writer raises on the stop flag and at any end.
 class SegmentPipeline {
 public:
-    SegmentPipeline(const HlsFetchRequest& request, const std::vector<Playlist::Segment>& segments)
-        : request_(request), segments_(segments), window_(size_t(std::max(1, request.atOnce)) * 2) {}
+    SegmentPipeline(const HlsFetchRequest& request, const Playlist& playlist)
+        : request_(request),
+          playlist_(playlist),
+          segments_(playlist.segments),
+          window_(size_t(std::max(1, request.atOnce)) * 2) {}
 
     HlsFetch Run(QFile& file) {
         const int workers = std::clamp(request_.atOnce, 1, int(segments_.size()));
@@ -174,16 +165,114 @@ private:
             QByteArray body;
             const HttpFailure failure =
                 FetchWithRetries(*http, segments_[index].url, request_.retries, &cancel_, body);
+            PreparedSegment prepared;
+            const std::optional<SegmentProblem> problem =
+                failure ? std::nullopt : Prepare(segments_[index], *http, std::move(body), prepared);
             std::lock_guard lock(mutex_);
-            if (failure && cancel_.load() == 0 && !failed_) {
+            if ((failure || problem) && cancel_.load() == 0 && !failed_) {
                 failed_ = true;
                 failedIndex_ = index;
-                failure_ = failure;
-            } else if (!failure) {
-                ready_.emplace(index, std::move(body));
+                failure_ = problem ? problem->failure : failure;
+                failedWhy_ = problem ? problem->why : QString();
+            } else if (!failure && !problem) {
+                ready_.emplace(index, std::move(prepared));
             }
             cv_.notify_all();
         }
+    }
+
+    // Decrypts the segment with its key, fetched once for the whole stream, and keeps only the audio frames
+    // of packed audio.
+    std::optional<SegmentProblem> Prepare(const Playlist::Segment& segment, HttpClient& http, QByteArray body,
+                                          PreparedSegment& prepared) {
+        if (segment.key >= 0) {
+            const Playlist::Key& key = playlist_.keys.at(size_t(segment.key));
+            const KeyRing::Key bytes = keys_.Get(key.url, [&](const QUrl& url, QByteArray& keyBody) {
+                http.SetBodyLimit(kMaxKeyBodyBytes);
+                const HttpFailure failure = FetchWithRetries(http, url, request_.retries, &cancel_, keyBody);
+                http.SetBodyLimit(request_.maxSegmentBytes);
+                return failure;
+            });
+            if (!bytes.why.isEmpty()) {
+                return SegmentProblem{bytes.why, bytes.failure};
+            }
+            std::optional<QByteArray> plain =
+                DecryptAes128Cbc(body, bytes.bytes, key.iv.isEmpty() ? SequenceIv(segment.sequence) : key.iv);
+            if (!plain) {
+                return SegmentProblem{Text::tr("it cannot be decrypted (not whole blocks, or a bad padding)"),
+                                      {}};
+            }
+            body = std::move(*plain);
+        }
+        prepared.format = FormatOf(body);
+        if (prepared.format == SegmentFormat::PackedAudio) {
+            QByteArray frames;
+            frames.reserve(body.size());
+            if (const QString why = AppendAdtsFrames(body, frames); !why.isEmpty()) {
+                return SegmentProblem{why, {}};
+            }
+            body = std::move(frames);
+        }
+        prepared.body = std::move(body);
+        return std::nullopt;
+    }
+
+    // The end of a fetch that failed at segment `failedIndex_`.
+    HlsFetch Failure() const {
+        if (failedWhy_.isEmpty() && Redirected(failure_)) {
+            return Ended(HlsFetch::End::LeftToFfmpeg,
+                         Text::tr("segment %1 is redirected").arg(failedIndex_ + 1), {}, false);
+        }
+        const QString why = Text::tr("segment %1 of %2: %3")
+                                .arg(failedIndex_ + 1)
+                                .arg(segments_.size())
+                                .arg(failedWhy_.isEmpty() ? failure_.Name() : failedWhy_);
+        return Ended(HlsFetch::End::Failed, why, failure_, failure_ && MayPass(failure_));
+    }
+
+    // The next segment in order, once a worker has it; none when the fetch ends first, `end` saying how.
+    std::optional<PreparedSegment> Next(size_t index, HlsFetch& end) {
+        std::unique_lock lock(mutex_);
+        if (Raised(request_.stop)) {  // however fast the segments come
+            end = Ended(HlsFetch::End::Stopped);
+            return std::nullopt;
+        }
+        while (!failed_ && ready_.find(index) == ready_.end()) {
+            if (Raised(request_.stop)) {
+                end = Ended(HlsFetch::End::Stopped);
+                return std::nullopt;
+            }
+            cv_.wait_for(lock, kStopPoll);
+        }
+        if (failed_) {
+            end = Failure();
+            return std::nullopt;
+        }
+        const auto found = ready_.find(index);
+        PreparedSegment segment = std::move(found->second);
+        ready_.erase(found);
+        written_ = index + 1;
+        cv_.notify_all();
+        return segment;
+    }
+
+    // Every segment must be of the first one's format, which the file then holds.
+    std::optional<HlsFetch> WrongFormat(size_t index, SegmentFormat format) {
+        if (index == 0) {
+            format_ = format;
+        }
+        if (format_ == SegmentFormat::Unknown) {
+            return Ended(HlsFetch::End::LeftToFfmpeg,
+                         Text::tr("segments that are neither MPEG-TS nor packed audio"), {}, false);
+        }
+        if (format != format_) {
+            return Ended(HlsFetch::End::Failed,
+                         Text::tr("segment %1 of %2 is not of the first segment's format")
+                             .arg(index + 1)
+                             .arg(segments_.size()),
+                         {}, false);
+        }
+        return std::nullopt;
     }
 
     HlsFetch Write(QFile& file) {
@@ -191,47 +280,21 @@ private:
         double done = 0;
         qint64 bytes = 0;
         for (size_t index = 0; index < segments_.size(); ++index) {
-            QByteArray body;
-            {
-                std::unique_lock lock(mutex_);
-                if (Raised(request_.stop)) {  // however fast the segments come
-                    return {HlsFetch::End::Stopped, {}, {}, false};
-                }
-                while (!failed_ && ready_.find(index) == ready_.end()) {
-                    if (Raised(request_.stop)) {
-                        return {HlsFetch::End::Stopped, {}, {}, false};
-                    }
-                    cv_.wait_for(lock, kStopPoll);
-                }
-                if (failed_ && Redirected(failure_)) {
-                    return {HlsFetch::End::LeftToFfmpeg,
-                            Text::tr("segment %1 is redirected").arg(failedIndex_ + 1),
-                            {},
-                            false};
-                }
-                if (failed_) {
-                    return {HlsFetch::End::Failed,
-                            Text::tr("segment %1 of %2: %3")
-                                .arg(failedIndex_ + 1)
-                                .arg(segments_.size())
-                                .arg(failure_.Name()),
-                            failure_, MayPass(failure_)};
-                }
-                const auto found = ready_.find(index);
-                body = std::move(found->second);
-                ready_.erase(found);
-                written_ = index + 1;
+            HlsFetch end;
+            const std::optional<PreparedSegment> segment = Next(index, end);
+            if (!segment) {
+                return end;
             }
-            cv_.notify_all();
-            bytes += body.size();
+            if (std::optional<HlsFetch> wrong = WrongFormat(index, segment->format)) {
+                return *wrong;
+            }
+            bytes += segment->body.size();
             if (request_.bounds && request_.bounds->PastSize(bytes)) {
-                return {HlsFetch::End::Failed, RunsPastProgrammeMessage(), {}, false};
+                return Ended(HlsFetch::End::Failed, RunsPastProgrammeMessage());
             }
-            if (file.write(body) != body.size()) {
-                return {HlsFetch::End::Failed,
-                        Text::tr("cannot write the stream: %1").arg(file.errorString()),
-                        {},
-                        true};
+            if (file.write(segment->body) != segment->body.size()) {
+                return Ended(HlsFetch::End::Failed,
+                             Text::tr("cannot write the stream: %1").arg(file.errorString()), {}, true);
             }
             done += segments_[index].seconds;
             if (request_.onProgress) {
@@ -239,45 +302,65 @@ private:
             }
         }
         if (!file.flush()) {
-            return {HlsFetch::End::Failed,
-                    Text::tr("cannot write the stream: %1").arg(file.errorString()),
-                    {},
-                    true};
+            return Ended(HlsFetch::End::Failed,
+                         Text::tr("cannot write the stream: %1").arg(file.errorString()), {}, true);
         }
-        return {HlsFetch::End::Fetched, {}, {}, false};
+        HlsFetch fetched = Ended(HlsFetch::End::Fetched);
+        fetched.packedAudio = format_ == SegmentFormat::PackedAudio;
+        return fetched;
     }
 
     const HlsFetchRequest& request_;
+    const Playlist& playlist_;
     const std::vector<Playlist::Segment>& segments_;
     const size_t window_;
+    KeyRing keys_;
+    SegmentFormat format_ = SegmentFormat::Unknown;
     std::atomic<int> cancel_{0};
     std::mutex mutex_;
     std::condition_variable cv_;
     size_t next_ = 0;
     size_t written_ = 0;
-    std::map<size_t, QByteArray> ready_;
+    std::map<size_t, PreparedSegment> ready_;
     bool failed_ = false;
     size_t failedIndex_ = 0;
     HttpFailure failure_;
+    QString failedWhy_;
 };
 
 HlsFetch FetchWithin(const HlsFetchRequest& request) {
-    MediaPlaylist media = ReadMediaPlaylist(request);
-    if (media.problem.end != HlsFetch::End::Fetched) {
-        return media.problem;
+    const std::unique_ptr<HttpClient> http = ClientFor(request, request.stop, kMaxPlaylistBytes);
+    const MediaPlaylistFetch media = FetchMediaPlaylist(*http, QUrl(request.url), request.stop);
+    HlsFetch result;
+    result.ffmpegUrl = media.url.toString(QUrl::FullyEncoded);
+    switch (media.end) {
+        case MediaPlaylistFetch::End::Read:
+            break;
+        case MediaPlaylistFetch::End::LeftToFfmpeg:
+            result.end = HlsFetch::End::LeftToFfmpeg;
+            result.why = media.why;
+            return result;
+        case MediaPlaylistFetch::End::Stopped:
+            result.end = HlsFetch::End::Stopped;
+            return result;
+        case MediaPlaylistFetch::End::Failed:
+            result.why = media.why;
+            result.failure = media.failure;
+            result.worthRetrying = media.worthRetrying;
+            return result;
     }
     if (request.bounds && request.bounds->PastLength(TotalSeconds(media.playlist.segments))) {
-        return {HlsFetch::End::Failed, RunsPastProgrammeMessage(), {}, false};
+        return Ended(HlsFetch::End::Failed, RunsPastProgrammeMessage());
     }
     QFile file(request.path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return {HlsFetch::End::Failed,
-                Text::tr("cannot write the stream: %1").arg(file.errorString()),
-                {},
-                false};
+        result.why = Text::tr("cannot write the stream: %1").arg(file.errorString());
+        return result;
     }
-    SegmentPipeline pipeline(request, media.playlist.segments);
-    return pipeline.Run(file);
+    SegmentPipeline pipeline(request, media.playlist);
+    HlsFetch fetch = pipeline.Run(file);
+    fetch.ffmpegUrl = result.ffmpegUrl;
+    return fetch;
 }
 
 }  // namespace
@@ -292,7 +375,7 @@ HlsFetch FetchHlsStream(const HlsFetchRequest& request) {
     bounded.stop = deadline.Flag();
     HlsFetch fetch = FetchWithin(bounded);
     if (fetch.end == HlsFetch::End::Stopped && deadline.Passed()) {
-        return {HlsFetch::End::Failed, DidNotEndInTimeMessage(), {}, false};
+        return Ended(HlsFetch::End::Failed, DidNotEndInTimeMessage());
     }
     return fetch;
 }

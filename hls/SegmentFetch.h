@@ -14,9 +14,10 @@ namespace kanorive {
 
 // Fetching an HLS stream's segments ahead of ffmpeg: several at once over kept connections, each request
 // paying its round trip while the others' bytes arrive, where ffmpeg fetches one segment after another.
+// Segments encrypted with AES-128 are decrypted, and of packed audio only the audio frames are written.
 struct HlsFetchRequest {
     QString url;   // the stream's playlist
-    QString path;  // an existing file the segments are written to, in order: one MPEG-TS stream
+    QString path;  // an existing file the segments are written to, in order: MPEG-TS, or ADTS audio frames
     MachineSettings settings;
     const std::atomic<int>* stop = nullptr;  // non-zero: end within a second
     int atOnce = 8;                          // segments in flight
@@ -41,6 +42,8 @@ struct HlsFetch {
     QString why;
     HttpFailure failure;
     bool worthRetrying = false;  // Failed: a later try may go better
+    bool packedAudio = false;    // Fetched: the file holds ADTS frames (packed audio), not MPEG-TS
+    QString ffmpegUrl{};         // the last playlist read (the variant chosen): what ffmpeg is to read
 };
 
 // The largest playlist read; a bigger one is left to ffmpeg.

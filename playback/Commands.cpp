@@ -34,10 +34,14 @@ QStringList TlsInputOptions(const QString& url, const QString& caFile) {
             caFile.isEmpty() ? QString::fromLatin1(kSystemCaBundle) : caFile};
 }
 
-QStringList StreamInputOptions(const QString& url, const QString& caFile) {
+std::chrono::microseconds StreamStallLimit() {
     const auto forTests = std::chrono::milliseconds(stallLimitForTests.load());
-    const auto limit = forTests.count() > 0 ? std::chrono::duration_cast<std::chrono::microseconds>(forTests)
-                                            : std::chrono::microseconds(kStreamStallLimit);
+    return forTests.count() > 0 ? std::chrono::duration_cast<std::chrono::microseconds>(forTests)
+                                : std::chrono::microseconds(kStreamStallLimit);
+}
+
+QStringList StreamInputOptions(const QString& url, const QString& caFile) {
+    const auto limit = StreamStallLimit();
     // "crypto" reads encrypted segments through one of the others; nested protocols keep this list.
     QStringList options{QStringLiteral("-protocol_whitelist"), QStringLiteral("http,https,tls,tcp,crypto"),
                         QStringLiteral("-rw_timeout"), QString::number(limit.count())};

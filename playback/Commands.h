@@ -22,6 +22,9 @@ QString RecordingFileName(const QString& title);
 // (the system's bundle when empty), as the application itself does; nothing for other inputs.
 QStringList TlsInputOptions(const QString& url, const QString& caFile);
 
+// How long a stream may send nothing before its reader gives up: kStreamStallLimit, or the tests' own.
+std::chrono::microseconds StreamStallLimit();
+
 // Everything ffmpeg and ffplay get before "-i" (or the URL) for a catalogue stream: only the protocols HLS
 // over HTTP(S) needs, so that no playlist can make them open anything else; failure when the stream stalls
 // for kStreamStallLimit; and TlsInputOptions.

@@ -137,7 +137,7 @@ QString IncompleteMp4Failure(const QString& path) {
 }
 
 QStringList RecordingArguments(const RecordingRequest& request, const QString& outputPath,
-                               const QString& fetchedPath) {
+                               const QString& fetchedPath, bool fetchedAdts) {
     QStringList arguments{QStringLiteral("-y")};
     if (fetchedPath.isEmpty()) {
         arguments << QStringLiteral("-http_seekable") << QStringLiteral("0");
@@ -149,9 +149,9 @@ QStringList RecordingArguments(const RecordingRequest& request, const QString& o
         }
         arguments << StreamInputOptions(request.url, request.caFile);
     } else {
-        // Our own file, read as MPEG-TS whatever it holds: nothing from the stream picks the demuxer.
+        // Our own file, read as the fetcher says it wrote it: nothing from the stream picks the demuxer.
         arguments << QStringLiteral("-protocol_whitelist") << QStringLiteral("file") << QStringLiteral("-f")
-                  << QStringLiteral("mpegts");
+                  << (fetchedAdts ? QStringLiteral("aac") : QStringLiteral("mpegts"));
     }
     // One input only: with a second one ffmpeg 5.1 reads every input through a queue of a few packets and
     // sleeps whenever one is empty, and one AAC frame is one packet, so a stream comes at a fixed pace far
@@ -180,9 +180,10 @@ QStringList RecordingArguments(const RecordingRequest& request, const QString& o
 namespace {
 
 // The stream fetched ahead of ffmpeg into `fetched`, when the request does that; false, with the outcome
-// filled in, when the recording ends here. `fetched` is left empty when ffmpeg is to read the address.
+// filled in, when the recording ends here. `fetched` is left empty when ffmpeg is to read an address, `url`
+// (the request's, or the one the fetcher chose); `adts` says what the fetched file holds.
 bool FetchAhead(const RecordingRequest& request, const QString& folder, std::optional<TemporaryFile>& fetched,
-                RecordingOutcome& outcome) {
+                RecordingRequest& effective, bool& adts, RecordingOutcome& outcome) {
     if (!request.fetchStream) {
         return true;
     }
@@ -203,7 +204,16 @@ bool FetchAhead(const RecordingRequest& request, const QString& folder, std::opt
     }
     if (fetch.end == StreamFetch::End::LeftToFfmpeg) {
         fetched.reset();
+        if (!fetch.url.isEmpty()) {
+            if (!IsPlayableStreamAddress(fetch.url)) {
+                outcome.refused = true;
+                outcome.failure = Text::tr("no playable stream address");
+                return false;
+            }
+            effective.url = fetch.url;
+        }
     }
+    adts = fetch.adts;
     return true;
 }
 
@@ -235,8 +245,8 @@ void CheckWritten(const RecordingRequest& request, const QString& temporaryPath,
 // ffmpeg run into `temporaryPath`, within the request's bounds when it has them; false, with the outcome
 // filled in, when it was ended for passing one.
 bool RunBounded(const RecordingRequest& request, const QString& temporaryPath, const QString& fetchedPath,
-                RecordingOutcome& outcome) {
-    const QStringList arguments = RecordingArguments(request, temporaryPath, fetchedPath);
+                bool fetchedAdts, RecordingOutcome& outcome) {
+    const QStringList arguments = RecordingArguments(request, temporaryPath, fetchedPath, fetchedAdts);
     if (!request.bounds) {
         outcome.launch = RunHiddenAndWait(request.ffmpegPath, arguments, request.hooks);
         return true;
@@ -279,14 +289,16 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
         return outcome;
     }
     std::optional<TemporaryFile> fetched;
-    if (!FetchAhead(request, folder, fetched, outcome)) {
+    RecordingRequest effective = request;
+    bool adts = false;
+    if (!FetchAhead(request, folder, fetched, effective, adts, outcome)) {
         return outcome;
     }
     if (request.bounds && request.bounds->PastDeadline()) {
         outcome.failure = DidNotEndInTimeMessage();
         return outcome;
     }
-    if (!RunBounded(request, temporary.path, fetched ? fetched->path : QString(), outcome)) {
+    if (!RunBounded(effective, temporary.path, fetched ? fetched->path : QString(), adts, outcome)) {
         return outcome;
     }
     CheckWritten(request, temporary.path, folder, outcome);

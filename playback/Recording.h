@@ -22,6 +22,9 @@ struct StreamFetch {
     End end = End::LeftToFfmpeg;
     QString failure;
     bool worthRetrying = false;
+    bool adts = false;  // Fetched: the file holds ADTS audio frames rather than an MPEG-TS stream
+    QString
+        url{};  // LeftToFfmpeg: the address ffmpeg reads instead of the request's (a variant); may be empty
 };
 
 // One recording of a catalogue stream into an .m4a file.
@@ -33,8 +36,8 @@ struct RecordingRequest {
     QStringList metadata;        // "key=value" pairs for the file's tags
     QStringList extraArguments;  // output options added before the output (e.g. -progress), may be empty
     bool showWarnings = false;   // ffmpeg's warnings go to standard error instead of nowhere
-    // Optional: fetches the stream into the MPEG-TS file it is given (a temporary file beside the target),
-    // which ffmpeg then reads instead of the address.
+    // Optional: fetches the stream into the file it is given (a temporary file beside the target), which
+    // ffmpeg then reads instead of the address; or only chooses the address ffmpeg is to read.
     std::function<StreamFetch(const QString& streamPath)> fetchStream;
     // Optional: completes the temporary file once ffmpeg has written it (cover art, say), before it is
     // checked; gives a failure reason, or empty.
@@ -65,9 +68,9 @@ struct RecordingOutcome {
 inline constexpr qsizetype kMaxTagLength = 4096;
 
 // ffmpeg's arguments for `request`, writing to `outputPath`; reading the stream from `fetchedPath`, an
-// MPEG-TS file, instead of its address when that is given.
+// MPEG-TS file (ADTS audio frames with `fetchedAdts`), instead of its address when that is given.
 QStringList RecordingArguments(const RecordingRequest& request, const QString& outputPath,
-                               const QString& fetchedPath = {});
+                               const QString& fetchedPath = {}, bool fetchedAdts = false);
 
 // Empty when `path` is a whole MP4 file: its top-level boxes fill it exactly and one of them is the index
 // ("moov"); else what is wrong. ffmpeg 5.1 exits with 0 when the index could not be written (a full disk).

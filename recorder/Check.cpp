@@ -15,6 +15,7 @@
 #include "catalogue/MemberNames.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
+#include "hls/StreamSurvey.h"
 #include "json/JsonIterator.h"
 #include "playback/StreamAddress.h"
 #include "recorder/CommandLine.h"
@@ -341,8 +342,8 @@ std::optional<QString> CheckSeries(Report& report, HttpClient& http, const QStri
     return std::nullopt;
 }
 
-// The playlist's first bytes only: a success that starts as an HLS playlist does.
-void CheckPlaylist(Report& report, HttpClient& http, const QString& url) {
+// The playlist's first bytes only: a success that starts as an HLS playlist does. True when it is one.
+bool CheckPlaylist(Report& report, HttpClient& http, const QString& url) {
     struct EnoughRead {};
     QByteArray head;
     HttpFailure failure;
@@ -366,6 +367,19 @@ void CheckPlaylist(Report& report, HttpClient& http, const QString& url) {
                                           .arg(Quoted(QString::fromUtf8(head.left(kQuotedLength)))));
     } else {
         report.Ok(subject);
+        return true;
+    }
+    return false;
+}
+
+// What the recorder meets in the stream: its variants, segments and encryption, and whether it fetches the
+// segments itself or would leave them to ffmpeg.
+void CheckStream(Report& report, HttpClient& http, const QString& url) {
+    const StreamSurvey survey = SurveyStream(http, url);
+    if (survey.ok) {
+        report.Ok(QStringLiteral("stream"), survey.text);
+    } else {
+        report.Differs(QStringLiteral("stream"), survey.text);
     }
 }
 
@@ -496,7 +510,9 @@ int CheckCommand(HttpClient& http, const QString& apiHost) {
     Report report;
     if (const std::optional<CornerRef> series = CheckNewArrivals(report, http, apiHost)) {
         if (const std::optional<QString> stream = CheckSeries(report, http, apiHost, *series)) {
-            CheckPlaylist(report, http, *stream);
+            if (CheckPlaylist(report, http, *stream)) {
+                CheckStream(report, http, *stream);
+            }
         }
     }
     return report.ExitStatus();

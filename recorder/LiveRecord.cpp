@@ -22,6 +22,7 @@
 #include "catalogue/KeywordMatch.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
+#include "hls/Variant.h"
 #include "playback/Commands.h"
 #include "playback/Launch.h"
 #include "playback/Recording.h"
@@ -114,18 +115,19 @@ private:
 // starts at the newest segment, to repeat as little as it can. Every packet goes to the file as it comes, so
 // a killed ffmpeg loses nothing. Answers the seconds ffmpeg wrote and whether it ran to the plan's end.
 std::pair<double, bool> RecordPart(const LivePlan& plan, const RecorderOptions& options,
-                                   const QString& ffmpeg, const QString& caFile, const QString& partPath,
-                                   bool reopened, size_t slot, const std::function<void()>& onProgress) {
+                                   const QString& ffmpeg, const QString& caFile, const QString& url,
+                                   const QString& partPath, bool reopened, size_t slot,
+                                   const std::function<void()>& onProgress) {
     QStringList arguments{QStringLiteral("-y"), QStringLiteral("-loglevel"),
                           options.verbose ? QStringLiteral("warning") : QStringLiteral("quiet")};
-    arguments << StreamInputOptions(plan.station->streamUrl, caFile);
+    arguments << StreamInputOptions(url, caFile);
     if (reopened) {
         arguments << QStringLiteral("-live_start_index") << QStringLiteral("-1");
     }
-    arguments << QStringLiteral("-i") << plan.station->streamUrl << QStringLiteral("-vn")
-              << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-flush_packets")
-              << QStringLiteral("1") << QStringLiteral("-f") << QStringLiteral("mpegts")
-              << QStringLiteral("-progress") << QStringLiteral("pipe:1") << QStringLiteral("-nostats")
+    arguments << QStringLiteral("-i") << url << QStringLiteral("-vn") << QStringLiteral("-c")
+              << QStringLiteral("copy") << QStringLiteral("-flush_packets") << QStringLiteral("1")
+              << QStringLiteral("-f") << QStringLiteral("mpegts") << QStringLiteral("-progress")
+              << QStringLiteral("pipe:1") << QStringLiteral("-nostats")
               << QFileInfo(partPath).absoluteFilePath();
     Deadline deadline(plan.end);
     qint64 micros = 0;
@@ -181,6 +183,12 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RecorderOptions& option
             ::futimens(whole.handle(), nullptr);
         }
     };
+    // The variant a catch-up recording would take, chosen once for every part.
+    const StreamForFfmpeg stream =
+        ChooseStreamForFfmpeg(plan.station->streamUrl, MachineSettings{{}, false, caFile, {}}, StopFlag());
+    if (!stream.failure.isEmpty()) {
+        return {StreamFetch::End::Failed, stream.failure, false};
+    }
     double seconds = 0;
     for (int opened = 0; !Stopping(); ++opened) {
         const auto left = plan.end - Clock::now();
@@ -200,7 +208,7 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RecorderOptions& option
             return {StreamFetch::End::Failed, Text::tr("cannot make a file beside the recording"), false};
         }
         const auto [written, toTheEnd] =
-            RecordPart(plan, options, ffmpeg, caFile, part.path, opened > 0, slot, touch);
+            RecordPart(plan, options, ffmpeg, caFile, stream.url, part.path, opened > 0, slot, touch);
         seconds += written;
         if (!Append(whole, part.path)) {
             return {StreamFetch::End::Failed,

@@ -32,6 +32,7 @@
 #include "core/MachineSettings.h"
 #include "core/Translation.h"
 #include "hls/SegmentFetch.h"
+#include "hls/Variant.h"
 #include "playback/Launch.h"
 #include "playback/Recording.h"
 #include "playback/RecordingBounds.h"
@@ -136,13 +137,14 @@ StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& 
     const HlsFetch fetch = FetchHlsStream(request);
     switch (fetch.end) {
         case HlsFetch::End::Fetched:
-            return {StreamFetch::End::Fetched, {}, false};
+            return {StreamFetch::End::Fetched, {}, false, fetch.packedAudio, {}};
         case HlsFetch::End::LeftToFfmpeg:
             if (setup.verbose) {
-                board.Warn(Text::tr("%1: ffmpeg fetches the stream itself: %2")
-                               .arg(PrintableText(job.episode.programTitle), PrintableText(fetch.why)));
+                board.Warn(Text::tr("%1: ffmpeg fetches the stream itself: %2; it reads %3")
+                               .arg(PrintableText(job.episode.programTitle), PrintableText(fetch.why),
+                                    PrintableText(fetch.ffmpegUrl)));
             }
-            return {StreamFetch::End::LeftToFfmpeg, {}, false};
+            return {StreamFetch::End::LeftToFfmpeg, {}, false, false, fetch.ffmpegUrl};
         case HlsFetch::End::Stopped:
             return {StreamFetch::End::Failed, Text::tr("stopped"), false};
         case HlsFetch::End::Failed:
@@ -153,6 +155,19 @@ StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& 
         return {StreamFetch::End::Failed, answer.refusal, answer.passing && fetch.worthRetrying};
     }
     return {StreamFetch::End::Failed, fetch.why, fetch.worthRetrying};
+}
+
+// With no segments fetched ahead, ffmpeg still reads the variant the fetcher would take.
+StreamFetch VariantForFfmpeg(const Job& job, const RecordSetup& setup, ProgressBoard& board) {
+    const StreamForFfmpeg stream = ChooseStreamForFfmpeg(job.episode.streamUrl, setup.settings, StopFlag());
+    if (!stream.failure.isEmpty()) {
+        return {StreamFetch::End::Failed, stream.failure, false};
+    }
+    if (setup.verbose) {
+        board.Warn(Text::tr("%1: ffmpeg fetches the stream itself; it reads %2")
+                       .arg(PrintableText(job.episode.programTitle), PrintableText(stream.url)));
+    }
+    return {StreamFetch::End::LeftToFfmpeg, {}, false, false, stream.url};
 }
 
 enum class JobEnd { Recorded, Failed, NotStarted };
@@ -216,6 +231,8 @@ RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t s
         request.fetchStream = [&](const QString& path) {
             return FetchAhead(job, setup, path, *request.bounds, board, line);
         };
+    } else {
+        request.fetchStream = [&](const QString&) { return VariantForFfmpeg(job, setup, board); };
     }
     request.hooks.onOutputLine = [&](const QByteArray& text) {
         if (const std::optional<qint64> micros = ProgressMicros(text)) {

@@ -16,7 +16,7 @@ MAY_USE = {
     "catalogue": ["core", "json", "net"],
     "playback": ["core"],
     "hls": ["core", "net", "playback"],
-    "window": ["core", "json", "net", "catalogue", "playback"],
+    "window": ["core", "json", "net", "catalogue", "playback", "hls"],
     "app": ["core", "json", "net", "catalogue", "playback", "window"],
     "archive": ["core", "json", "catalogue"],
     "serve": ["core", "json", "catalogue", "archive"],

@@ -480,10 +480,6 @@
         <translation>8 MiB を超えるプレイリスト</translation>
     </message>
     <message>
-        <source>master playlists nested too deep</source>
-        <translation>マスタープレイリストの入れ子が深すぎる</translation>
-    </message>
-    <message>
         <source>segment %1 is redirected</source>
         <translation>セグメント %1 がリダイレクトされている</translation>
     </message>
@@ -986,10 +982,6 @@
         <translation>%1 とそのセグメントを %2 個ずつ同時に取得中</translation>
     </message>
     <message>
-        <source>%1: ffmpeg fetches the stream itself: %2</source>
-        <translation>%1: ストリームは ffmpeg が直接取得します: %2</translation>
-    </message>
-    <message>
         <source>stopped</source>
         <translation>中止しました</translation>
     </message>
@@ -1377,6 +1369,118 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
     <message>
         <source>the stream did not end in time</source>
         <translation>ストリームが時間内に終わりませんでした</translation>
+    </message>
+    <message>
+        <source>the key %1 has more than %2 bytes, not %3</source>
+        <translation>鍵 %1 が %2 バイトを超えています（%3 バイトのはずです）</translation>
+    </message>
+    <message>
+        <source>the key %1: %2</source>
+        <translation>鍵 %1: %2</translation>
+    </message>
+    <message>
+        <source>the key %1 has %2 bytes, not %3</source>
+        <translation>鍵 %1 が %2 バイトです（%3 バイトのはずです）</translation>
+    </message>
+    <message>
+        <source>an ID3 tag cut short at byte %1</source>
+        <translation>%1 バイト目で ID3 タグが途切れています</translation>
+    </message>
+    <message>
+        <source>an audio frame cut short at byte %1</source>
+        <translation>%1 バイト目で音声フレームが途切れています</translation>
+    </message>
+    <message>
+        <source>neither audio nor an ID3 tag at byte %1</source>
+        <translation>%1 バイト目が音声でも ID3 タグでもありません</translation>
+    </message>
+    <message>
+        <source>a key of format %1</source>
+        <translation>形式 %1 の鍵</translation>
+    </message>
+    <message>
+        <source>a key address that is not http or https</source>
+        <translation>http でも https でもない鍵のアドレス</translation>
+    </message>
+    <message>
+        <source>a key with an unreadable IV</source>
+        <translation>読み取れない IV の鍵</translation>
+    </message>
+    <message>
+        <source>it cannot be decrypted (not whole blocks, or a bad padding)</source>
+        <translation>復号できません（ブロックが欠けているか、パディングが不正です）</translation>
+    </message>
+    <message>
+        <source>segments that are neither MPEG-TS nor packed audio</source>
+        <translation>MPEG-TS でもパックされた音声でもないセグメント</translation>
+    </message>
+    <message>
+        <source>segment %1 of %2 is not of the first segment&apos;s format</source>
+        <translation>セグメント %1/%2 が最初のセグメントと違う形式です</translation>
+    </message>
+    <message>
+        <source>a media playlist, no master</source>
+        <translation>メディアプレイリスト（マスターなし）</translation>
+    </message>
+    <message>
+        <source>master of %1 variants, best %2 kb/s</source>
+        <translation>%1 個のバリアントのマスター、最高 %2 kb/s</translation>
+    </message>
+    <message>
+        <source>not encrypted</source>
+        <translation>暗号化なし</translation>
+    </message>
+    <message>
+        <source>AES-128, IV from the sequence number</source>
+        <translation>AES-128、IV はシーケンス番号</translation>
+    </message>
+    <message>
+        <source>AES-128, IV given</source>
+        <translation>AES-128、IV の指定あり</translation>
+    </message>
+    <message>
+        <source>%1 s segments</source>
+        <translation>%1 秒のセグメント</translation>
+    </message>
+    <message>
+        <source>its first segment: %1</source>
+        <translation>最初のセグメント: %1</translation>
+    </message>
+    <message>
+        <source>its first segment cannot be decrypted</source>
+        <translation>最初のセグメントを復号できません</translation>
+    </message>
+    <message>
+        <source>MPEG-TS</source>
+        <translation>MPEG-TS</translation>
+    </message>
+    <message>
+        <source>packed audio</source>
+        <translation>パックされた音声</translation>
+    </message>
+    <message>
+        <source>ffmpeg would fetch it: %1</source>
+        <translation>ffmpeg が取得することになります: %1</translation>
+    </message>
+    <message>
+        <source>kanorive-rec fetches it itself</source>
+        <translation>kanorive-rec が自分で取得します</translation>
+    </message>
+    <message>
+        <source>master playlists nested deeper than %1</source>
+        <translation>マスタープレイリストの入れ子が %1 段より深くなっています</translation>
+    </message>
+    <message>
+        <source>the master playlist %1 names itself or a playlist above it</source>
+        <translation>マスタープレイリスト %1 が自分自身か上位のプレイリストを指しています</translation>
+    </message>
+    <message>
+        <source>%1: ffmpeg fetches the stream itself: %2; it reads %3</source>
+        <translation>%1: ffmpeg がストリームを自分で取得します: %2。読むのは %3 です</translation>
+    </message>
+    <message>
+        <source>%1: ffmpeg fetches the stream itself; it reads %2</source>
+        <translation>%1: ffmpeg がストリームを自分で取得します。読むのは %2 です</translation>
     </message>
 </context>
 </TS>

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include "core/Translation.h"
+#include "hls/Variant.h"
 #include "playback/Commands.h"
 #include "playback/Launch.h"
 #include "playback/Recording.h"
@@ -158,6 +159,15 @@ RecordingRequest RecordingOf(const PlaybackState& state) {
     // In the working directory, whatever the title holds.
     request.targetPath = QStringLiteral("./") + RecordingFileName(state.CurTitle);
     request.metadata = QStringList{QStringLiteral("title=") + state.CurTitle};
+    // ffmpeg would take the first of equal audio streams, the poorest variant where it is listed first: it
+    // reads the variant the recorder takes instead.
+    request.fetchStream = [url = request.url, caFile = request.caFile](const QString&) {
+        const StreamForFfmpeg stream =
+            ChooseStreamForFfmpeg(url, MachineSettings{{}, false, caFile, {}}, nullptr);
+        return stream.failure.isEmpty()
+                   ? StreamFetch{StreamFetch::End::LeftToFfmpeg, {}, false, false, stream.url}
+                   : StreamFetch{StreamFetch::End::Failed, stream.failure, false};
+    };
     return request;
 }
 

@@ -57,6 +57,31 @@ TEST(PlaylistReading, AMediaPlaylistWithoutItsEndGivesTheSegmentsItLists) {
     EXPECT_EQ(playlist.segments[1].url, QUrl(u"https://vod.example/radio/s/b.ts"_s));
 }
 
+TEST(PlaylistReading, EachSegmentHasItsSequenceNumberAndTheKeyThatAppliesFromItsPlace) {
+    const Playlist playlist = ReadPlaylist(
+        "#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:417\n#EXT-X-KEY:METHOD=AES-128,URI=\"serve.key\"\n#EXTINF:6,\na.aac\n"
+        "#EXT-X-KEY:METHOD=AES-128,URI=\"//keys.example/k2\",IV=0X0102\n#EXTINF:6,\nb.aac\n"
+        "#EXT-X-KEY:METHOD=NONE\n#EXTINF:6,\nc.aac\n"
+        "#EXT-X-KEY:METHOD=AES-128,URI=\"https://other.example/"
+        "k3\",KEYFORMAT=\"identity\"\n#EXTINF:6,\nd.aac\n"
+        "#EXT-X-ENDLIST\n",
+        kBase);
+    ASSERT_EQ(playlist.leftToFfmpeg, QString());
+    ASSERT_EQ(playlist.segments.size(), 4u);
+    ASSERT_EQ(playlist.keys.size(), 3u);
+    EXPECT_EQ(playlist.segments[0].sequence, 417);
+    EXPECT_EQ(playlist.segments[3].sequence, 420);
+    EXPECT_EQ(playlist.segments[0].key, 0);
+    EXPECT_EQ(playlist.segments[1].key, 1);
+    EXPECT_EQ(playlist.segments[2].key, -1);
+    EXPECT_EQ(playlist.segments[3].key, 2);
+    EXPECT_EQ(playlist.keys[0].url, QUrl(u"https://vod.example/radio/s/serve.key"_s));
+    EXPECT_TRUE(playlist.keys[0].iv.isEmpty());
+    EXPECT_EQ(playlist.keys[1].url, QUrl(u"https://keys.example/k2"_s));
+    EXPECT_EQ(playlist.keys[1].iv, QByteArray::fromHex("00000000000000000000000000000102"));
+    EXPECT_EQ(playlist.keys[2].url, QUrl(u"https://other.example/k3"_s));
+}
+
 struct LeftCase {
     const char* name;
     QByteArray text;
@@ -76,28 +101,36 @@ const QByteArray kEnd = "#EXTINF:10,\na.ts\n#EXT-X-ENDLIST\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlaylistLeftToFfmpeg,
-    ::testing::Values(LeftCase{"EncryptedSegments",
-                               "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"key.bin\"\n" + kEnd,
-                               "encrypted segments (AES-128)"},
-                      LeftCase{"ByteRanges", "#EXTM3U\n#EXT-X-BYTERANGE:1000@0\n" + kEnd, "byte ranges"},
-                      LeftCase{"ADiscontinuity", "#EXTM3U\n#EXTINF:10,\nb.ts\n#EXT-X-DISCONTINUITY\n" + kEnd,
-                               "discontinuity"},
-                      LeftCase{"AnInitialisationSection", "#EXTM3U\n#EXT-X-MAP:URI=\"init.mp4\"\n" + kEnd,
-                               "initialisation section"},
-                      LeftCase{"SeparateRenditions",
-                               "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",URI=\"audio.m3u8\"\n"
-                               "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"a\"\nv.m3u8\n",
-                               "separate renditions"},
-                      LeftCase{"ALocalFile", "#EXTM3U\n#EXTINF:10,\nfile:///etc/passwd\n#EXT-X-ENDLIST\n",
-                               "not http or https"},
-                      LeftCase{"AnotherScheme", "#EXTM3U\n#EXTINF:10,\nrtmp://x.example/a\n#EXT-X-ENDLIST\n",
-                               "not http or https"},
-                      LeftCase{"NoSegments", "#EXTM3U\n#EXT-X-ENDLIST\n", "without segments"},
-                      LeftCase{"NotAPlaylist", "<html>maintenance</html>", "not an HLS playlist"},
-                      LeftCase{"Empty", "", "not an HLS playlist"},
-                      LeftCase{"VariantsAndSegments",
-                               "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv.m3u8\n" + kEnd,
-                               "both variants and segments"}),
+    ::testing::Values(
+        LeftCase{"SampleEncryptedSegments", "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"key.bin\"\n" + kEnd,
+                 "encrypted segments (SAMPLE-AES)"},
+        LeftCase{"AKeyOfAnotherFormat",
+                 "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\",KEYFORMAT=\"com.example.drm\"\n" + kEnd,
+                 "a key of format com.example.drm"},
+        LeftCase{"AKeyWithoutAnAddress", "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128\n" + kEnd,
+                 "a key address that is not http or https"},
+        LeftCase{"ALocalKey", "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"file:///etc/k\"\n" + kEnd,
+                 "a key address that is not http or https"},
+        LeftCase{"AnUnreadableIv", "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\",IV=0x12G4\n" + kEnd,
+                 "unreadable IV"},
+        LeftCase{"ByteRanges", "#EXTM3U\n#EXT-X-BYTERANGE:1000@0\n" + kEnd, "byte ranges"},
+        LeftCase{"ADiscontinuity", "#EXTM3U\n#EXTINF:10,\nb.ts\n#EXT-X-DISCONTINUITY\n" + kEnd,
+                 "discontinuity"},
+        LeftCase{"AnInitialisationSection", "#EXTM3U\n#EXT-X-MAP:URI=\"init.mp4\"\n" + kEnd,
+                 "initialisation section"},
+        LeftCase{"SeparateRenditions",
+                 "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",URI=\"audio.m3u8\"\n"
+                 "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"a\"\nv.m3u8\n",
+                 "separate renditions"},
+        LeftCase{"ALocalFile", "#EXTM3U\n#EXTINF:10,\nfile:///etc/passwd\n#EXT-X-ENDLIST\n",
+                 "not http or https"},
+        LeftCase{"AnotherScheme", "#EXTM3U\n#EXTINF:10,\nrtmp://x.example/a\n#EXT-X-ENDLIST\n",
+                 "not http or https"},
+        LeftCase{"NoSegments", "#EXTM3U\n#EXT-X-ENDLIST\n", "without segments"},
+        LeftCase{"NotAPlaylist", "<html>maintenance</html>", "not an HLS playlist"},
+        LeftCase{"Empty", "", "not an HLS playlist"},
+        LeftCase{"VariantsAndSegments", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv.m3u8\n" + kEnd,
+                 "both variants and segments"}),
     test::CaseName());
 
 TEST(PlaylistReading, MoreEntriesThanAnyProgrammeHasAreLeftToFfmpeg) {

@@ -207,10 +207,10 @@ TEST_P(StreamLeftToFfmpeg, SaysWhyBeforeAnyOtherSegmentIsFetched) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StreamLeftToFfmpeg,
     ::testing::Values(
-        LeftCase{"Encrypted",
-                 test::Served("#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\"\n#EXTINF:1,\ns/segment000.ts\n"
+        LeftCase{"SampleEncrypted",
+                 test::Served("#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"k\"\n#EXTINF:1,\ns/segment000.ts\n"
                               "#EXT-X-ENDLIST\n"),
-                 std::nullopt, "encrypted"},
+                 std::nullopt, "encrypted segments (SAMPLE-AES)"},
         LeftCase{"AVariantWithSeparateAudio",
                  test::Served("#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",URI=\"s/index.m3u8\"\n"
                               "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"a\"\ns/index.m3u8\n"),

@@ -28,6 +28,7 @@
 #include "support/Hls.h"
 #include "support/LaunchEnder.h"
 #include "support/LoopbackServer.h"
+#include "support/PackedAudioHls.h"
 #include "support/ShellFixture.h"
 #include "support/TestCa.h"
 #include "window/Dispatch.h"
@@ -47,6 +48,11 @@ protected:
     static void SetUpTestSuite() {
         streams_ = new QTemporaryDir;
         stream_ = test::MakeHlsAudio(QDir(streams_->path()).filePath(QStringLiteral("hls")), 3.0, 1.0);
+        test::PackedAudioOptions options;
+        options.seconds = 4;
+        options.segmentSeconds = 2;
+        packed_ =
+            test::MakePackedAudioHls(QDir(streams_->path()).filePath(QStringLiteral("packed")), options);
     }
     static void TearDownTestSuite() {
         delete streams_;
@@ -97,6 +103,7 @@ protected:
 
     static inline QTemporaryDir* streams_ = nullptr;
     static inline test::HlsStream stream_;
+    static inline test::PackedAudioStream packed_;  // its master lists 24k first
 
     QTemporaryDir work;
     test::ScopedWorkingDir cwd{work.path()};
@@ -158,6 +165,19 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"Japanese", "ラジオ深夜便　「明日へのことば」",
                                 "ラジオ深夜便　「明日へのことば」.m4a"}),
     test::CaseName{});
+
+TEST_F(RecordingTest, RecordsTheRichestVariantOfAMasterPlaylistWhereFfmpegAloneWouldTakeTheFirst) {
+    const test::LoopbackServer server(Serving());
+    Record({QStringLiteral("Best")}, {server.baseUrl() + QStringLiteral("/packed/index.m3u8")});
+    ASSERT_TRUE(WaitForRecordings(kRecordingDeadline));
+    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(u'\n').toStdString();
+    EXPECT_EQ(test::AudioPacketsHash(QDir(work.path()).filePath(QStringLiteral("Best.m4a"))),
+              test::AudioPacketsHash(packed_.wholeAudio.at(48)));
+    for (const test::RequestRecord& r : server.requests()) {
+        EXPECT_FALSE(r.path.contains(QStringLiteral("24k"))) << r.path.toStdString();
+    }
+    EXPECT_EQ(FilesInWork(), QStringList{QStringLiteral("Best.m4a")});
+}
 
 TEST_F(RecordingTest, OverwritesAnEarlierFileOfTheSameName) {
     const test::LoopbackServer server(Serving());

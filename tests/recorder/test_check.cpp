@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,7 @@
 #include "support/Fixture.h"
 #include "support/Hls.h"
 #include "support/LoopbackServer.h"
+#include "support/PackedAudioHls.h"
 #include "support/TestCa.h"
 
 using namespace Qt::StringLiterals;
@@ -30,6 +32,7 @@ using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
@@ -82,6 +85,8 @@ std::vector<std::string> Std(const QStringList& lines) {
     }
     return out;
 }
+
+struct CheckedStreamCase;
 
 class CatalogueCheck : public ::testing::Test {
 protected:
@@ -184,7 +189,14 @@ protected:
     QMap<QString, test::Answer> liveAnswers;  // in place of the live documents' healthy answers
 };
 
-TEST_F(CatalogueCheck, AHealthyCatalogueGivesOnlyOkLinesAndNoSegmentIsFetched) {
+struct CheckedStreamCase {
+    const char* name;
+    std::function<void(Catalogue&, const QString& folder)> spoil;  // the stream's folder
+    int exitCode;
+    const char* line;  // the stream line, or a part of it
+};
+
+TEST_F(CatalogueCheck, AHealthyCatalogueGivesOnlyOkLinesAndAtMostOneSegmentIsFetched) {
     Serve();
     const RunOutput run = RunRec({u"check"_s});
     EXPECT_EQ(run.exitCode, 0) << run.lines.join(u'\n').toStdString() << run.err.toStdString();
@@ -199,13 +211,76 @@ TEST_F(CatalogueCheck, AHealthyCatalogueGivesOnlyOkLinesAndNoSegmentIsFetched) {
     EXPECT_THAT(lines, Contains("live now-on-air guide 130: ok (publication lists; R1: nothing on air; R2: "
                                 "nothing on air; FM: nothing on air)"));
     EXPECT_THAT(lines, Contains(StartsWith("live day guide R1 ")));
+    EXPECT_THAT(lines,
+                Contains("stream: ok (a media playlist, no master; MPEG-TS; not encrypted; 1 s segments; "
+                         "kanorive-rec fetches it itself)"));
     int playlists = 0;
+    int segments = 0;
     for (const test::RequestRecord& request : server->requests()) {
-        EXPECT_FALSE(request.path.endsWith(u".ts"_s)) << request.path.toStdString();
+        segments += request.path.endsWith(u".ts"_s) ? 1 : 0;
         playlists += request.path == kPlaylistPath ? 1 : 0;
     }
-    EXPECT_EQ(playlists, 1);
+    EXPECT_EQ(segments, 1);
+    EXPECT_EQ(playlists, 2);  // its first bytes, then the whole
 }
+
+// The stream as the service serves it and the demo does: a master of two variants, encrypted packed audio.
+class ServicesStreamCheck : public CatalogueCheck, public ::testing::WithParamInterface<CheckedStreamCase> {};
+
+TEST_P(ServicesStreamCheck, SaysWhatTheRecorderMeetsFetchingOneKeyAndOneSegment) {
+    const CheckedStreamCase& c = GetParam();
+    const QString folder = QDir(root_->path()).filePath(u"service"_s);
+    if (!QFile::exists(folder + u"/index.m3u8"_s)) {
+        test::PackedAudioOptions options;
+        options.seconds = 13;
+        test::MakePackedAudioHls(folder, options);
+    }
+    EditFirst(catalogue.series, u"episodes"_s, [&](QJsonObject& episode) {
+        episode[u"stream_url"_s] = QString(server->baseUrl() + u"/service/index.m3u8"_s);
+    });
+    if (c.spoil) {
+        c.spoil(catalogue, folder);
+    }
+    Serve();
+    const RunOutput run = RunRec({u"check"_s});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.lines.join(u'\n').toStdString();
+    EXPECT_THAT(Std(run.lines), Contains(AllOf(StartsWith("stream: "), HasSubstr(c.line))));
+    int keys = 0;
+    int segments = 0;
+    for (const test::RequestRecord& request : server->requests()) {
+        keys += request.path.endsWith(u".key"_s) ? 1 : 0;
+        segments += request.path.endsWith(u".aac"_s) ? 1 : 0;
+        EXPECT_FALSE(request.path.contains(u"24k"_s)) << request.path.toStdString();
+    }
+    EXPECT_LE(keys, 1);
+    EXPECT_LE(segments, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServicesStreamCheck,
+    ::testing::Values(
+        CheckedStreamCase{
+            "AsServed",
+            {},
+            0,
+            "stream: ok (master of 2 variants, best 48 kb/s; packed audio; AES-128, IV from the "
+            "sequence number; 6 s segments; kanorive-rec fetches it itself)"},
+        CheckedStreamCase{"WithItsKeyGone",
+                          [](Catalogue& c, const QString&) {
+                              c.answers[u"/service/serve.key"_s] = test::Served("gone", 404);
+                          },
+                          1, "HTTP 404"},
+        CheckedStreamCase{"WithSampleAes",
+                          [](Catalogue& c, const QString& folder) {
+                              QFile variant(folder + u"/index_48k.m3u8"_s);
+                              variant.open(QIODevice::ReadOnly);
+                              c.answers[u"/service/index_48k.m3u8"_s] = test::Served(
+                                  variant.readAll().replace("METHOD=AES-128", "METHOD=SAMPLE-AES"));
+                          },
+                          0,
+                          "stream: ok (master of 2 variants, best 48 kb/s; ffmpeg would fetch it: encrypted "
+                          "segments (SAMPLE-AES))"}),
+    test::CaseName());
 
 TEST_F(CatalogueCheck, APlaylistThatNeverEndsIsReadOnlyAsFarAsItsStart) {
     test::Answer endless = test::Served("#EXTM3U\n#EXT-X-TARGETDURATION:1\n");

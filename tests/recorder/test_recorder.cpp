@@ -588,7 +588,9 @@ TEST_P(UnboundedStream, EndsWithinTheProgrammesBounds) {
         return;
     }
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
-    EXPECT_EQ(server->requestsOf(QString::fromUtf8(c.stream)), 1) << "tried again";
+    // Before ffmpeg reads the playlist, the recorder reads it once to choose the variant ffmpeg gets.
+    const int reads = c.options == kByFfmpeg ? 2 : 1;
+    EXPECT_EQ(server->requestsOf(QString::fromUtf8(c.stream)), reads) << "tried again";
     EXPECT_EQ(run.out, u"failed    %1: %2\n"_s.arg(episodes[0].title, QString::fromUtf8(c.reason)));
     EXPECT_EQ(FilesLeft().join(u' ').toStdString(), "");
     EXPECT_THAT(ArchiveLines(), ::testing::IsEmpty());
