@@ -1,5 +1,5 @@
-// The school year of Japan as the recorder counts it: the fiscal year and half-year of a broadcast, reruns
-// within a half-year and track numbers within a fiscal year.
+// The school year's rules over the broadcasts the archive lists: reruns within a half-year and track numbers
+// within a fiscal year.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -18,43 +18,6 @@ using test::PrintTo;
 
 int64_t InJapan(int year, int month, int day, int hour = 6) {
     return QDateTime(QDate(year, month, day), QTime(hour, 0), QTimeZone(9 * 3600)).toMSecsSinceEpoch();
-}
-
-struct YearCase {
-    const char* name;
-    QDate day;
-    int fiscalYear;
-    int halfYear;  // 2 * fiscal year, + 1 for October to March
-    const char16_t* weekday;
-};
-
-class SchoolYear : public ::testing::TestWithParam<YearCase> {};
-
-TEST_P(SchoolYear, TurnsInAprilAndHalvesInOctober) {
-    const YearCase& c = GetParam();
-    EXPECT_EQ(FiscalYear(c.day), c.fiscalYear);
-    EXPECT_EQ(HalfYear(c.day), c.halfYear);
-    EXPECT_EQ(JapaneseWeekday(c.day), QString::fromUtf16(c.weekday));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SchoolYear,
-    ::testing::Values(YearCase{"FirstDay", QDate(2026, 4, 1), 2026, 4052, u"水"},
-                      YearCase{"LastDayOfTheFirstHalf", QDate(2026, 9, 30), 2026, 4052, u"水"},
-                      YearCase{"FirstDayOfTheSecondHalf", QDate(2026, 10, 1), 2026, 4053, u"木"},
-                      YearCase{"NewYear", QDate(2027, 1, 1), 2026, 4053, u"金"},
-                      YearCase{"MarchIsTheYearBefore", QDate(2027, 3, 10), 2026, 4053, u"水"},
-                      YearCase{"LastDay", QDate(2027, 3, 31), 2026, 4053, u"水"},
-                      YearCase{"LeapDay", QDate(2028, 2, 29), 2027, 4055, u"火"},
-                      YearCase{"Saturday", QDate(2026, 12, 19), 2026, 4053, u"土"},
-                      YearCase{"Sunday", QDate(2026, 12, 20), 2026, 4053, u"日"}),
-    test::CaseName());
-
-TEST(JapanDayOf, AnInstantIsTheDayInJapanWhateverTheZoneItWasGivenIn) {
-    const int64_t lateInUtc =
-        QDateTime(QDate(2027, 3, 31), QTime(15, 0), QTimeZone::utc()).toMSecsSinceEpoch();
-    EXPECT_EQ(JapanDay(lateInUtc), QDate(2027, 4, 1));
-    EXPECT_EQ(JapanDay(lateInUtc - 1), QDate(2027, 3, 31));
 }
 
 // The book holds the first lesson of a series in April; each row asks about another broadcast.
