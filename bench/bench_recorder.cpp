@@ -286,6 +286,7 @@ void BM_PackedAudio15MinutesAt40ms(benchmark::State& state) {
         std::vector<double> hand;
         std::vector<double> rec;
         std::vector<double> yt;
+        std::vector<double> rec16;
         qint64 peak = 0;
         bool handFirst = true;
         for (auto _ : state) {
@@ -295,6 +296,7 @@ void BM_PackedAudio15MinutesAt40ms(benchmark::State& state) {
             const Run run = scene.Recorder();
             rec.push_back(run.seconds);
             peak = std::max(peak, run.peakKilobytes);
+            rec16.push_back(scene.Recorder({u"--segments-at-once"_s, u"16"_s}).seconds);
             if (!handFirst) {
                 hand.push_back(scene.ByHandFrom(variant).seconds);
             }
@@ -319,6 +321,7 @@ void BM_PackedAudio15MinutesAt40ms(benchmark::State& state) {
         state.counters["ratio"] = Median(rec) / Median(hand);
         state.counters["kanorive_rec_peak_MB"] = double(peak) / 1024;
         state.counters["audio_identical"] = 1;
+        state.counters["ratio_16_at_once"] = Median(rec16) / Median(hand);
         if (!yt.empty()) {
             state.counters["yt_dlp_N8_s"] = Median(yt);
             state.counters["ratio_yt_dlp_N8"] = Median(yt) / Median(hand);
