@@ -340,6 +340,10 @@ QSet<QString> ListedPackages(const QStringList& options) {
 // A listener's install (scripts/run) brings everything the package depends on and recommends, and none of the
 // developer's tools; the default install, for the tests, brings those too.
 TEST_F(PackageTest, TheRuntimeInstallNamesEveryPackageDependencyAndNoneOfTheTestsTools) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP()
+        << "a sanitized build's package depends on the sanitizers' run-time libraries, which no user's does";
+#endif
     const QSet<QString> runtime = ListedPackages({QStringLiteral("--list"), QStringLiteral("--runtime")});
     const QSet<QString> everything = ListedPackages({QStringLiteral("--list")});
     const QSet<QString> needed =

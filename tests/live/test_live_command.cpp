@@ -233,7 +233,10 @@ TEST_F(LiveListing, AGuideJustUnderTheCapIsReadInLittleMemory) {
     EXPECT_EQ(run.err, QString());
     rusage usage{};
     ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+#if !defined( \
+    __SANITIZE_ADDRESS__)  // the address sanitizer's shadow memory and quarantine are not the reader's
     EXPECT_LT(usage.ru_maxrss, 150 * 1024) << "peak kB";  // the largest child of this test: kanorive-rec
+#endif
 }
 
 TEST_F(LiveListing, PrintsJsonWithNullForNothingOnAir) {
