@@ -6,6 +6,7 @@
 
 #include "catalogue/Addresses.h"
 #include "support/CaseName.h"
+#include "support/ScopedJapanese.h"
 
 using namespace Qt::StringLiterals;
 
@@ -155,6 +156,20 @@ TEST(CornerRefusal, QuotesNoMoreThanTheStartOfAPastedPage) {
         FAIL() << "read as a corner";
     } catch (const CornerFormError& error) {
         EXPECT_LT(error.Message().size(), 400);
+    }
+}
+
+TEST(CornerRefusal, SaysWhatItExpectedInJapaneseUnderTheJapaneseTranslation) {
+    const test::ScopedJapanese japanese;
+    ASSERT_TRUE(japanese.loaded());
+    try {
+        ReadCornerRef(u"PMMJ59J6N2 01 02"_s);
+        FAIL() << "read as a corner";
+    } catch (const CornerFormError& error) {
+        EXPECT_EQ(error.Message(),
+                  u"「PMMJ59J6N2 01 02」はコーナーを指していません。J8792PY43V/01 のような SITE/CORNER、SITE "
+                  u"CORNER、"
+                  u"SITE_CORNER、またはサービスのシリーズのページのアドレスで指定してください"_s);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "catalogue/FailureAdvice.h"
 #include "net/HttpFailure.h"
 #include "support/CaseName.h"
+#include "support/ScopedJapanese.h"
 
 using namespace Qt::StringLiterals;
 
@@ -98,6 +99,19 @@ TEST(Advice, NamesTheHostOfTheAddressOrTheServerWithoutOne) {
         u"api.nhk.jp could not be reached. Check the network connection, or try again later."_s);
     EXPECT_EQ(FailureAdviceFor(failure, "", Fetched::Stream),
               u"The server could not be reached. Check the network connection, or try again later."_s);
+}
+
+TEST(Advice, SpeaksJapaneseUnderTheJapaneseTranslation) {
+    const test::ScopedJapanese japanese;
+    ASSERT_TRUE(japanese.loaded());
+    EXPECT_EQ(FailureAdviceFor(HttpFailure::Status(404), "https://www.nhk.or.jp/series", Fetched::Series),
+              u"www.nhk.or.jp の番組情報にそのシリーズはありません。シリーズ ID とコーナー ID "
+              u"を確かめるか、もう一度検索"
+              u"して、いま配信中の番組を探してください。"_s);
+    EXPECT_EQ(
+        FailureAdviceFor(HttpFailure::Transfer("CURLE_COULDNT_CONNECT"), "https://www.nhk.or.jp/s/x.m3u8",
+                         Fetched::Stream),
+        u"www.nhk.or.jp に接続できません。ネットワーク接続を確認するか、しばらくしてからもう一度お試しください。"_s);
 }
 
 }  // namespace
