@@ -29,7 +29,8 @@ QString TransferAdvice(const std::string& curlName, const QString& server, Fetch
         return Text::tr("%1 did not answer in time. Check the network connection, or try again later.")
             .arg(server);
     }
-    if (curlName == "CURLE_FILESIZE_EXCEEDED" && fetched != Fetched::Stream) {
+    if (curlName == "CURLE_FILESIZE_EXCEEDED" && fetched != Fetched::Stream &&
+        fetched != Fetched::LiveStream) {
         return Text::tr(
                    "%1 sent far more than a catalogue page holds, so it was not read. Try again "
                    "later.")
@@ -58,6 +59,11 @@ QString MissingAdvice(Fetched fetched, const QString& server) {
                 tr("%1 no longer has this recording: catch-up episodes are on offer for a limited time. List "
                    "the series's episodes again for what is on offer now.")
                     .arg(server);
+        case Fetched::LiveStream:
+            return Text::tr(
+                       "%1 has no such live stream: the service may have moved its streams. Run kanorive-rec "
+                       "check to see where it serves them now.")
+                .arg(server);
     }
     return Text::tr(
                "%1 has no such catalogue page: the programme may no longer be offered. "

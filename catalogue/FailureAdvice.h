@@ -18,12 +18,14 @@ struct CatalogueFailure {
 };
 
 // What a failed request asked for. The advice differs where the answer is "not there": a series the catalogue
-// does not list, a guide the service does not serve, a recording no longer on offer.
+// does not list, a guide the service does not serve, a recording no longer on offer, a station's stream
+// moved.
 enum class Fetched {
     CataloguePage,  // the new arrivals or another page of the catch-up catalogue
     Series,         // one corner's series document
     LiveGuide,      // a live programme guide (now on air, a day's guide, a broadcast event)
-    Stream,         // a recording's stream or one of its playlists, keys or segments
+    Stream,         // a catch-up recording's stream or one of its playlists, keys or segments
+    LiveStream,     // a station's live stream or one of its playlists, keys or segments
 };
 
 // One line in plain words for a failed request: what went wrong and what the user can do. Empty for a failure

@@ -1506,5 +1506,9 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
         <source>%1 no longer has this recording: catch-up episodes are on offer for a limited time. List the series&apos;s episodes again for what is on offer now.</source>
         <translation>%1 にこの録音はもうありません。聞き逃し配信は期間限定です。シリーズのエピソードをもう一度一覧して、いま配信中のものを確かめてください。</translation>
     </message>
+    <message>
+        <source>%1 has no such live stream: the service may have moved its streams. Run kanorive-rec check to see where it serves them now.</source>
+        <translation>%1 にその生放送のストリームはありません。サービスがストリームの場所を移した可能性があります。kanorive-rec check を実行して、いまの配信場所を確かめてください。</translation>
+    </message>
 </context>
 </TS>

@@ -71,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         AdviceCase{"GuideOfAStationNotServed", HttpFailure::Status(400), Fetched::LiveGuide, kNoSuchGuide},
         AdviceCase{"BadRequestForASeries", HttpFailure::Status(400), Fetched::Series, {}},
         AdviceCase{"MissingStream", HttpFailure::Status(404), Fetched::Stream, kNoSuchRecording},
+        AdviceCase{"MovedLiveStream", HttpFailure::Status(404), Fetched::LiveStream,
+                   u"www.nhk.or.jp has no such live stream: the service may have moved its streams. Run "
+                   u"kanorive-rec check to see where it serves them now."_s},
+        AdviceCase{"LiveStreamRefusedAbroad", HttpFailure::Status(403), Fetched::LiveStream, kRefused},
         AdviceCase{"StreamRefusedAbroad", HttpFailure::Status(403), Fetched::Stream, kRefused},
         AdviceCase{"SeriesRefusedAbroad", HttpFailure::Status(403), Fetched::Series, kRefused},
         AdviceCase{"StreamServerDown", HttpFailure::Status(503), Fetched::Stream,
