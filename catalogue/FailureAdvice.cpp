@@ -7,7 +7,7 @@
 namespace kanorive {
 namespace {
 
-QString TransferAdvice(const std::string& curlName, const QString& server) {
+QString TransferAdvice(const std::string& curlName, const QString& server, Fetched fetched) {
     if (curlName == "CURLE_COULDNT_RESOLVE_HOST") {
         return Text::tr("The host %1 could not be found. Check the network connection.").arg(server);
     }
@@ -29,7 +29,8 @@ QString TransferAdvice(const std::string& curlName, const QString& server) {
         return Text::tr("%1 did not answer in time. Check the network connection, or try again later.")
             .arg(server);
     }
-    if (curlName == "CURLE_FILESIZE_EXCEEDED") {
+    if (curlName == "CURLE_FILESIZE_EXCEEDED" && fetched != Fetched::Stream &&
+        fetched != Fetched::LiveStream) {
         return Text::tr(
                    "%1 sent far more than a catalogue page holds, so it was not read. Try again "
                    "later.")
@@ -38,12 +39,42 @@ QString TransferAdvice(const std::string& curlName, const QString& server) {
     return {};
 }
 
-QString StatusAdvice(long status, const QString& server) {
-    if (status == 404) {
-        return Text::tr(
-                   "%1 has no such catalogue page: the programme may no longer be offered. "
-                   "Search again for what is on offer now.")
-            .arg(server);
+// The line for an answer that says the thing asked for is not there.
+QString MissingAdvice(Fetched fetched, const QString& server) {
+    switch (fetched) {
+        case Fetched::CataloguePage:
+            break;
+        case Fetched::Series:
+            return Text::tr(
+                       "The catalogue of %1 has no such series: check the series and corner ids, or search "
+                       "again for what is on offer now.")
+                .arg(server);
+        case Fetched::LiveGuide:
+            return Text::tr(
+                       "%1 serves no such programme guide. Check the area, or run kanorive-rec check to see "
+                       "which guides it serves now.")
+                .arg(server);
+        case Fetched::Stream:
+            return Text::
+                tr("%1 no longer has this recording: catch-up episodes are on offer for a limited time. List "
+                   "the series's episodes again for what is on offer now.")
+                    .arg(server);
+        case Fetched::LiveStream:
+            return Text::tr(
+                       "%1 has no such live stream: the service may have moved its streams. Run kanorive-rec "
+                       "check to see where it serves them now.")
+                .arg(server);
+    }
+    return Text::tr(
+               "%1 has no such catalogue page: the programme may no longer be offered. "
+               "Search again for what is on offer now.")
+        .arg(server);
+}
+
+QString StatusAdvice(long status, const QString& server, Fetched fetched) {
+    // The service answers 400 for a guide of a station or area it does not serve.
+    if (status == 404 || status == 410 || (status == 400 && fetched == Fetched::LiveGuide)) {
+        return MissingAdvice(fetched, server);
     }
     if (status == 403) {
         return Text::tr(
@@ -63,7 +94,7 @@ QString CatalogueFailure::Name() const {
     return notAJsonObject ? QStringLiteral("not a JSON object") : http.Name();
 }
 
-QString FailureAdvice(const CatalogueFailure& failure, const QString& host) {
+QString FailureAdvice(const CatalogueFailure& failure, const QString& host, Fetched fetched) {
     const QString server = host.isEmpty() ? Text::tr("The server") : host;
     if (failure.notAJsonObject) {
         return Text::tr(
@@ -75,9 +106,9 @@ QString FailureAdvice(const CatalogueFailure& failure, const QString& host) {
         case HttpFailure::Kind::None:
             return {};
         case HttpFailure::Kind::Transfer:
-            return TransferAdvice(failure.http.curlName, server);
+            return TransferAdvice(failure.http.curlName, server, fetched);
         case HttpFailure::Kind::Status:
-            return StatusAdvice(failure.http.status, server);
+            return StatusAdvice(failure.http.status, server, fetched);
         case HttpFailure::Kind::LibraryNotLoaded:
             return Text::tr("Kanorive is not completely installed. Install it again.");
     }
@@ -90,9 +121,17 @@ QString UnreadableTextAdvice() {
         "later.");
 }
 
-QString ExplainFailure(const CatalogueFailure& failure, const std::string& url) {
+QString FailureAdviceFor(const CatalogueFailure& failure, const std::string& url, Fetched fetched) {
+    return FailureAdvice(failure, QUrl(QString::fromStdString(url)).host(), fetched);
+}
+
+QString FailureAdviceFor(const HttpFailure& failure, const std::string& url, Fetched fetched) {
+    return FailureAdviceFor(CatalogueFailure{failure}, url, fetched);
+}
+
+QString ExplainFailure(const CatalogueFailure& failure, const std::string& url, Fetched fetched) {
     const QString name = failure.Name();
-    const QString advice = FailureAdvice(failure, QUrl(QString::fromStdString(url)).host());
+    const QString advice = FailureAdviceFor(failure, url, fetched);
     return advice.isEmpty() ? name : name + u'\n' + advice;
 }
 

@@ -1482,5 +1482,33 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
         <source>%1: ffmpeg fetches the stream itself; it reads %2</source>
         <translation>%1: ffmpeg がストリームを自分で取得します。読むのは %2 です</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; names no corner: give SITE/CORNER such as J8792PY43V/01, SITE CORNER, SITE_CORNER, or the address of the series&apos;s page on the service</source>
+        <translation>「%1」はコーナーを指していません。J8792PY43V/01 のような SITE/CORNER、SITE CORNER、SITE_CORNER、またはサービスのシリーズのページのアドレスで指定してください</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not the address of one of the service&apos;s catch-up pages: give https://www.nhk.or.jp/radio/ondemand/detail.html?p=SITE_CORNER or https://www.nhk.or.jp/radio/player/ondemand.html?p=SITE_CORNER_EPISODE</source>
+        <translation>「%1」はサービスの聞き逃し配信のページのアドレスではありません。https://www.nhk.or.jp/radio/ondemand/detail.html?p=SITE_CORNER または https://www.nhk.or.jp/radio/player/ondemand.html?p=SITE_CORNER_EPISODE を指定してください</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; names no corner: the page&apos;s address needs one p=SITE_CORNER in its query</source>
+        <translation>「%1」はコーナーを指していません。ページのアドレスのクエリに p=SITE_CORNER が一つ必要です</translation>
+    </message>
+    <message>
+        <source>The catalogue of %1 has no such series: check the series and corner ids, or search again for what is on offer now.</source>
+        <translation>%1 の番組情報にそのシリーズはありません。シリーズ ID とコーナー ID を確かめるか、もう一度検索して、いま配信中の番組を探してください。</translation>
+    </message>
+    <message>
+        <source>%1 serves no such programme guide. Check the area, or run kanorive-rec check to see which guides it serves now.</source>
+        <translation>%1 はその番組表を配信していません。地域を確かめるか、kanorive-rec check を実行して、いま配信されている番組表を確かめてください。</translation>
+    </message>
+    <message>
+        <source>%1 no longer has this recording: catch-up episodes are on offer for a limited time. List the series&apos;s episodes again for what is on offer now.</source>
+        <translation>%1 にこの録音はもうありません。聞き逃し配信は期間限定です。シリーズのエピソードをもう一度一覧して、いま配信中のものを確かめてください。</translation>
+    </message>
+    <message>
+        <source>%1 has no such live stream: the service may have moved its streams. Run kanorive-rec check to see where it serves them now.</source>
+        <translation>%1 にその生放送のストリームはありません。サービスがストリームの場所を移した可能性があります。kanorive-rec check を実行して、いまの配信場所を確かめてください。</translation>
+    </message>
 </context>
 </TS>

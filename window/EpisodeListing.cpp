@@ -33,7 +33,7 @@ void OpenSelectedCorner(CatalogueState& state, HttpClient& http, CatalogueView& 
 
 void ListEpisodes(CatalogueState& state, HttpClient& http, CatalogueView& view) {
     if (!FetchCatalogueText(http, state.SeriesURL, state.SeriesJson, [&](const CatalogueFailure& failure) {
-            view.ShowMessage(ExplainFailure(failure, state.SeriesURL));
+            view.ShowMessage(ExplainFailure(failure, state.SeriesURL, Fetched::Series));
         })) {
         return;
     }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "catalogue/Addresses.h"
 #include "core/Errors.h"
 #include "support/CaseName.h"
 #include "support/FakeCatalogueView.h"
@@ -103,6 +104,17 @@ TEST(FailureMessage, ListingNamesTheSeriesHost) {
                                            u"computer's date and its certificate store (or "
                                            u"KANORIVE_CA_FILE)."_s))
         << rig.view.messages.first().toStdString();
+}
+
+TEST(FailureMessage, SeriesTheCatalogueDoesNotListIsCalledSo) {
+    CatalogueRig rig;
+    rig.state.SeriesURL = SeriesUrl(rig.state.ApiHost, CornerRef{u"ZZ00NOSUCH"_s, u"01"_s});
+    rig.server.setRoute(CatalogueRig::SeriesPath(u"ZZ00NOSUCH"_s, u"01"_s), Served("gone", 404));
+    ListEpisodes(rig.state, rig.http, rig.view);
+    ASSERT_EQ(rig.view.messages.size(), 1);
+    EXPECT_EQ(rig.view.messages.first(),
+              u"HTTP 404\nThe catalogue of localhost has no such series: check the series and corner ids, or "
+              u"search again for what is on offer now."_s);
 }
 
 TEST(FailureMessage, AnswerThatIsNotUtf8EndsTheSearchWithBothLines) {
