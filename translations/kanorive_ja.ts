@@ -838,12 +838,16 @@
         <translation>--archive と --no-archive は同時に指定できません</translation>
     </message>
     <message>
-        <source>Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]</source>
-        <translation>使い方: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]</translation>
+        <source>Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE] [--feed-items N]</source>
+        <translation>使い方: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE] [--feed-items N]</translation>
     </message>
     <message>
         <source>--listen is an option of serve</source>
         <translation>--listen は serve のオプションです</translation>
+    </message>
+    <message>
+        <source>--feed-items is an option of serve</source>
+        <translation>--feed-items は serve のオプションです</translation>
     </message>
     <message>
         <source>--skip-reruns is an option of record</source>
@@ -1222,6 +1226,7 @@ files with cover art, never the same episode twice.
   --no-archive            neither read nor write an archive
   --listen ADDR:PORT      serve: where (default 127.0.0.1:8123); 0.0.0.0:8123 serves the home
                           network, with a secret token in every address
+  --feed-items N          serve: the newest N recordings in the feed of everything (default 300)
   -j, --jobs N            recordings at once (default 2)
   --retries N             tries again after a failure (default 3)
   --segments-at-once N    stream segments fetched at once (default 8; 0: ffmpeg fetches them)
@@ -1252,6 +1257,7 @@ files with cover art, never the same episode twice.
   --no-archive            録音済みの記録を読み書きしません
   --listen ADDR:PORT      serve: 待ち受けるアドレス（既定 127.0.0.1:8123）。0.0.0.0:8123 で
                           家庭内ネットワークに配信し、どのアドレスにも秘密のトークンが付きます
+  --feed-items N          serve: すべての録音のフィードに載せる新しい録音の数（既定 300）
   -j, --jobs N            同時に録音する数（既定 2）
   --retries N             失敗したときにやり直す回数（既定 3）
   --segments-at-once N    ストリームのセグメントを同時に取得する数（既定 8。0: ffmpeg が取得）
@@ -1267,13 +1273,13 @@ files with cover art, never the same episode twice.
     <message>
         <source>Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM), KANORIVE_AREA.
 record reads default options, one a line as typed, from $XDG_CONFIG_HOME/kanorive/kanorive-rec.conf
-(~/.config/kanorive/kanorive-rec.conf).
+(~/.config/kanorive/kanorive-rec.conf); serve reads its --feed-items line.
 Exit status: 0 all recorded or skipped (check: all ok), 1 some failed, 2 usage or settings error,
 75 another run is recording (with --no-wait), 130/143 stopped by SIGINT/SIGTERM.
 </source>
         <translation>設定: KANORIVE_API_HOST（Web API のホスト）、KANORIVE_CA_FILE（信頼するルート証明書、PEM）、KANORIVE_AREA。
 record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.conf
-（~/.config/kanorive/kanorive-rec.conf）から読みます。1 行に 1 つ、コマンドラインと同じ書き方です。
+（~/.config/kanorive/kanorive-rec.conf）から読みます。1 行に 1 つ、コマンドラインと同じ書き方です。serve はその --feed-items の行を読みます。
 終了ステータス: 0 すべて録音またはスキップ（check: すべて ok）、1 一部が失敗、2 使い方か設定の誤り、
 75 別の実行が録音中（--no-wait のとき）、130/143 SIGINT/SIGTERM で中止。
 </translation>
