@@ -1,5 +1,6 @@
-// The library's page in Debian's headless chromium, driven by puppeteer-core: it lists the recordings, plays
-// one, changes its speed, seeks with a range request, resumes after a reload, and fits a phone's screen.
+// The library's page in Debian's headless chromium, driven by puppeteer-core: it lists the newest recordings
+// and the series, opens a series' list, plays one of it, changes its speed, seeks with a range request,
+// resumes after a reload, and fits a phone's screen.
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -53,6 +54,8 @@ TEST(LibraryPage, PlaysARecordingAtAnotherSpeedSeeksWithARangeAndResumesWhereItS
     EXPECT_EQ(seen[u"titles"].toArray(), QJsonArray({u"Lesson 5 買い物"_qs, u"Lesson 4"_qs, u"Leçon 1"_qs}));
     EXPECT_EQ(seen[u"series"].toArray(), QJsonArray({u"ラジオ英会話"_qs, u"まいにちフランス語"_qs}));
     EXPECT_EQ(seen[u"qrCodes"].toInt(), 3) << "every recording, and each series";
+    EXPECT_EQ(seen[u"seriesItemsBeforeOpening"].toInt(), 0) << "a series' list comes when it is opened";
+    EXPECT_EQ(seen[u"seriesTitles"].toArray(), QJsonArray({u"Lesson 5 買い物"_qs, u"Lesson 4"_qs}));
     EXPECT_GT(seen[u"played"].toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(seen[u"rate"].toObject()[u"rate"].toDouble(), 1.5);
     EXPECT_TRUE(seen[u"rate"].toObject()[u"pitch"].toBool());

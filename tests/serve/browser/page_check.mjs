@@ -30,12 +30,18 @@ try {
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.goto(url, { waitUntil: 'load' });
-  result.titles = await page.$$eval('.rec .title', (nodes) => nodes.map((n) => n.textContent));
+  result.titles = await page.$$eval('.newest .rec .title', (nodes) => nodes.map((n) => n.textContent));
   result.series = await page.$$eval('.series h2', (nodes) => nodes.map((n) => n.firstChild.textContent.trim()));
   result.qrCodes = await page.$$eval('.feed-card img.qr', (nodes) => nodes.length);
+  result.seriesItemsBeforeOpening = await page.$$eval('.series .rec', (nodes) => nodes.length);
+
+  // The first series opens its own list, fetched when asked.
+  await page.click('.series .open');
+  await page.waitForSelector('.series .list:not([hidden]) .rec', { timeout: 10000 });
+  result.seriesTitles = await page.$$eval('.series .list .rec .title', (nodes) => nodes.map((n) => n.textContent));
 
   // The first recording of the first series plays, and its time goes on.
-  await page.click('.rec .pick');
+  await page.click('.series .list .rec .pick');
   await page.waitForFunction(() => document.getElementById('audio').currentTime > 1.0, { timeout: 20000 });
   result.played = await page.$eval('#audio', (a) => a.currentTime);
 
