@@ -116,26 +116,34 @@ ArchiveChange ArchiveReader::Read() {
 }
 
 ArchiveChange ArchiveReader::ReadFrom(int fd, off_t size, bool whole) {
+    constexpr off_t kChunkBytes = 1 << 20;  // read a piece at a time: a long archive is never all in memory
     ArchiveChange change;
     change.whole = whole;
-    const QByteArray bytes = ReadAt(fd, offset_, size - offset_);
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        const qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0) {
-            change.last = ReadArchiveLine(QString::fromUtf8(bytes.mid(start)));
+    QByteArray pending;  // a line begun at the end of the last piece
+    off_t at = offset_;
+    while (at < size) {
+        const QByteArray piece = ReadAt(fd, at, std::min(kChunkBytes, size - at));
+        if (piece.isEmpty()) {
             break;
         }
-        if (std::optional<ArchiveEntry> entry =
-                ReadArchiveLine(QString::fromUtf8(bytes.mid(start, end - start)))) {
-            change.added.push_back(std::move(*entry));
+        at += off_t(piece.size());
+        pending += piece;
+        qsizetype start = 0;
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n', start)) {
+            if (std::optional<ArchiveEntry> entry =
+                    ReadArchiveLine(QString::fromUtf8(pending.constData() + start, end - start))) {
+                change.added.push_back(std::move(*entry));
+            }
+            start = end + 1;
         }
-        start = end + 1;
+        offset_ += off_t(start);
+        pending.remove(0, start);
     }
-    offset_ += off_t(start);
+    if (!pending.isEmpty()) {
+        change.last = ReadArchiveLine(QString::fromUtf8(pending));
+    }
     const off_t checked = std::min<off_t>(offset_, kCheckedBytes);
-    before_ = start >= checked ? bytes.mid(start - qsizetype(checked), qsizetype(checked))
-                               : ReadAt(fd, offset_ - checked, checked);
+    before_ = ReadAt(fd, offset_ - checked, checked);
     return change;
 }
 

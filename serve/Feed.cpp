@@ -79,7 +79,7 @@ QByteArray BuildFeed(const LibrarySnapshot& library, const SeriesGroup* series, 
     const Recording* withArt = nullptr;
     QString author;
     for (const size_t index : items) {
-        const Recording& recording = library.recordings[index];
+        const Recording& recording = *library.recordings[index];
         if (withArt == nullptr && !recording.tags.artType.isEmpty()) {
             withArt = &recording;
         }
@@ -105,7 +105,7 @@ QByteArray BuildFeed(const LibrarySnapshot& library, const SeriesGroup* series, 
                QStringLiteral("\"/>\n");
     }
     for (const size_t index : items) {
-        AddItem(out, library.recordings[index], base);
+        AddItem(out, *library.recordings[index], base);
     }
     out += QStringLiteral("</channel>\n</rss>\n");
     return out.toUtf8();

@@ -64,8 +64,8 @@ QDateTime StartOf(const RecordingTags& tags, const ArchiveEntry& line) {
     return QDateTime::fromString(recorded, Qt::ISODate);
 }
 
-bool SameFile(const std::optional<Recording>& a, const std::optional<Recording>& b) {
-    if (a.has_value() != b.has_value()) {
+bool SameFile(const std::optional<Recording>& a, const std::shared_ptr<const Recording>& b) {
+    if (a.has_value() != bool(b)) {
         return false;
     }
     return !a || (a->path == b->path && a->size == b->size && a->modifiedNs == b->modifiedNs &&
@@ -81,7 +81,7 @@ QString AddressId(const QString& text) {
 
 const Recording* LibrarySnapshot::Find(const QString& id) const {
     const auto found = byId.constFind(id);
-    return found == byId.cend() ? nullptr : &recordings[*found];
+    return found == byId.cend() ? nullptr : recordings[*found].get();
 }
 
 const SeriesGroup* LibrarySnapshot::FindSeries(const QString& id) const {
@@ -114,7 +114,10 @@ bool Library::Under(const QString& canonicalPath) const {
 }
 
 std::optional<Recording> Library::Look(const ArchiveEntry& line, const QString& written) {
-    const QString path = QFileInfo(written).canonicalFilePath();
+    QString path = QFileInfo(written).canonicalFilePath();
+    if (path == written) {
+        path = written;  // one string for both, as most paths are already canonical
+    }
     struct stat status {};
     if (path.isEmpty() || !Under(path) || ::stat(QFile::encodeName(path).constData(), &status) != 0 ||
         !S_ISREG(status.st_mode)) {
@@ -180,7 +183,7 @@ void Library::LookAgain(Listed& listed) {
     const QString written = QDir(folder_).absoluteFilePath(listed.line.filePath);
     std::optional<Recording> recording = Look(listed.line, written);
     if (!SameFile(recording, listed.recording)) {
-        listed.recording = std::move(recording);
+        listed.recording = recording ? std::make_shared<const Recording>(std::move(*recording)) : nullptr;
         changed_ = true;
     }
     Watch(listed, written);
@@ -189,10 +192,13 @@ void Library::LookAgain(Listed& listed) {
 void Library::Add(ArchiveEntry line) {
     auto found = listed_.find(line.contentsId);
     if (found == listed_.end()) {
-        found = listed_.insert(line.contentsId, Listed{{}, sweepOrder_.size(), std::nullopt, {}});
+        found = listed_.insert(line.contentsId, Listed{{}, sweepOrder_.size(), nullptr, {}});
         sweepOrder_.push_back(line.contentsId);
     }
-    // Later lines are newer: one content id listed twice is its last recording.
+    // Later lines are newer: one content id listed twice is its last recording. The series and title are
+    // the tags' to tell: not kept.
+    line.series.clear();
+    line.title.clear();
     found->line = std::move(line);
     found->recording.reset();
     LookAgain(*found);
@@ -317,8 +323,8 @@ std::shared_ptr<const LibrarySnapshot> Library::Build() const {
     snapshot->recordings.reserve(present.size());
     for (const auto& [startMs, listed] : present) {
         const size_t index = snapshot->recordings.size();
-        snapshot->recordings.push_back(*listed->recording);
-        const Recording& recording = snapshot->recordings.back();
+        snapshot->recordings.push_back(listed->recording);
+        const Recording& recording = *listed->recording;
         snapshot->byId.insert(recording.id, index);
         auto series = snapshot->seriesById.constFind(recording.seriesId);
         if (series == snapshot->seriesById.cend()) {

@@ -40,10 +40,10 @@ struct SeriesGroup {
 
 // The library at one moment: what the archive lists that is still a recording under the folder.
 struct LibrarySnapshot {
-    quint64 version = 0;                // a new one for every change within a run
-    std::vector<Recording> recordings;  // newest first
-    std::vector<SeriesGroup> series;    // the one with the newest recording first
-    QHash<QString, size_t> byId;        // a recording's id to its place
+    quint64 version = 0;                                       // a new one for every change within a run
+    std::vector<std::shared_ptr<const Recording>> recordings;  // newest first, shared with later snapshots
+    std::vector<SeriesGroup> series;                           // the one with the newest recording first
+    QHash<QString, size_t> byId;                               // a recording's id to its place
     QHash<QString, size_t> seriesById;
 
     const Recording* Find(const QString& id) const;
@@ -91,7 +91,7 @@ private:
     struct Listed {
         ArchiveEntry line;
         size_t order = 0;  // where the id first came in the archive
-        std::optional<Recording> recording;
+        std::shared_ptr<const Recording> recording;
         QStringList folders;  // watched for it: the written path's and the resolved one's
     };
 

@@ -60,12 +60,12 @@ void AddFeedCard(QString& out, const QString& seriesId, const QString& title, co
 // without the script).
 void AddSeriesCard(QString& out, const LibrarySnapshot& library, const SeriesGroup& series) {
     const auto withArt = std::find_if(series.recordings.begin(), series.recordings.end(), [&](size_t index) {
-        return !library.recordings[index].tags.artType.isEmpty();
+        return !library.recordings[index]->tags.artType.isEmpty();
     });
     out += QStringLiteral("<section class=\"series\" data-series=\"") + series.id +
            QStringLiteral("\"><div class=\"head\">");
     if (withArt != series.recordings.end()) {
-        out += QStringLiteral("<img src=\"") + ArtPath(library.recordings[*withArt]) +
+        out += QStringLiteral("<img src=\"") + ArtPath(*library.recordings[*withArt]) +
                QStringLiteral("\" alt=\"\" loading=\"lazy\">");
     } else {
         out += QStringLiteral("<span class=\"noart\"></span>");
@@ -75,9 +75,10 @@ void AddSeriesCard(QString& out, const LibrarySnapshot& library, const SeriesGro
            QStringLiteral("\" aria-expanded=\"false\">") + Escaped(series.title) +
            QStringLiteral("</a> <a class=\"feed\" href=\"") + FeedPath(series.id) +
            QStringLiteral("\">feed</a></h2><p class=\"meta\">") +
-           QStringLiteral("%1 recordings · newest %2")
-               .arg(series.recordings.size())
-               .arg(DayOf(library.recordings[series.recordings.front()].start)) +
+           (series.recordings.size() == 1
+                ? QStringLiteral("1 recording · newest %2")
+                : QStringLiteral("%1 recordings · newest %2").arg(series.recordings.size()))
+               .arg(DayOf(library.recordings[series.recordings.front()]->start)) +
            QStringLiteral("</p></div></div><ul class=\"list\" hidden></ul></section>\n");
 }
 
@@ -139,7 +140,7 @@ QByteArray BuildPage(const LibrarySnapshot& library, const QString& base) {
     } else {
         out += QStringLiteral("<section class=\"newest\"><h2>Newest recordings</h2>\n<ul>\n");
         for (size_t i = 0; i < library.recordings.size() && i < kNewestOnPage; ++i) {
-            AddRecording(out, library.recordings[i], {});
+            AddRecording(out, *library.recordings[i], {});
         }
         out += QStringLiteral("</ul></section>\n<section class=\"shelf\"><h2>Series</h2>\n");
         for (const SeriesGroup& series : library.series) {
@@ -162,7 +163,7 @@ QByteArray BuildSeriesList(const LibrarySnapshot& library, const SeriesGroup& se
     QString out;
     out.reserve(qsizetype(series.recordings.size() * 500));
     for (const size_t index : series.recordings) {
-        AddRecording(out, library.recordings[index], {});
+        AddRecording(out, *library.recordings[index], {});
     }
     return out.toUtf8();
 }
@@ -178,7 +179,7 @@ QByteArray BuildSeriesPage(const LibrarySnapshot& library, const SeriesGroup& se
     out += QString::fromUtf8(kPlayer);
     out += QStringLiteral("<main id=\"library\">\n<section class=\"series-page\"><ul>\n");
     for (const size_t index : series.recordings) {
-        AddRecording(out, library.recordings[index], up);
+        AddRecording(out, *library.recordings[index], up);
     }
     out += QStringLiteral("</ul></section>\n</main>\n<section class=\"feeds\"><h2>Podcast feeds</h2>\n");
     AddFeedCard(out, series.id, series.title, base, up);
