@@ -17,7 +17,7 @@ struct ArchiveChange {
     bool whole = false;                // the file was read from its start: drop what was read before
     std::vector<ArchiveEntry> added;   // the complete lines read, oldest first
     std::optional<ArchiveEntry> last;  // a last line without its end yet, read again next time
-    bool changed() const { return whole || !added.empty() || last.has_value(); }
+    bool Changed() const { return whole || !added.empty() || last.has_value(); }
 };
 
 // Reads an archive as it grows: each Read takes what was appended since the last one. A file replaced

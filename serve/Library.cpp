@@ -241,7 +241,7 @@ void Library::TakeArchive() {
     } catch (const Error&) {
         return;  // unreadable for now: the library stays as it was read last
     }
-    if (!change.changed()) {
+    if (!change.Changed()) {
         return;
     }
     if (change.whole) {

@@ -75,8 +75,9 @@ Validators Validate(const ServedRequest& request, const struct stat& status) {
     return validators;
 }
 
-constexpr qsizetype kMostKept =
-    512;  // answers kept at once: a request cannot make the cache grow without end
+// Answers kept at once, whatever the hosts requests name: the cache never grows without end.
+constexpr qsizetype kMostKept = 512;
+constexpr qsizetype kMostKeptBytes = 16 * 1024 * 1024;
 
 const QByteArray kPagePolicy = QByteArrayLiteral(
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; media-src 'self'; "
@@ -226,12 +227,15 @@ LibrarySite::Built LibrarySite::Cached(const LibrarySnapshot& library, const QSt
     Built built{type, build(), {}};
     built.etag = '"' + QCryptographicHash::hash(built.body, QCryptographicHash::Sha1).toHex().left(20) + '"';
     std::lock_guard lock(cacheMutex_);
-    if (library.version > cacheVersion_ || cache_.size() >= kMostKept) {
+    if (library.version > cacheVersion_ || cache_.size() >= kMostKept ||
+        cacheBytes_ + built.body.size() > kMostKeptBytes) {
         cache_.clear();
+        cacheBytes_ = 0;
         cacheVersion_ = library.version;
     }
-    if (library.version == cacheVersion_) {
+    if (library.version == cacheVersion_ && !cache_.contains(key)) {
         cache_.insert(key, built);
+        cacheBytes_ += built.body.size();
     }
     return built;
 }

@@ -57,6 +57,7 @@ private:
     std::mutex cacheMutex_;
     quint64 cacheVersion_ = 0;
     QHash<QString, Built> cache_;  // by kind, id and base
+    qsizetype cacheBytes_ = 0;
 };
 
 }  // namespace kanorive

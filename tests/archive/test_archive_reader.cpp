@@ -44,7 +44,7 @@ TEST_F(ArchiveGrowing, IsReadWholeFirstThenOnlyFromWhereItGrew) {
     const ArchiveChange first = reader.Read();
     EXPECT_TRUE(first.whole);
     EXPECT_EQ(Ids(first), QStringList({u"A"_s, u"B"_s}));
-    EXPECT_FALSE(reader.Read().changed()) << "nothing new";
+    EXPECT_FALSE(reader.Read().Changed()) << "nothing new";
     Write(path, Line(u"C"_s), QIODevice::Append);
     const ArchiveChange grown = reader.Read();
     EXPECT_FALSE(grown.whole);
@@ -103,7 +103,7 @@ TEST(ArchiveReader, AMissingFileIsAnEmptyArchiveAndOneMadeLaterIsRead) {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"recorded.tsv"_s);
     ArchiveReader reader(path);
-    EXPECT_FALSE(reader.Read().changed());
+    EXPECT_FALSE(reader.Read().Changed());
     Write(path, Line(u"A"_s), QIODevice::WriteOnly);
     EXPECT_EQ(Ids(reader.Read()), QStringList({u"A"_s}));
     ASSERT_TRUE(QFile::remove(path));
