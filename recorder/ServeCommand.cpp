@@ -91,6 +91,9 @@ int ServeCommand(const RecorderOptions& options) {
     for (const QString& address : PageAddresses(listen, server.Port(), settings.token)) {
         PrintText(stdout, QStringLiteral("  ") + address + u'\n');
     }
+    if (first->recordings.empty()) {
+        PrintText(stderr, RecordingsElsewhere(options.archivePath, options.outputDir));
+    }
     while (!Stopping()) {
         WaitUnlessStopped(3600);
     }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "archive/ArchiveFolders.h"
 #include "archive/SchoolYear.h"
 #include "core/Errors.h"
 #include "core/JapanTime.h"
@@ -73,6 +74,31 @@ bool SameFile(const std::optional<Recording>& a, const std::shared_ptr<const Rec
 }
 
 }  // namespace
+
+QString RecordingsElsewhere(const QString& archivePath, const QString& folder) {
+    constexpr size_t kFoldersTold = 5;
+    std::vector<RecordingFolder> folders;
+    try {
+        folders = FoldersOfRecordings(ReadArchiveEntries(archivePath));
+    } catch (const Error&) {
+        return {};
+    }
+    if (folders.empty()) {
+        return {};
+    }
+    int listed = 0;
+    for (const RecordingFolder& where : folders) {
+        listed += where.recordings;
+    }
+    QString text = Text::tr("The archive lists %1 recordings, none of them under %2; they are under:\n")
+                       .arg(listed)
+                       .arg(QFileInfo(folder).absoluteFilePath());
+    for (size_t i = 0; i < folders.size() && i < kFoldersTold; ++i) {
+        text += QStringLiteral("  ") +
+                Text::tr("%1 (%2 recordings)").arg(folders[i].path).arg(folders[i].recordings) + u'\n';
+    }
+    return text + Text::tr("Serve them with: kanorive-rec serve -o \"%1\"\n").arg(folders.front().path);
+}
 
 QString AddressId(const QString& text) {
     return QString::fromLatin1(

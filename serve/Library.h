@@ -50,6 +50,10 @@ struct LibrarySnapshot {
     const SeriesGroup* FindSeries(const QString& id) const;
 };
 
+// For a library that holds none of the recordings the archive lists: how many it lists and under which
+// folders, and the -o that serves the most of them. Empty when the archive lists none that are files.
+QString RecordingsElsewhere(const QString& archivePath, const QString& folder);
+
 // The name addresses use for a series (the album tag) or a recording (its content id).
 QString AddressId(const QString& text);
 

@@ -846,6 +846,22 @@
         <translation>--listen は serve のオプションです</translation>
     </message>
     <message>
+        <source>The archive lists %1 recordings, none of them under %2; they are under:
+</source>
+        <translation>録音済みの記録には %1 件の録音がありますが、%2 の下には 1 つもありません。録音のあるフォルダー:
+</translation>
+    </message>
+    <message>
+        <source>%1 (%2 recordings)</source>
+        <translation>%1（%2 件）</translation>
+    </message>
+    <message>
+        <source>Serve them with: kanorive-rec serve -o &quot;%1&quot;
+</source>
+        <translation>配信するには: kanorive-rec serve -o &quot;%1&quot;
+</translation>
+    </message>
+    <message>
         <source>--feed-items is an option of serve</source>
         <translation>--feed-items は serve のオプションです</translation>
     </message>

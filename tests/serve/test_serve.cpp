@@ -589,3 +589,36 @@ TEST(ServeLibrary, FeedsAndThePageAnswerNotModifiedToTheirEtagUntilTheLibraryCha
 
 }  // namespace
 }  // namespace kanorive
+
+namespace kanorive {
+namespace {
+
+// Served from a folder that holds none of the archive's recordings, it says where they are and which -o
+// serves them; a folder that is not there is said to be missing.
+TEST(ServeLibrary, AFolderWithoutTheArchivesRecordingsIsToldWhereTheyAre) {
+    ServedLibrary library(Recordings());
+    const QString empty = library.Outside() + u"/empty"_qs;
+    ASSERT_TRUE(QDir().mkpath(empty));
+    ASSERT_FALSE(library.Serve({u"--listen"_qs, u"127.0.0.1:0"_qs, u"-o"_qs, empty}).isEmpty());
+    QByteArray said;
+    const QDeadlineTimer deadline(5000);
+    while (!said.contains("serve -o") && !deadline.hasExpired()) {
+        library.Process().waitForReadyRead(100);
+        said += library.Process().readAllStandardError();
+    }
+    const QString text = QString::fromUtf8(said);
+    EXPECT_TRUE(text.contains(u"The archive lists 3 recordings, none of them under "_qs + empty))
+        << said.toStdString();
+    EXPECT_TRUE(text.contains(u"  "_qs + library.Folder() + u" (3 recordings)\n"_qs));
+    EXPECT_TRUE(text.contains(u"kanorive-rec serve -o \""_qs + library.Folder() + u"\"\n"_qs));
+    library.Stop();
+
+    EXPECT_TRUE(
+        library.Serve({u"--listen"_qs, u"127.0.0.1:0"_qs, u"-o"_qs, empty + u"/missing"_qs}).isEmpty());
+    library.Process().waitForFinished(5000);
+    EXPECT_NE(library.Process().exitCode(), 0);
+    EXPECT_TRUE(library.Process().readAllStandardError().contains("missing\" does not exist"));
+}
+
+}  // namespace
+}  // namespace kanorive
