@@ -154,7 +154,8 @@ ServedResponse LibrarySite::Route(const ServedRequest& request, const QString& p
     if (kind == u"art" && extension != u"m4a") {
         return Art(request, id);
     }
-    ServedResponse response = Document(path, base);
+    ServedResponse response =
+        Document(path, base, PreferredLanguage(request.header("Accept-Language"), kPageLanguages));
     if (response.status != 200) {
         return response;
     }
@@ -168,19 +169,26 @@ ServedResponse LibrarySite::Route(const ServedRequest& request, const QString& p
     return response;
 }
 
-// The page, a series' page or list, a feed or a feed's code, as built for the library as it is now.
-ServedResponse LibrarySite::Document(const QString& path, const QString& base) {
+// The page, a series' page or list, a feed or a feed's code, as built for the library as it is now; the
+// pages in `language`.
+ServedResponse LibrarySite::Document(const QString& path, const QString& base, const QString& language) {
     static const QRegularExpression kDocument(QRegularExpression::anchoredPattern(
         QStringLiteral("/(?:(feed)/([0-9a-f]{16}|all)\\.xml|(qr)/([0-9a-f]{16}|all)\\.svg|"
                        "(series|list)/([0-9a-f]{16})\\.html)")));
     const std::shared_ptr<const LibrarySnapshot> library = library_.Current();
+    const PageSettings page{language, settings_.loopback};
+    const QByteArray html = QByteArrayLiteral("text/html; charset=utf-8");
     Built built;
     Headers headers;
-    if (path == u"/") {
-        built =
-            Cached(*library, QStringLiteral("page ") + base, QByteArrayLiteral("text/html; charset=utf-8"),
-                   [&] { return BuildPage(*library, base); });
+    const auto pageHeaders = [&] {
         headers.emplace_back("Content-Security-Policy", kPagePolicy);
+        headers.emplace_back("Content-Language", language.toLatin1());
+        headers.emplace_back("Vary", QByteArrayLiteral("Accept-Language"));
+    };
+    if (path == u"/") {
+        built = Cached(*library, QStringLiteral("page ") + language + u' ' + base, html,
+                       [&] { return BuildPage(*library, base, page); });
+        pageHeaders();
     } else {
         const QRegularExpressionMatch match = kDocument.match(path);
         if (!match.hasMatch()) {
@@ -193,7 +201,7 @@ ServedResponse LibrarySite::Document(const QString& path, const QString& base) {
         if (!all && series == nullptr) {
             return NotFound();
         }
-        const QString key = kind + u' ' + id + u' ' + base;
+        const QString key = kind + u' ' + id + u' ' + language + u' ' + base;
         if (kind == u"feed") {
             built = Cached(*library, key, QByteArrayLiteral("application/rss+xml; charset=utf-8"),
                            [&] { return BuildFeed(*library, series, base, settings_.feedItems); });
@@ -201,12 +209,11 @@ ServedResponse LibrarySite::Document(const QString& path, const QString& base) {
             built = Cached(*library, key, QByteArrayLiteral("image/svg+xml"),
                            [&] { return QrSvg(base + FeedPath(id)); });
         } else if (kind == u"series") {
-            built = Cached(*library, key, QByteArrayLiteral("text/html; charset=utf-8"),
-                           [&] { return BuildSeriesPage(*library, *series, base); });
-            headers.emplace_back("Content-Security-Policy", kPagePolicy);
+            built =
+                Cached(*library, key, html, [&] { return BuildSeriesPage(*library, *series, base, page); });
+            pageHeaders();
         } else {
-            built = Cached(*library, key, QByteArrayLiteral("text/html; charset=utf-8"),
-                           [&] { return BuildSeriesList(*library, *series); });
+            built = Cached(*library, key, html, [&] { return BuildSeriesList(*library, *series); });
         }
     }
     headers.insert(headers.begin(), {"ETag", built.etag});

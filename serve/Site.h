@@ -41,7 +41,7 @@ private:
         struct stat status {};
     };
     Opened Open(const QString& id);
-    ServedResponse Document(const QString& path, const QString& base);
+    ServedResponse Document(const QString& path, const QString& base, const QString& language);
 
     // A feed, page or code as built for the library's version, with its ETag; built on the first asking.
     struct Built {

@@ -1400,5 +1400,113 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
         <source>the stream did not end in time</source>
         <translation>ストリームが時間内に終わりませんでした</translation>
     </message>
+    <message>
+        <source>Pick a recording</source>
+        <translation>録音を選んでください</translation>
+    </message>
+    <message>
+        <source>back 30 s (Shift+←)</source>
+        <translation>30 秒戻る（Shift+←）</translation>
+    </message>
+    <message>
+        <source>back 10 s (←)</source>
+        <translation>10 秒戻る（←）</translation>
+    </message>
+    <message>
+        <source>play or pause (Space)</source>
+        <translation>再生・一時停止（Space）</translation>
+    </message>
+    <message>
+        <source>forward 10 s (→)</source>
+        <translation>10 秒進む（→）</translation>
+    </message>
+    <message>
+        <source>forward 30 s (Shift+→)</source>
+        <translation>30 秒進む（Shift+→）</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>速度</translation>
+    </message>
+    <message>
+        <source>A-B repeat: start (A)</source>
+        <translation>A-B リピートの始点（A）</translation>
+    </message>
+    <message>
+        <source>A-B repeat: end (B)</source>
+        <translation>A-B リピートの終点（B）</translation>
+    </message>
+    <message>
+        <source>end the repeat (Esc)</source>
+        <translation>リピートを終える（Esc）</translation>
+    </message>
+    <message>
+        <source>A-B off</source>
+        <translation>A-B 解除</translation>
+    </message>
+    <message>
+        <source>Space play/pause · ←/→ 10 s · Shift+←/→ 30 s · [ ] speed · A, B repeat · Esc ends it</source>
+        <translation>Space 再生・一時停止 · ←/→ 10 秒 · Shift+←/→ 30 秒 · [ ] 速度 · A, B リピート · Esc で解除</translation>
+    </message>
+    <message>
+        <source>%1 recordings in %2 series</source>
+        <translation>録音 %1 件（%2 シリーズ）</translation>
+    </message>
+    <message>
+        <source>Newest recordings</source>
+        <translation>新しい録音</translation>
+    </message>
+    <message>
+        <source>Series</source>
+        <translation>シリーズ</translation>
+    </message>
+    <message>
+        <source>1 recording · newest %1</source>
+        <translation>録音 1 件 · 最新 %1</translation>
+    </message>
+    <message>
+        <source>%1 recordings · newest %2</source>
+        <translation>録音 %1 件 · 最新 %2</translation>
+    </message>
+    <message>
+        <source>feed</source>
+        <translation>フィード</translation>
+    </message>
+    <message>
+        <source>No recordings yet.</source>
+        <translation>まだ録音がありません。</translation>
+    </message>
+    <message>
+        <source>Podcast feeds</source>
+        <translation>ポッドキャストのフィード</translation>
+    </message>
+    <message>
+        <source>In a podcast app, subscribe by address, or point the phone&apos;s camera at a code.</source>
+        <translation>ポッドキャストアプリでアドレスを指定して購読するか、スマートフォンのカメラをコードに向けてください。</translation>
+    </message>
+    <message>
+        <source>In a podcast app, subscribe by address.</source>
+        <translation>ポッドキャストアプリでアドレスを指定して購読してください。</translation>
+    </message>
+    <message>
+        <source>This address serves this computer only: a phone cannot reach it, so the page shows no QR codes. To serve the phones of the home network, start the server with %1, or for the unit type %2 and add:</source>
+        <translation>このアドレスはこのコンピューターにだけ配信します。スマートフォンからは届かないため、QR コードは表示しません。家庭内ネットワークのスマートフォンに配信するには、%1 でサーバーを起動するか、ユニットなら %2 と入力して次を加えてください:</translation>
+    </message>
+    <message>
+        <source>The newest recordings</source>
+        <translation>新しい録音</translation>
+    </message>
+    <message>
+        <source>QR code of the feed address</source>
+        <translation>フィードのアドレスの QR コード</translation>
+    </message>
+    <message>
+        <source>feed address</source>
+        <translation>フィードのアドレス</translation>
+    </message>
+    <message>
+        <source>%1: %2 recordings</source>
+        <translation>%1: 録音 %2 件</translation>
+    </message>
 </context>
 </TS>

@@ -622,3 +622,41 @@ TEST(ServeLibrary, AFolderWithoutTheArchivesRecordingsIsToldWhereTheyAre) {
 
 }  // namespace
 }  // namespace kanorive
+
+namespace kanorive {
+namespace {
+
+// The page speaks the browser's language, Japanese or English, and says which; on loopback it shows no QR
+// code a phone cannot use, but how to serve the phones; beyond loopback it shows one for each feed.
+TEST(ServeLibrary, ThePageSpeaksTheBrowsersLanguageAndOnLoopbackTellsHowToServeThePhones) {
+    ServedLibrary library(Recordings());
+    QString base = library.Serve({u"--listen"_qs, u"127.0.0.1:0"_qs});
+    ASSERT_FALSE(base.isEmpty());
+    const HttpAnswer japanese = Curl(base, {u"-H"_qs, u"Accept-Language: ja-JP,ja;q=0.9,en;q=0.8"_qs});
+    EXPECT_TRUE(japanese.body.contains("<html lang=\"ja\">"));
+    EXPECT_EQ(japanese.Header("Content-Language"), "ja");
+    EXPECT_EQ(japanese.Header("Vary"), "Accept-Language");
+    EXPECT_TRUE(QString::fromUtf8(japanese.body).contains(u"録音を選んでください"_qs));
+    const HttpAnswer english = Curl(base, {u"-H"_qs, u"Accept-Language: en-GB"_qs});
+    EXPECT_TRUE(english.body.contains("<html lang=\"en\">"));
+    EXPECT_TRUE(english.body.contains("Pick a recording"));
+    EXPECT_NE(japanese.Header("ETag"), english.Header("ETag"));
+    for (const HttpAnswer& page : {japanese, english}) {
+        EXPECT_FALSE(page.body.contains("class=\"qr\"")) << "no code a phone cannot use";
+        EXPECT_TRUE(page.body.contains("--listen 0.0.0.0:8123"));
+        EXPECT_TRUE(page.body.contains("systemctl --user edit kanorive-serve"));
+    }
+    library.Stop();
+
+    const QString page = library.Serve({u"--listen"_qs, u"0.0.0.0:0"_qs});
+    ASSERT_FALSE(page.isEmpty());
+    const QString token =
+        QString::fromLatin1(FileBytes(library.StateHome() + u"/kanorive/serve-token"_qs)).trimmed();
+    const QString port = QRegularExpression(u":([0-9]+)/"_qs).match(page).captured(1);
+    const HttpAnswer beyond = Curl(u"http://127.0.0.1:"_qs + port + u'/' + token + u'/');
+    EXPECT_EQ(beyond.body.count("class=\"qr\""), 3) << "the feed of the newest and each series'";
+    EXPECT_FALSE(beyond.body.contains("--listen 0.0.0.0:8123"));
+}
+
+}  // namespace
+}  // namespace kanorive
