@@ -1,5 +1,7 @@
 #include "archive/Archive.h"
 
+#include "archive/ArchiveReader.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,23 +197,8 @@ std::vector<ArchiveEntry> ReadArchiveEntries(const QString& path) {
         throw Error(Text::tr("Cannot read the archive \"%1\": %2").arg(path, file.errorString()));
     }
     while (!file.atEnd()) {
-        QString text = QString::fromUtf8(file.readLine());
-        while (text.endsWith(u'\n') || text.endsWith(u'\r')) {
-            text.chop(1);
-        }
-        // Trimmed as a whole only when it is the first three fields, so that empty trailing ones stay.
-        QStringList fields = text.split(u'\t');
-        if (fields.size() < 6) {
-            fields = text.trimmed().split(u'\t');
-        }
-        if (fields.size() >= 3 && !fields[0].isEmpty() && !fields[2].isEmpty()) {
-            ArchiveEntry entry{fields[0], fields[1], fields[2], {}, {}, {}};
-            if (fields.size() >= 6) {
-                entry.series = fields[3];
-                entry.broadcastStart = fields[4];
-                entry.title = fields[5];
-            }
-            entries.push_back(std::move(entry));
+        if (std::optional<ArchiveEntry> entry = ReadArchiveLine(QString::fromUtf8(file.readLine()))) {
+            entries.push_back(std::move(*entry));
         }
     }
     return entries;

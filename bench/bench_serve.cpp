@@ -1,10 +1,12 @@
-// `kanorive-rec serve` with 1,000 recordings in its archive (small distinct files with real tags, twenty of
-// them long): how long the feed of everything, a series' feed and the page take to build and send, against
-// Debian's nginx sending the same bytes as static files (what an engineer would otherwise put in front of a
-// folder of recordings: the difference is the cost of building them); then twenty clients downloading
-// different recordings at once, each checked byte for byte against its file, the server's resident memory
-// meanwhile, and the transfer rate against the same nginx serving the same files. One libcurl client for
-// both.
+// `kanorive-rec serve` with five years of recordings in its archive: 20,000 lines in 100 series (hard links
+// of one small tagged file per series, so that tags cost little and the request path is what is measured;
+// twenty of them long files of their own): how long the feed of everything, a series' feed and the page's
+// first load take, against Debian's nginx sending the same bytes as static files (what an engineer would
+// otherwise put in front of a folder of recordings: the difference is the cost of building them); how soon a
+// recording added to the archive, or deleted from disk, shows and how long the first answer after it takes;
+// then twenty clients downloading different recordings at once, each checked byte for byte against its file,
+// the server's resident memory meanwhile, and the transfer rate against the same nginx serving the same
+// files. One libcurl client for both. `bench_serve [KANORIVE_REC]` measures another build's program.
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -39,8 +42,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kRecordings = 1000;
-constexpr int kSeries = 25;
+constexpr int kRecordings = 20000;
+constexpr int kSeries = 100;
 constexpr int kClients = 20;
 constexpr int kLongSeconds = 1500;  // 25 minutes, a lesson's length: about 6 MB at 32 kb/s
 constexpr int kBuildRuns = 15;
@@ -181,138 +184,37 @@ Downloads DownloadAtOnce(const std::vector<QString>& urls, const std::vector<QSt
     return result;
 }
 
-}  // namespace
+// Recording i of the scene: about eleven a day over five years, series by series in turn.
+QDate DayOf(int i) {
+    return QDate(2021, 4, 1).addDays(i / 11);
+}
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    QTemporaryDir work;
-    const QString folder = work.filePath(u"library"_s);
-    const QString shortBase = work.filePath(u"short.m4a"_s);
-    const QString longBase = work.filePath(u"long.m4a"_s);
-    using kanorive::test::LibraryRecording;
-    std::printf("making the library: 1,000 tagged copies of two recordings made by ffmpeg\n");
-    if (!kanorive::test::MakeRecording(
-            shortBase, LibraryRecording{{}, {}, u"x"_s, u"x"_s, u"2026-04-06"_s, u"x"_s, 2, true}) ||
-        !kanorive::test::MakeRecording(
-            longBase,
-            LibraryRecording{{}, {}, u"x"_s, u"x"_s, u"2026-04-06"_s, u"x"_s, kLongSeconds, true})) {
-        std::fprintf(stderr, "ffmpeg could not make the recordings\n");
-        return 1;
-    }
-    // The archive as the recorder writes it, oldest first; the first twenty recordings are the long ones.
-    QFile archive(work.filePath(u"recorded.tsv"_s));
-    archive.open(QIODevice::WriteOnly);
-    std::vector<QString> relative;
-    for (int i = 0; i < kRecordings; ++i) {
-        const QDate day = QDate(2025, 4, 1).addDays(i / 3);
-        const QString name =
-            u"講座 %1/%2 Lesson %3.m4a"_s.arg(i % kSeries).arg(day.toString(Qt::ISODate)).arg(i);
-        if (!TaggedCopy(i < kClients ? longBase : shortBase, folder + u'/' + name, i)) {
-            std::fprintf(stderr, "TagLib could not tag copy %d\n", i);
-            return 1;
-        }
-        relative.push_back(name);
-        archive.write((ContentsId(i, day) + u"\t2026-04-01T00:00:00Z\t"_s + folder + u'/' + name +
-                       u"\t講座 %1 入門編\t%2T06:00:00+09:00\tLesson %3\n"_s.arg(i % kSeries)
-                           .arg(day.toString(Qt::ISODate))
-                           .arg(i))
-                          .toUtf8());
-    }
-    archive.close();
+QString RecordingName(int i) {
+    return u"講座 %1/%2 Lesson %3.m4a"_s.arg(i % kSeries).arg(DayOf(i).toString(Qt::ISODate)).arg(i);
+}
 
-    QProcess serve;
-    const auto serveStart = std::chrono::steady_clock::now();
-    serve.start(
-        QStringLiteral(KANORIVE_REC_EXECUTABLE),
-        {u"serve"_s, u"--listen"_s, u"127.0.0.1:0"_s, u"-o"_s, folder, u"--archive"_s, archive.fileName()});
-    QString base;
-    QByteArray printed;
-    const QDeadlineTimer started(60000);
-    static const QRegularExpression kAddress(u"(http://\\S+/)"_s);
-    while (base.isEmpty() && !started.hasExpired() && serve.state() != QProcess::NotRunning) {
-        serve.waitForReadyRead(100);
-        printed += serve.readAllStandardOutput();
-        base = kAddress.match(QString::fromUtf8(printed)).captured(1);
-    }
-    if (base.isEmpty()) {
-        std::fprintf(stderr, "kanorive-rec serve printed no address\n");
-        return 1;
-    }
-    std::printf(
-        "serve's start, reading the tags of every file, to its address: %.0f ms\n",
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - serveStart).count());
-    // Its start read every file's tags; a first page after it only looks at them again.
-    const QByteArray feed = Get(base + u"feed/all.xml"_s);
-    const QByteArray page = Get(base);
-    const QString seriesFeedPath = QString::fromUtf8(
-        QRegularExpression(u"feed/[0-9a-f]+\\.xml"_s).match(QString::fromUtf8(page)).captured(0).toUtf8());
-    const QByteArray seriesFeed = Get(base + seriesFeedPath);
-    std::printf("library: %d recordings in %d series; feed of all %lld KB (%lld items), page %lld KB\n",
-                kRecordings, kSeries, qlonglong(feed.size() / 1024), qlonglong(feed.count("<item>")),
-                qlonglong(page.size() / 1024));
-    if (feed.count("<item>") != kRecordings || page.isEmpty() || seriesFeed.isEmpty()) {
-        std::fprintf(stderr, "the library is not all there\n");
-        return 1;
-    }
+QString BasePath(const QTemporaryDir& work, int i) {
+    return work.filePath(u"bases/%1.m4a"_s.arg(i % kSeries));
+}
 
-    // nginx sends the same bytes as static files, and the recordings from the same folder.
-    const QString staticRoot = work.filePath(u"static"_s);
-    QDir().mkpath(staticRoot + u"/feed"_s);
-    for (const auto& [name, bytes] : {std::pair{u"/feed/all.xml"_s, feed}, std::pair{u"/index.html"_s, page},
-                                      std::pair{QString(u"/"_s + seriesFeedPath), seriesFeed},
-                                      std::pair{u"/probe.txt"_s, QByteArray("ok")}}) {
-        QFile file(staticRoot + name);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-    }
-    QFile::link(folder, staticRoot + u"/library"_s);
-    QProcess nginx;
-    const int nginxPort = FreePort();
-    if (!StartNginx(nginx, work.filePath(u"nginx"_s), staticRoot, nginxPort)) {
-        std::fprintf(stderr, "nginx did not start: %s\n", nginx.readAllStandardError().constData());
-        return 1;
-    }
-    const QString nginxBase = u"http://127.0.0.1:%1/"_s.arg(nginxPort);
+QByteArray ArchiveLine(int i, const QString& path) {
+    return (ContentsId(i, DayOf(i)) + u"\t2026-04-01T00:00:00Z\t"_s + path +
+            u"\t講座 %1 入門編\t%2T06:00:00+09:00\tLesson %3\n"_s.arg(i % kSeries)
+                .arg(DayOf(i).toString(Qt::ISODate))
+                .arg(i))
+        .toUtf8();
+}
 
-    using kanorive::bench::Time;
-    size_t answer = 0;
-    bool same = true;
-    for (int run = 0; run < kBuildRuns; ++run) {
-        Time(
-            "feed", [&] { return size_t(Get(base + u"feed/all.xml"_s).size()); }, &answer);
-        same &= answer == size_t(feed.size());
-        Time(
-            "feed static", [&] { return size_t(Get(nginxBase + u"feed/all.xml"_s).size()); }, &answer);
-        same &= answer == size_t(feed.size());
-        Time(
-            "series", [&] { return size_t(Get(base + seriesFeedPath).size()); }, &answer);
-        Time(
-            "series static", [&] { return size_t(Get(nginxBase + seriesFeedPath).size()); }, &answer);
-        Time(
-            "page", [&] { return size_t(Get(base).size()); }, &answer);
-        same &= answer == size_t(page.size());
-        Time(
-            "page static", [&] { return size_t(Get(nginxBase + u"index.html"_s).size()); }, &answer);
-        same &= answer == size_t(page.size());
-    }
-    std::printf("(ours / nginx sending the same bytes, fastest of %d; goal: ours under 50 ms)\n", kBuildRuns);
-    kanorive::bench::PrintRatio("feed of all 1,000 recordings", "feed", "feed static");
-    kanorive::bench::PrintRatio("feed of one series (40)", "series", "series static");
-    kanorive::bench::PrintRatio("page with every recording", "page", "page static");
-    const std::vector<double>& feeds = kanorive::bench::Timings()["feed"];
-    const std::vector<double>& pages = kanorive::bench::Timings()["page"];
-    std::printf("median: feed %.1f ms, page %.1f ms\n", kanorive::bench::Median(feeds),
-                kanorive::bench::Median(pages));
-
-    // Twenty clients at once, each its own long recording; the server's memory sampled meanwhile.
+// Twenty clients at once, each its own long recording from ours and from nginx; the server's memory
+// sampled meanwhile.
+bool MeasureDownloads(QProcess& serve, const QString& base, const QString& nginxBase, const QString& folder,
+                      const std::vector<QString>& relative) {
     std::vector<QString> ours;
     std::vector<QString> theirs;
     std::vector<QString> files;
     for (int i = 0; i < kClients; ++i) {
-        const QDate day = QDate(2025, 4, 1).addDays(i / 3);
         const QByteArray id =
-            QCryptographicHash::hash(ContentsId(i, day).toUtf8(), QCryptographicHash::Sha256)
+            QCryptographicHash::hash(ContentsId(i, DayOf(i)).toUtf8(), QCryptographicHash::Sha256)
                 .toHex()
                 .left(16);
         ours.push_back(base + u"audio/"_s + QString::fromLatin1(id) + u".m4a"_s);
@@ -349,13 +251,246 @@ int main(int argc, char** argv) {
     std::printf("%-44s %7.0f MB/s / %7.0f MB/s = %5.2f  (best of 3 rounds)\n", "transfer rate: ours / nginx",
                 bestMine / 1e6, bestNginx / 1e6, bestMine / bestNginx);
     std::printf(
-        "server resident memory: %lld MB before, at most %lld MB while sending (peak of its life: %lld MB; "
-        "goal under 60)\n",
+        "server resident memory: %lld MB before, at most %lld MB while sending; peak of its life %lld MB "
+        "(goal: 80 MB)\n",
         qlonglong(beforeKb / 1024), qlonglong(peakKb / 1024), qlonglong(ResidentKb(pid, "VmHWM:") / 1024));
     ::kill(pid_t(pid), SIGTERM);
     serve.waitForFinished(5000);
+    return exact;
+}
+
+// The library of five years as the recorder leaves it, with its archive oldest first: one small tagged file
+// per series, hard-linked under each of its recordings' names, and the first twenty long files of their own.
+bool MakeScene(const QTemporaryDir& work, const QString& folder, const QString& archivePath,
+               std::vector<QString>& relative) {
+    using kanorive::test::LibraryRecording;
+    const QString shortBase = work.filePath(u"short.m4a"_s);
+    const QString longBase = work.filePath(u"long.m4a"_s);
+    std::printf("making the library: %d recordings in %d series, hard links of one tagged file a series\n",
+                kRecordings, kSeries);
+    if (!kanorive::test::MakeRecording(
+            shortBase, LibraryRecording{{}, {}, u"x"_s, u"x"_s, u"2026-04-06"_s, u"x"_s, 2, true}) ||
+        !kanorive::test::MakeRecording(
+            longBase,
+            LibraryRecording{{}, {}, u"x"_s, u"x"_s, u"2026-04-06"_s, u"x"_s, kLongSeconds, true})) {
+        std::fprintf(stderr, "ffmpeg could not make the recordings\n");
+        return false;
+    }
+    for (int series = 0; series < kSeries; ++series) {
+        if (!TaggedCopy(shortBase, work.filePath(u"bases/%1.m4a"_s.arg(series)), series)) {
+            std::fprintf(stderr, "TagLib could not tag the file of series %d\n", series);
+            return false;
+        }
+    }
+    QFile archive(archivePath);
+    archive.open(QIODevice::WriteOnly);
+    for (int i = 0; i < kRecordings; ++i) {
+        const QString name = RecordingName(i);
+        QDir().mkpath(QFileInfo(folder + u'/' + name).absolutePath());
+        const bool made = i < kClients ? TaggedCopy(longBase, folder + u'/' + name, i)
+                                       : ::link(QFile::encodeName(BasePath(work, i)).constData(),
+                                                QFile::encodeName(folder + u'/' + name).constData()) == 0;
+        if (!made) {
+            std::fprintf(stderr, "could not make recording %d\n", i);
+            return false;
+        }
+        relative.push_back(name);
+        archive.write(ArchiveLine(i, folder + u'/' + name));
+    }
+    return true;
+}
+
+QString StartServe(QProcess& serve, const QString& program, const QString& folder, const QString& archive) {
+    const auto serveStart = std::chrono::steady_clock::now();
+    serve.start(program,
+                {u"serve"_s, u"--listen"_s, u"127.0.0.1:0"_s, u"-o"_s, folder, u"--archive"_s, archive});
+    QString base;
+    QByteArray printed;
+    const QDeadlineTimer started(120000);
+    static const QRegularExpression kAddress(u"(http://\\S+/)"_s);
+    while (base.isEmpty() && !started.hasExpired() && serve.state() != QProcess::NotRunning) {
+        serve.waitForReadyRead(100);
+        printed += serve.readAllStandardOutput();
+        base = kAddress.match(QString::fromUtf8(printed)).captured(1);
+    }
+    std::printf(
+        "serve's start, reading the archive and the tags, to its address: %.0f ms\n",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - serveStart).count());
+    return base;
+}
+
+// What a browser's first visit fetches before any image: the page, its style and its script.
+size_t FirstLoad(const QString& base, const QString& page) {
+    return size_t(Get(base + page).size() + Get(base + u"index.css"_s).size() +
+                  Get(base + u"player.js"_s).size());
+}
+
+struct Sent {
+    QByteArray feed;
+    QByteArray seriesFeed;
+    QString seriesFeedPath;
+    size_t firstLoad = 0;
+};
+
+// The same bytes as static files for nginx, and the recordings through a link to their folder.
+bool StaticCopies(const QString& root, const QString& base, const QString& folder, const Sent& sent) {
+    QDir().mkpath(root + u"/feed"_s);
+    for (const QString& name : {u"index.css"_s, u"player.js"_s}) {
+        QFile file(root + u'/' + name);
+        file.open(QIODevice::WriteOnly);
+        file.write(Get(base + name));
+    }
+    for (const auto& [name, bytes] :
+         {std::pair{u"/feed/all.xml"_s, sent.feed}, std::pair{u"/index.html"_s, Get(base)},
+          std::pair{QString(u"/"_s + sent.seriesFeedPath), sent.seriesFeed},
+          std::pair{u"/probe.txt"_s, QByteArray("ok")}}) {
+        QFile file(root + name);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    }
+    return QFile::link(folder, root + u"/library"_s);
+}
+
+bool TimeRequests(const QString& base, const QString& nginxBase, const Sent& sent) {
+    using kanorive::bench::Time;
+    size_t answer = 0;
+    bool same = true;
+    for (int run = 0; run < kBuildRuns; ++run) {
+        Time(
+            "feed", [&] { return size_t(Get(base + u"feed/all.xml"_s).size()); }, &answer);
+        same &= answer == size_t(sent.feed.size());
+        Time(
+            "feed static", [&] { return size_t(Get(nginxBase + u"feed/all.xml"_s).size()); }, &answer);
+        same &= answer == size_t(sent.feed.size());
+        Time(
+            "series", [&] { return size_t(Get(base + sent.seriesFeedPath).size()); }, &answer);
+        Time(
+            "series static", [&] { return size_t(Get(nginxBase + sent.seriesFeedPath).size()); }, &answer);
+        same &= answer == size_t(sent.seriesFeed.size());
+        Time(
+            "page", [&] { return FirstLoad(base, {}); }, &answer);
+        same &= answer == sent.firstLoad;
+        Time(
+            "page static", [&] { return FirstLoad(nginxBase, u"index.html"_s); }, &answer);
+        same &= answer == sent.firstLoad;
+    }
+    std::printf("(ours / nginx sending the same bytes, fastest of %d)\n", kBuildRuns);
+    const double feed = *std::min_element(kanorive::bench::Timings()["feed"].begin(),
+                                          kanorive::bench::Timings()["feed"].end());
+    kanorive::bench::PrintRatio("feed of everything", "feed", "feed static");
+    kanorive::bench::PrintRatio("feed of one series", "series", "series static");
+    kanorive::bench::PrintRatio("page's first load (page, style, script)", "page", "page static");
+    std::printf(
+        "median: feed of everything %.1f ms, series feed %.1f ms, first load %.1f ms (fastest feed %.1f)\n",
+        kanorive::bench::Median(kanorive::bench::Timings()["feed"]),
+        kanorive::bench::Median(kanorive::bench::Timings()["series"]),
+        kanorive::bench::Median(kanorive::bench::Timings()["page"]), feed);
+    return same;
+}
+
+// Asks for `url` until `seen` holds of its answer, for up to five seconds: how long the first answer took
+// and when `seen` first held, in ms since `since`; -1 when it never did.
+std::pair<double, double> Until(const QString& url, const std::function<bool(const QByteArray&)>& seen,
+                                std::chrono::steady_clock::time_point since) {
+    double first = -1;
+    for (;;) {
+        const auto asked = std::chrono::steady_clock::now();
+        const QByteArray answer = Get(url);
+        const auto now = std::chrono::steady_clock::now();
+        if (first < 0) {
+            first = std::chrono::duration<double, std::milli>(now - asked).count();
+        }
+        const double elapsed = std::chrono::duration<double, std::milli>(now - since).count();
+        if (seen(answer)) {
+            return {first, elapsed};
+        }
+        if (elapsed > 5000) {
+            return {first, -1};
+        }
+    }
+}
+
+// A recording added to the archive as the recorder adds it, then deleted from disk: when each shows in the
+// feed of everything.
+bool MeasureChanges(const QTemporaryDir& work, const QString& folder, const QString& archivePath,
+                    const QString& base) {
+    const int i = kRecordings + kSeries;  // newer than all
+    const QString path = folder + u'/' + RecordingName(i);
+    ::link(QFile::encodeName(BasePath(work, i)).constData(), QFile::encodeName(path).constData());
+    const QByteArray guid = ContentsId(i, DayOf(i)).toUtf8();
+    QFile archive(archivePath);
+    archive.open(QIODevice::Append);
+    const auto added = std::chrono::steady_clock::now();
+    archive.write(ArchiveLine(i, path));
+    archive.close();
+    const auto [firstAfterAdd, addSeen] = Until(
+        base + u"feed/all.xml"_s, [&](const QByteArray& feed) { return feed.contains(guid); }, added);
+    const auto deleted = std::chrono::steady_clock::now();
+    QFile::remove(path);
+    const auto [firstAfterDelete, deleteSeen] = Until(
+        base + u"feed/all.xml"_s,
+        [&](const QByteArray& feed) { return !feed.isEmpty() && !feed.contains(guid); }, deleted);
+    std::printf(
+        "a line added to the archive: in the feed of everything after %.0f ms (goal: within 2 s); the first "
+        "answer after it took %.1f ms (goal: 200 ms)\n",
+        addSeen, firstAfterAdd);
+    std::printf("its file deleted: out of the feed after %.0f ms; the first answer after it took %.1f ms\n",
+                deleteSeen, firstAfterDelete);
+    return addSeen >= 0 && addSeen <= 2000 && deleteSeen >= 0 && deleteSeen <= 2000;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const QString program =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(KANORIVE_REC_EXECUTABLE);
+    QTemporaryDir work;
+    const QString folder = work.filePath(u"library"_s);
+    const QString archivePath = work.filePath(u"recorded.tsv"_s);
+    std::vector<QString> relative;
+    if (!MakeScene(work, folder, archivePath, relative)) {
+        return 1;
+    }
+    QProcess serve;
+    const QString base = StartServe(serve, program, folder, archivePath);
+    if (base.isEmpty()) {
+        std::fprintf(stderr, "kanorive-rec serve printed no address\n");
+        return 1;
+    }
+    Sent sent;
+    sent.feed = Get(base + u"feed/all.xml"_s);
+    const QByteArray page = Get(base);
+    sent.seriesFeedPath =
+        QRegularExpression(u"feed/[0-9a-f]+\\.xml"_s).match(QString::fromUtf8(page)).captured(0);
+    sent.seriesFeed = Get(base + sent.seriesFeedPath);
+    sent.firstLoad = FirstLoad(base, {});
+    std::printf(
+        "library: %d recordings in %d series; feed of everything %lld KB (%lld items), series feed %lld KB "
+        "(%lld items), first load %lld KB (page %lld KB)\n",
+        kRecordings, kSeries, qlonglong(sent.feed.size() / 1024), qlonglong(sent.feed.count("<item>")),
+        qlonglong(sent.seriesFeed.size() / 1024), qlonglong(sent.seriesFeed.count("<item>")),
+        qlonglong(sent.firstLoad / 1024), qlonglong(page.size() / 1024));
+    if (sent.feed.count("<item>") == 0 || page.isEmpty() ||
+        sent.seriesFeed.count("<item>") != kRecordings / kSeries) {
+        std::fprintf(stderr, "the library is not all there\n");
+        return 1;
+    }
+    const QString staticRoot = work.filePath(u"static"_s);
+    StaticCopies(staticRoot, base, folder, sent);
+    QProcess nginx;
+    const int nginxPort = FreePort();
+    if (!StartNginx(nginx, work.filePath(u"nginx"_s), staticRoot, nginxPort)) {
+        std::fprintf(stderr, "nginx did not start: %s\n", nginx.readAllStandardError().constData());
+        return 1;
+    }
+    const QString nginxBase = u"http://127.0.0.1:%1/"_s.arg(nginxPort);
+    bool good = TimeRequests(base, nginxBase, sent);
+    good &= MeasureChanges(work, folder, archivePath, base);
+    good &= MeasureDownloads(serve, base, nginxBase, folder, relative);
     ::kill(pid_t(nginx.processId()), SIGTERM);
     nginx.waitForFinished(5000);
     curl_global_cleanup();
-    return same && exact ? 0 : 1;
+    return good ? 0 : 1;
 }

@@ -4,7 +4,31 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 namespace kanorive {
+
+QString TranslatedInto(const QString& language, const char* source) {
+    static std::mutex mutex;
+    static std::map<QString, std::unique_ptr<QTranslator>> translators;  // none where there is no translation
+    const QTranslator* translator = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        auto found = translators.find(language);
+        if (found == translators.end()) {
+            auto loaded = std::make_unique<QTranslator>();
+            if (!loaded->load(QStringLiteral("kanorive_") + language, QStringLiteral(":/i18n"))) {
+                loaded.reset();
+            }
+            found = translators.emplace(language, std::move(loaded)).first;
+        }
+        translator = found->second.get();
+    }
+    const QString translated = translator ? translator->translate("Kanorive", source) : QString();
+    return translated.isEmpty() ? QString::fromUtf8(source) : translated;
+}
 
 bool InstallTranslation() {
     auto* ours = new QTranslator(QCoreApplication::instance());

@@ -16,4 +16,9 @@ struct Text {
 // locale without one, every text stays as written.
 bool InstallTranslation();
 
+// `source`, a text of the context "Kanorive" (marked QT_TRANSLATE_NOOP where it is written), in `language`
+// ("ja") whatever the user's locale: for what is shown to others, as a browser's page in its own language.
+// As written for a language without a translation. Safe to use from several threads.
+QString TranslatedInto(const QString& language, const char* source);
+
 }  // namespace kanorive

@@ -163,6 +163,8 @@ bool ReadValueOption(const QString& option, ArgumentReader& in, RecorderOptions&
         options.marginSeconds = ReadCount(option, in.Value(option), 0, 600);
     } else if (option == u"--listen") {
         options.listen = in.Value(option);
+    } else if (option == u"--feed-items") {
+        options.feedItems = ReadCount(option, in.Value(option), 1, kMaxFeedItems);
     } else if (option == u"--keywords-file") {
         options.keywordsFile = in.Value(option);
     } else if (option == u"-o" || option == u"--output-dir") {
@@ -304,7 +306,8 @@ void TakeServeOperands(RecorderOptions& options, const QStringList& positional) 
         !options.keywordsFile.isEmpty() || options.noArchive || options.dryRun || options.noWait ||
         options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate)) {
         throw UsageError(
-            Text::tr("Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]"));
+            Text::tr("Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE] "
+                     "[--feed-items N]"));
     }
     if (options.archivePath.isEmpty()) {
         options.archivePath = DefaultArchivePath();
@@ -315,6 +318,9 @@ void TakeServeOperands(RecorderOptions& options, const QStringList& positional) 
 void TakeOperands(RecorderOptions& options, const QStringList& positional, int optionsGiven) {
     if (!options.listen.isEmpty() && options.command != RecorderCommand::Serve) {
         throw UsageError(Text::tr("--listen is an option of serve"));
+    }
+    if (options.feedItems > 0 && options.command != RecorderCommand::Serve) {
+        throw UsageError(Text::tr("--feed-items is an option of serve"));
     }
     if (options.skipReruns && options.command != RecorderCommand::Record) {
         throw UsageError(Text::tr("--skip-reruns is an option of record"));
@@ -466,6 +472,14 @@ QStringList WithoutOverridden(const std::vector<QStringList>& config, const QStr
     return kept;
 }
 
+// The configuration's lines for `serve` (its own settings) or for `record` (the rest).
+std::vector<QStringList> ForCommand(std::vector<QStringList> config, bool serve) {
+    std::erase_if(config, [&](const QStringList& line) {
+        return (line.first().section(u'=', 0, 0) == u"--feed-items") != serve;
+    });
+    return config;
+}
+
 }  // namespace
 
 QString DefaultConfigPath() {
@@ -503,9 +517,11 @@ RecorderOptions ParseCommandLine(const QStringList& arguments, const QString& co
     if (!read.complete) {
         return read.options;
     }
-    if (read.options.command == RecorderCommand::Record && !read.options.ignoreConfig &&
+    const bool serve = read.options.command == RecorderCommand::Serve;
+    if ((read.options.command == RecorderCommand::Record || serve) && !read.options.ignoreConfig &&
         !configPath.isEmpty()) {
-        const QStringList config = WithoutOverridden(ConfigArguments(configPath), read.optionNames);
+        const QStringList config =
+            WithoutOverridden(ForCommand(ConfigArguments(configPath), serve), read.optionNames);
         if (!config.isEmpty()) {
             read = ReadAll(config + arguments);
         }
@@ -537,7 +553,7 @@ QString UsageLines() {
         "                           [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
         "  kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
         "                          [--name TEMPLATE] [--archive FILE | --no-archive]\n"
-        "  kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]\n"
+        "  kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE] [--feed-items N]\n"
         "  kanorive-rec --help | --version\n");
 }
 
@@ -597,6 +613,8 @@ QString OptionsText() {
         "  --listen ADDR:PORT      serve: where (default 127.0.0.1:8123); 0.0.0.0:8123 serves the "
         "home\n"
         "                          network, with a secret token in every address\n"
+        "  --feed-items N          serve: the newest N recordings in the feed of everything (default "
+        "300)\n"
         "  -j, --jobs N            recordings at once (default 2)\n"
         "  --retries N             tries again after a failure (default 3)\n"
         "  --segments-at-once N    stream segments fetched at once (default 8; 0: ffmpeg fetches "
@@ -626,7 +644,7 @@ QString UsageText() {
                "KANORIVE_AREA.\n"
                "record reads default options, one a line as typed, from "
                "$XDG_CONFIG_HOME/kanorive/kanorive-rec.conf\n"
-               "(~/.config/kanorive/kanorive-rec.conf).\n"
+               "(~/.config/kanorive/kanorive-rec.conf); serve reads its --feed-items line.\n"
                "Exit status: 0 all recorded or skipped (check: all ok), 1 some failed, 2 usage or settings "
                "error,\n"
                "75 another run is recording (with --no-wait), 130/143 stopped by SIGINT/SIGTERM.\n");

@@ -47,6 +47,7 @@ struct RecorderOptions {
     int delaySeconds = 40;   // how far the live stream runs behind the broadcast
     int marginSeconds = 25;  // recorded before a programme's start and after its end
     QString listen;          // serve --listen ADDR:PORT; empty: loopback's port 8123
+    int feedItems = 0;       // serve --feed-items N: the feed of everything's newest; 0: its default
     // record: an episode whose programme title the archive holds for its series in the same half-year
     // (April-September, October-March) is a rerun, not recorded again
     bool skipReruns = false;
@@ -59,6 +60,7 @@ struct RecorderOptions {
 
 // The most episodes --newest takes.
 inline constexpr int kMaxNewest = 10000;
+inline constexpr int kMaxFeedItems = 100000;
 
 // The file of default options for `record`: $XDG_CONFIG_HOME/kanorive/kanorive-rec.conf, by default under
 // ~/.config.

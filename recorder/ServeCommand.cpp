@@ -17,6 +17,7 @@
 #include "recorder/Progress.h"
 #include "recorder/StopSignals.h"
 #include "recorder/UsageError.h"
+#include "serve/Feed.h"
 #include "serve/HttpServer.h"
 #include "serve/Library.h"
 #include "serve/Site.h"
@@ -76,6 +77,7 @@ int ServeCommand(const RecorderOptions& options) {
     SiteSettings settings;
     settings.loopback = listen.loopback;
     settings.listenHost = listen.host;
+    settings.feedItems = options.feedItems > 0 ? size_t(options.feedItems) : kDefaultFeedItems;
     if (!listen.loopback) {
         settings.token = LoadOrMakeToken(QFileInfo(DefaultArchivePath()).absolutePath());
     }
@@ -88,6 +90,9 @@ int ServeCommand(const RecorderOptions& options) {
                           .arg(QFileInfo(options.outputDir).absoluteFilePath()));
     for (const QString& address : PageAddresses(listen, server.Port(), settings.token)) {
         PrintText(stdout, QStringLiteral("  ") + address + u'\n');
+    }
+    if (first->recordings.empty()) {
+        PrintText(stderr, RecordingsElsewhere(options.archivePath, options.outputDir));
     }
     while (!Stopping()) {
         WaitUnlessStopped(3600);

@@ -1,5 +1,7 @@
 #include "serve/Feed.h"
 
+#include <algorithm>
+
 #include "serve/Markup.h"
 
 namespace kanorive {
@@ -54,10 +56,19 @@ QString ArtPath(const Recording& recording) {
            (recording.tags.artType == "image/png" ? QStringLiteral(".png") : QStringLiteral(".jpg"));
 }
 
-QByteArray BuildFeed(const LibrarySnapshot& library, const SeriesGroup* series, const QString& base) {
+QString SeriesPagePath(const QString& seriesId) {
+    return QStringLiteral("series/") + seriesId + QStringLiteral(".html");
+}
+
+QString SeriesListPath(const QString& seriesId) {
+    return QStringLiteral("list/") + seriesId + QStringLiteral(".html");
+}
+
+QByteArray BuildFeed(const LibrarySnapshot& library, const SeriesGroup* series, const QString& base,
+                     size_t newest) {
     std::vector<size_t> all;
     if (series == nullptr) {
-        all.resize(library.recordings.size());
+        all.resize(std::min(newest, library.recordings.size()));
         for (size_t i = 0; i < all.size(); ++i) {
             all[i] = i;
         }
@@ -68,7 +79,7 @@ QByteArray BuildFeed(const LibrarySnapshot& library, const SeriesGroup* series, 
     const Recording* withArt = nullptr;
     QString author;
     for (const size_t index : items) {
-        const Recording& recording = library.recordings[index];
+        const Recording& recording = *library.recordings[index];
         if (withArt == nullptr && !recording.tags.artType.isEmpty()) {
             withArt = &recording;
         }
@@ -85,7 +96,7 @@ QByteArray BuildFeed(const LibrarySnapshot& library, const SeriesGroup* series, 
     out += Escaped(title) + QStringLiteral("</title>\n<link>") + Escaped(base) + QStringLiteral("</link>\n");
     out += QStringLiteral("<description>") +
            Escaped(series ? QStringLiteral("Recordings of %1 made by Kanorive").arg(title)
-                          : QStringLiteral("Every recording made by Kanorive")) +
+                          : QStringLiteral("The newest recordings made by Kanorive")) +
            QStringLiteral("</description>\n<language>ja</language>\n");
     out += QStringLiteral("<itunes:author>") + Escaped(author.isEmpty() ? QStringLiteral("NHK") : author) +
            QStringLiteral("</itunes:author>\n");
@@ -94,7 +105,7 @@ QByteArray BuildFeed(const LibrarySnapshot& library, const SeriesGroup* series, 
                QStringLiteral("\"/>\n");
     }
     for (const size_t index : items) {
-        AddItem(out, library.recordings[index], base);
+        AddItem(out, *library.recordings[index], base);
     }
     out += QStringLiteral("</channel>\n</rss>\n");
     return out.toUtf8();

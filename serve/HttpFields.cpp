@@ -120,4 +120,31 @@ bool IsOwnHost(const QString& host, const QString& listenHost) {
     return false;
 }
 
+QString PreferredLanguage(const QByteArray& header, const QStringList& offered) {
+    constexpr int kMostRead = 32;  // languages a header may name that are looked at
+    QString best = offered.value(0);
+    double bestWeight = 0;
+    const QList<QByteArray> ranges = header.split(',');
+    for (qsizetype i = 0; i < ranges.size() && i < kMostRead; ++i) {
+        const QList<QByteArray> parts = ranges[i].split(';');
+        const QString primary = QString::fromLatin1(parts[0].trimmed()).section(u'-', 0, 0).toLower();
+        double weight = 1;
+        for (qsizetype p = 1; p < parts.size(); ++p) {
+            const QByteArray parameter = parts[p].trimmed();
+            if (parameter.startsWith("q=")) {
+                bool read = false;
+                weight = parameter.mid(2).toDouble(&read);
+                if (!read || weight < 0 || weight > 1) {
+                    weight = 0;
+                }
+            }
+        }
+        if (weight > bestWeight && offered.contains(primary)) {
+            best = primary;
+            bestWeight = weight;
+        }
+    }
+    return best;
+}
+
 }  // namespace kanorive

@@ -36,4 +36,8 @@ QString ReadHost(const QByteArray& header);
 // resolves to loopback is none of them: a page elsewhere can make its own name do that.
 bool IsOwnHost(const QString& host, const QString& listenHost);
 
+// Which of `offered` (primary language tags, as "ja") an Accept-Language header prefers most, by its
+// weights; `offered`'s first when it names none of them or cannot be read.
+QString PreferredLanguage(const QByteArray& header, const QStringList& offered);
+
 }  // namespace kanorive

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -74,6 +75,14 @@ Validators Validate(const ServedRequest& request, const struct stat& status) {
     return validators;
 }
 
+// Answers kept at once, whatever the hosts requests name: the cache never grows without end.
+constexpr qsizetype kMostKept = 512;
+constexpr qsizetype kMostKeptBytes = 16 * 1024 * 1024;
+
+const QByteArray kPagePolicy = QByteArrayLiteral(
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; media-src 'self'; "
+    "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+
 Headers ValidatorHeaders(const Validators& validators) {
     return {{"ETag", validators.etag},
             {"Last-Modified", validators.lastModified},
@@ -127,16 +136,8 @@ ServedResponse LibrarySite::Answer(const ServedRequest& request) {
 
 ServedResponse LibrarySite::Route(const ServedRequest& request, const QString& path, const QString& base) {
     // Anchored at the path's very end: "$" alone would let a path end in a line break.
-    static const QRegularExpression kAddress(QRegularExpression::anchoredPattern(
-        QStringLiteral("/(feed|qr|audio|art)/([0-9a-f]{16}|all)\\.(xml|svg|m4a|jpg|png)")));
-    if (path == u"/") {
-        return Text(
-            QByteArrayLiteral("text/html; charset=utf-8"), BuildPage(*library_.Current(), base),
-            {{"Content-Security-Policy",
-              QByteArrayLiteral("default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
-                                "media-src 'self'; base-uri 'none'; form-action 'none'; "
-                                "frame-ancestors 'none'")}});
-    }
+    static const QRegularExpression kAddress(
+        QRegularExpression::anchoredPattern(QStringLiteral("/(audio|art)/([0-9a-f]{16})\\.(m4a|jpg|png)")));
     if (path == u"/index.css") {
         return Asset(QStringLiteral("index.css"), QByteArrayLiteral("text/css; charset=utf-8"));
     }
@@ -144,51 +145,125 @@ ServedResponse LibrarySite::Route(const ServedRequest& request, const QString& p
         return Asset(QStringLiteral("player.js"), QByteArrayLiteral("text/javascript; charset=utf-8"));
     }
     const QRegularExpressionMatch match = kAddress.match(path);
-    if (!match.hasMatch()) {
-        return NotFound();
-    }
     const QString kind = match.captured(1);
     const QString id = match.captured(2);
     const QString extension = match.captured(3);
-    const bool all = id == QLatin1String(kAllSeries);
-    if (kind == u"feed" && extension == u"xml") {
-        const std::shared_ptr<const LibrarySnapshot> library = library_.Current();
+    if (kind == u"audio" && extension == u"m4a") {
+        return Audio(request, id);
+    }
+    if (kind == u"art" && extension != u"m4a") {
+        return Art(request, id);
+    }
+    ServedResponse response =
+        Document(path, base, PreferredLanguage(request.header("Accept-Language"), kPageLanguages));
+    if (response.status != 200) {
+        return response;
+    }
+    const QByteArray etag = response.headers.front().second;
+    const QByteArray ifNoneMatch = request.header("If-None-Match");
+    if (!ifNoneMatch.isEmpty() && EtagMatches(ifNoneMatch, etag)) {
+        response.status = 304;
+        response.body.clear();
+        response.contentType.clear();
+    }
+    return response;
+}
+
+// The page, a series' page or list, a feed or a feed's code, as built for the library as it is now; the
+// pages in `language`.
+ServedResponse LibrarySite::Document(const QString& path, const QString& base, const QString& language) {
+    static const QRegularExpression kDocument(QRegularExpression::anchoredPattern(
+        QStringLiteral("/(?:(feed)/([0-9a-f]{16}|all)\\.xml|(qr)/([0-9a-f]{16}|all)\\.svg|"
+                       "(series|list)/([0-9a-f]{16})\\.html)")));
+    const std::shared_ptr<const LibrarySnapshot> library = library_.Current();
+    const PageSettings page{language, settings_.loopback};
+    const QByteArray html = QByteArrayLiteral("text/html; charset=utf-8");
+    Built built;
+    Headers headers;
+    const auto pageHeaders = [&] {
+        headers.emplace_back("Content-Security-Policy", kPagePolicy);
+        headers.emplace_back("Content-Language", language.toLatin1());
+        headers.emplace_back("Vary", QByteArrayLiteral("Accept-Language"));
+    };
+    if (path == u"/") {
+        built = Cached(*library, QStringLiteral("page ") + language + u' ' + base, html,
+                       [&] { return BuildPage(*library, base, page); });
+        pageHeaders();
+    } else {
+        const QRegularExpressionMatch match = kDocument.match(path);
+        if (!match.hasMatch()) {
+            return NotFound();
+        }
+        const QString kind = match.captured(1) + match.captured(3) + match.captured(5);
+        const QString id = match.captured(2) + match.captured(4) + match.captured(6);
+        const bool all = id == QLatin1String(kAllSeries);
         const SeriesGroup* series = all ? nullptr : library->FindSeries(id);
         if (!all && series == nullptr) {
             return NotFound();
         }
-        return Text(QByteArrayLiteral("application/rss+xml; charset=utf-8"),
-                    BuildFeed(*library, series, base));
-    }
-    if (kind == u"qr" && extension == u"svg") {
-        if (!all && library_.Latest()->FindSeries(id) == nullptr) {
-            return NotFound();
+        const QString key = kind + u' ' + id + u' ' + language + u' ' + base;
+        if (kind == u"feed") {
+            built = Cached(*library, key, QByteArrayLiteral("application/rss+xml; charset=utf-8"),
+                           [&] { return BuildFeed(*library, series, base, settings_.feedItems); });
+        } else if (kind == u"qr") {
+            built = Cached(*library, key, QByteArrayLiteral("image/svg+xml"),
+                           [&] { return QrSvg(base + FeedPath(id)); });
+        } else if (kind == u"series") {
+            built =
+                Cached(*library, key, html, [&] { return BuildSeriesPage(*library, *series, base, page); });
+            pageHeaders();
+        } else {
+            built = Cached(*library, key, html, [&] { return BuildSeriesList(*library, *series); });
         }
-        return Text(QByteArrayLiteral("image/svg+xml"), QrSvg(base + FeedPath(id)));
     }
-    if (kind == u"audio" && extension == u"m4a" && !all) {
-        return Audio(request, id);
+    headers.insert(headers.begin(), {"ETag", built.etag});
+    return Text(std::move(built.type), std::move(built.body), std::move(headers));
+}
+
+LibrarySite::Built LibrarySite::Cached(const LibrarySnapshot& library, const QString& key,
+                                       const QByteArray& type, const std::function<QByteArray()>& build) {
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (cacheVersion_ == library.version) {
+            const auto found = cache_.constFind(key);
+            if (found != cache_.cend()) {
+                return *found;
+            }
+        }
     }
-    if (kind == u"art" && (extension == u"jpg" || extension == u"png") && !all) {
-        return Art(request, id);
+    Built built{type, build(), {}};
+    built.etag = '"' + QCryptographicHash::hash(built.body, QCryptographicHash::Sha1).toHex().left(20) + '"';
+    std::lock_guard lock(cacheMutex_);
+    if (library.version > cacheVersion_ || cache_.size() >= kMostKept ||
+        cacheBytes_ + built.body.size() > kMostKeptBytes) {
+        cache_.clear();
+        cacheBytes_ = 0;
+        cacheVersion_ = library.version;
     }
-    return NotFound();
+    if (library.version == cacheVersion_ && !cache_.contains(key)) {
+        cache_.insert(key, built);
+        cacheBytes_ += built.body.size();
+    }
+    return built;
 }
 
 const Recording* LibrarySite::Find(const QString& id, std::shared_ptr<const LibrarySnapshot>& snapshot) {
-    snapshot = library_.Latest();
-    const Recording* recording = snapshot->Find(id);
-    if (recording == nullptr) {  // one recorded since the library was last looked at
-        snapshot = library_.Current();
-        recording = snapshot->Find(id);
-    }
-    return recording;
+    snapshot = library_.Current();
+    return snapshot->Find(id);
 }
 
 LibrarySite::Opened LibrarySite::Open(const QString& id) {
     Opened opened;
     opened.recording = Find(id, opened.snapshot);
     opened.fd = opened.recording ? library_.Open(*opened.recording, opened.status) : -1;
+    // A file not as the library has it: looked at again, so that the feeds tell what is served.
+    if (opened.recording &&
+        (opened.fd < 0 || qint64(opened.status.st_size) != opened.recording->size ||
+         opened.status.st_ino != opened.recording->inode ||
+         qint64(opened.status.st_mtim.tv_sec) * 1000000000 + opened.status.st_mtim.tv_nsec !=
+             opened.recording->modifiedNs)) {
+        library_.Recheck(opened.recording->contentsId);
+    }
     return opened;
 }
 

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+#include <mutex>
+
+#include <QHash>
 #include <QString>
 
 #include "serve/HttpServer.h"
@@ -10,9 +14,10 @@
 namespace kanorive {
 
 struct SiteSettings {
-    QString token;         // empty: addresses carry none
-    bool loopback = true;  // listening on loopback only: requests must name one of the server's own hosts
-    QString listenHost;    // the address listened on, as "127.0.0.1" or "[::1]"
+    QString token;           // empty: addresses carry none
+    bool loopback = true;    // listening on loopback only: requests must name one of the server's own hosts
+    QString listenHost;      // the address listened on, as "127.0.0.1" or "[::1]"
+    size_t feedItems = 300;  // in the feed of everything: the newest
 };
 
 // The library's addresses: the page and its files, the feeds, QR codes, audio and art. A request path is
@@ -36,9 +41,23 @@ private:
         struct stat status {};
     };
     Opened Open(const QString& id);
+    ServedResponse Document(const QString& path, const QString& base, const QString& language);
+
+    // A feed, page or code as built for the library's version, with its ETag; built on the first asking.
+    struct Built {
+        QByteArray type;
+        QByteArray body;
+        QByteArray etag;
+    };
+    Built Cached(const LibrarySnapshot& library, const QString& key, const QByteArray& type,
+                 const std::function<QByteArray()>& build);
 
     Library& library_;
     const SiteSettings settings_;
+    std::mutex cacheMutex_;
+    quint64 cacheVersion_ = 0;
+    QHash<QString, Built> cache_;  // by kind, id and base
+    qsizetype cacheBytes_ = 0;
 };
 
 }  // namespace kanorive

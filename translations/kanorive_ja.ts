@@ -834,12 +834,32 @@
         <translation>--archive と --no-archive は同時に指定できません</translation>
     </message>
     <message>
-        <source>Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]</source>
-        <translation>使い方: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]</translation>
+        <source>Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE] [--feed-items N]</source>
+        <translation>使い方: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE] [--feed-items N]</translation>
     </message>
     <message>
         <source>--listen is an option of serve</source>
         <translation>--listen は serve のオプションです</translation>
+    </message>
+    <message>
+        <source>The archive lists %1 recordings, none of them under %2; they are under:
+</source>
+        <translation>録音済みの記録には %1 件の録音がありますが、%2 の下には 1 つもありません。録音のあるフォルダー:
+</translation>
+    </message>
+    <message>
+        <source>%1 (%2 recordings)</source>
+        <translation>%1（%2 件）</translation>
+    </message>
+    <message>
+        <source>Serve them with: kanorive-rec serve -o &quot;%1&quot;
+</source>
+        <translation>配信するには: kanorive-rec serve -o &quot;%1&quot;
+</translation>
+    </message>
+    <message>
+        <source>--feed-items is an option of serve</source>
+        <translation>--feed-items は serve のオプションです</translation>
     </message>
     <message>
         <source>--skip-reruns is an option of record</source>
@@ -1214,6 +1234,7 @@ files with cover art, never the same episode twice.
   --no-archive            neither read nor write an archive
   --listen ADDR:PORT      serve: where (default 127.0.0.1:8123); 0.0.0.0:8123 serves the home
                           network, with a secret token in every address
+  --feed-items N          serve: the newest N recordings in the feed of everything (default 300)
   -j, --jobs N            recordings at once (default 2)
   --retries N             tries again after a failure (default 3)
   --segments-at-once N    stream segments fetched at once (default 8; 0: ffmpeg fetches them)
@@ -1244,6 +1265,7 @@ files with cover art, never the same episode twice.
   --no-archive            録音済みの記録を読み書きしません
   --listen ADDR:PORT      serve: 待ち受けるアドレス（既定 127.0.0.1:8123）。0.0.0.0:8123 で
                           家庭内ネットワークに配信し、どのアドレスにも秘密のトークンが付きます
+  --feed-items N          serve: すべての録音のフィードに載せる新しい録音の数（既定 300）
   -j, --jobs N            同時に録音する数（既定 2）
   --retries N             失敗したときにやり直す回数（既定 3）
   --segments-at-once N    ストリームのセグメントを同時に取得する数（既定 8。0: ffmpeg が取得）
@@ -1259,13 +1281,13 @@ files with cover art, never the same episode twice.
     <message>
         <source>Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM), KANORIVE_AREA.
 record reads default options, one a line as typed, from $XDG_CONFIG_HOME/kanorive/kanorive-rec.conf
-(~/.config/kanorive/kanorive-rec.conf).
+(~/.config/kanorive/kanorive-rec.conf); serve reads its --feed-items line.
 Exit status: 0 all recorded or skipped (check: all ok), 1 some failed, 2 usage or settings error,
 75 another run is recording (with --no-wait), 130/143 stopped by SIGINT/SIGTERM.
 </source>
         <translation>設定: KANORIVE_API_HOST（Web API のホスト）、KANORIVE_CA_FILE（信頼するルート証明書、PEM）、KANORIVE_AREA。
 record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.conf
-（~/.config/kanorive/kanorive-rec.conf）から読みます。1 行に 1 つ、コマンドラインと同じ書き方です。
+（~/.config/kanorive/kanorive-rec.conf）から読みます。1 行に 1 つ、コマンドラインと同じ書き方です。serve はその --feed-items の行を読みます。
 終了ステータス: 0 すべて録音またはスキップ（check: すべて ok）、1 一部が失敗、2 使い方か設定の誤り、
 75 別の実行が録音中（--no-wait のとき）、130/143 SIGINT/SIGTERM で中止。
 </translation>
@@ -1509,6 +1531,114 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
     <message>
         <source>%1 has no such live stream: the service may have moved its streams. Run kanorive-rec check to see where it serves them now.</source>
         <translation>%1 にその生放送のストリームはありません。サービスがストリームの場所を移した可能性があります。kanorive-rec check を実行して、いまの配信場所を確かめてください。</translation>
+    </message>
+    <message>
+        <source>Pick a recording</source>
+        <translation>録音を選んでください</translation>
+    </message>
+    <message>
+        <source>back 30 s (Shift+←)</source>
+        <translation>30 秒戻る（Shift+←）</translation>
+    </message>
+    <message>
+        <source>back 10 s (←)</source>
+        <translation>10 秒戻る（←）</translation>
+    </message>
+    <message>
+        <source>play or pause (Space)</source>
+        <translation>再生・一時停止（Space）</translation>
+    </message>
+    <message>
+        <source>forward 10 s (→)</source>
+        <translation>10 秒進む（→）</translation>
+    </message>
+    <message>
+        <source>forward 30 s (Shift+→)</source>
+        <translation>30 秒進む（Shift+→）</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>速度</translation>
+    </message>
+    <message>
+        <source>A-B repeat: start (A)</source>
+        <translation>A-B リピートの始点（A）</translation>
+    </message>
+    <message>
+        <source>A-B repeat: end (B)</source>
+        <translation>A-B リピートの終点（B）</translation>
+    </message>
+    <message>
+        <source>end the repeat (Esc)</source>
+        <translation>リピートを終える（Esc）</translation>
+    </message>
+    <message>
+        <source>A-B off</source>
+        <translation>A-B 解除</translation>
+    </message>
+    <message>
+        <source>Space play/pause · ←/→ 10 s · Shift+←/→ 30 s · [ ] speed · A, B repeat · Esc ends it</source>
+        <translation>Space 再生・一時停止 · ←/→ 10 秒 · Shift+←/→ 30 秒 · [ ] 速度 · A, B リピート · Esc で解除</translation>
+    </message>
+    <message>
+        <source>%1 recordings in %2 series</source>
+        <translation>録音 %1 件（%2 シリーズ）</translation>
+    </message>
+    <message>
+        <source>Newest recordings</source>
+        <translation>新しい録音</translation>
+    </message>
+    <message>
+        <source>Series</source>
+        <translation>シリーズ</translation>
+    </message>
+    <message>
+        <source>1 recording · newest %1</source>
+        <translation>録音 1 件 · 最新 %1</translation>
+    </message>
+    <message>
+        <source>%1 recordings · newest %2</source>
+        <translation>録音 %1 件 · 最新 %2</translation>
+    </message>
+    <message>
+        <source>feed</source>
+        <translation>フィード</translation>
+    </message>
+    <message>
+        <source>No recordings yet.</source>
+        <translation>まだ録音がありません。</translation>
+    </message>
+    <message>
+        <source>Podcast feeds</source>
+        <translation>ポッドキャストのフィード</translation>
+    </message>
+    <message>
+        <source>In a podcast app, subscribe by address, or point the phone&apos;s camera at a code.</source>
+        <translation>ポッドキャストアプリでアドレスを指定して購読するか、スマートフォンのカメラをコードに向けてください。</translation>
+    </message>
+    <message>
+        <source>In a podcast app, subscribe by address.</source>
+        <translation>ポッドキャストアプリでアドレスを指定して購読してください。</translation>
+    </message>
+    <message>
+        <source>This address serves this computer only: a phone cannot reach it, so the page shows no QR codes. To serve the phones of the home network, start the server with %1, or for the unit type %2 and add:</source>
+        <translation>このアドレスはこのコンピューターにだけ配信します。スマートフォンからは届かないため、QR コードは表示しません。家庭内ネットワークのスマートフォンに配信するには、%1 でサーバーを起動するか、ユニットなら %2 と入力して次を加えてください:</translation>
+    </message>
+    <message>
+        <source>The newest recordings</source>
+        <translation>新しい録音</translation>
+    </message>
+    <message>
+        <source>QR code of the feed address</source>
+        <translation>フィードのアドレスの QR コード</translation>
+    </message>
+    <message>
+        <source>feed address</source>
+        <translation>フィードのアドレス</translation>
+    </message>
+    <message>
+        <source>%1: %2 recordings</source>
+        <translation>%1: 録音 %2 件</translation>
     </message>
 </context>
 </TS>

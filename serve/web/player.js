@@ -61,6 +61,7 @@
     item.classList.add('playing');
     clearRepeat();
     store.setItem(key('last'), item.dataset.id);
+    if (item.dataset.series) store.setItem(key('last-series'), item.dataset.series);
     document.getElementById('now-title').textContent = item.querySelector('.title').textContent;
     const sub = item.querySelector('.sub');
     document.getElementById('now-sub').textContent = sub ? sub.textContent : '';
@@ -92,8 +93,39 @@
   };
   const togglePlay = () => { if (!current) return; if (audio.paused) audio.play(); else audio.pause(); };
 
-  document.querySelectorAll('.rec .pick').forEach((button) => {
-    button.addEventListener('click', () => select(button.closest('.rec'), true));
+  // A series' list is fetched when it is first opened, so that the page stays small on a phone.
+  const openSeries = async (section) => {
+    const link = section.querySelector('.open');
+    const list = section.querySelector('.list');
+    if (!list.dataset.loaded) {
+      const answer = await fetch(link.dataset.list);
+      if (!answer.ok) throw new Error('HTTP ' + answer.status);
+      const parsed = new DOMParser().parseFromString(`<ul>${await answer.text()}</ul>`, 'text/html');
+      list.replaceChildren(...parsed.body.firstChild.children);
+      list.dataset.loaded = '1';
+    }
+    list.hidden = false;
+    link.setAttribute('aria-expanded', 'true');
+  };
+  const toggleSeries = (section) => {
+    const list = section.querySelector('.list');
+    if (list.dataset.loaded && !list.hidden) {
+      list.hidden = true;
+      section.querySelector('.open').setAttribute('aria-expanded', 'false');
+      return Promise.resolve();
+    }
+    return openSeries(section);
+  };
+
+  document.addEventListener('click', (event) => {
+    const open = event.target.closest('.series .open');
+    if (open) {
+      event.preventDefault();
+      toggleSeries(open.closest('.series')).catch(() => { window.location.href = open.href; });
+      return;
+    }
+    const pick = event.target.closest('.rec .pick');
+    if (pick) select(pick.closest('.rec'), true);
   });
   document.querySelectorAll('[data-skip]').forEach((button) => {
     button.addEventListener('click', () => skip(parseFloat(button.dataset.skip)));
@@ -134,7 +166,18 @@
   });
 
   setRate(parseFloat(store.getItem(key('rate')) || '1'));
-  const last = store.getItem(key('last'));
-  const item = last && document.querySelector(`.rec[data-id="${CSS.escape(last)}"]`);
-  if (item) select(item, false);
+  // The last recording played is picked again, its series opened when the page does not show it yet.
+  const resume = async () => {
+    const last = store.getItem(key('last'));
+    if (!last) return;
+    const find = () => document.querySelector(`.rec[data-id="${CSS.escape(last)}"]`);
+    if (!find()) {
+      const series = store.getItem(key('last-series'));
+      const section = series && document.querySelector(`.series[data-series="${CSS.escape(series)}"]`);
+      if (section) await openSeries(section).catch(() => {});
+    }
+    const item = find();
+    if (item) select(item, false);
+  };
+  resume();
 })();

@@ -1,6 +1,8 @@
 // The request headers the library server reads, whatever a client sends.
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include "serve/HttpFields.h"
 #include "support/CaseName.h"
 
@@ -86,6 +88,34 @@ TEST(HostHeader, NamesAHostAndPortOrNothing) {
     EXPECT_FALSE(IsOwnHost(QString(), QStringLiteral("127.0.0.1")));
     EXPECT_FALSE(IsOwnHost(ReadHost("evil.example.:8123"), QStringLiteral("127.0.0.1")));
 }
+
+struct LanguageCase {
+    const char* name;
+    const char* header;
+    const char* language;
+};
+
+class AcceptLanguage : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(AcceptLanguage, ChoosesTheOfferedLanguageTheBrowserPrefersMost) {
+    const QStringList offered{u"en"_qs, u"ja"_qs};
+    EXPECT_EQ(PreferredLanguage(QByteArray(GetParam().header), offered),
+              QString::fromLatin1(GetParam().language));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Served, AcceptLanguage,
+    ::testing::Values(LanguageCase{"None", "", "en"}, LanguageCase{"Japanese", "ja", "ja"},
+                      LanguageCase{"JapaneseOfJapanFirst", "ja-JP,ja;q=0.9,en-US;q=0.8", "ja"},
+                      LanguageCase{"EnglishFirst", "en-US,en;q=0.9,ja;q=0.8", "en"},
+                      LanguageCase{"JapaneseWeighedHigher", "en;q=0.3, JA;q=0.7", "ja"},
+                      LanguageCase{"OnlyOthers", "fr-FR,de;q=0.5", "en"},
+                      LanguageCase{"OtherFirstThenJapanese", "fr,ja;q=0.5", "ja"},
+                      LanguageCase{"JapaneseRefused", "ja;q=0", "en"},
+                      LanguageCase{"UnreadableWeight", "ja;q=lots", "en"},
+                      LanguageCase{"WeightPastOne", "ja;q=7", "en"},
+                      LanguageCase{"Garbage", ";;,,=;q", "en"}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace kanorive

@@ -1,5 +1,7 @@
-// The library's page in Debian's headless chromium, driven by puppeteer-core: it lists the recordings, plays
-// one, changes its speed, seeks with a range request, resumes after a reload, and fits a phone's screen.
+// The library's page in Debian's headless chromium, driven by puppeteer-core: it lists the newest recordings
+// and the series, opens a series' list, plays one of it, changes its speed, seeks with a range request,
+// resumes after a reload, fits a phone's screen, tells on loopback how to serve the phones, and speaks
+// Japanese to a browser in Japanese.
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -52,7 +54,12 @@ TEST(LibraryPage, PlaysARecordingAtAnotherSpeedSeeksWithARangeAndResumesWhereItS
 
     EXPECT_EQ(seen[u"titles"].toArray(), QJsonArray({u"Lesson 5 買い物"_qs, u"Lesson 4"_qs, u"Leçon 1"_qs}));
     EXPECT_EQ(seen[u"series"].toArray(), QJsonArray({u"ラジオ英会話"_qs, u"まいにちフランス語"_qs}));
-    EXPECT_EQ(seen[u"qrCodes"].toInt(), 3) << "every recording, and each series";
+    EXPECT_EQ(seen[u"qrCodes"].toInt(), 0) << "on loopback, no code a phone cannot use";
+    EXPECT_TRUE(seen[u"loopbackAdvice"].toString().contains(u"kanorive-rec serve --listen 0.0.0.0:8123"_qs))
+        << seen[u"loopbackAdvice"].toString().toStdString();
+    EXPECT_EQ(seen[u"language"].toString(), u"en"_qs);
+    EXPECT_EQ(seen[u"seriesItemsBeforeOpening"].toInt(), 0) << "a series' list comes when it is opened";
+    EXPECT_EQ(seen[u"seriesTitles"].toArray(), QJsonArray({u"Lesson 5 買い物"_qs, u"Lesson 4"_qs}));
     EXPECT_GT(seen[u"played"].toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(seen[u"rate"].toObject()[u"rate"].toDouble(), 1.5);
     EXPECT_TRUE(seen[u"rate"].toObject()[u"pitch"].toBool());
@@ -63,6 +70,11 @@ TEST(LibraryPage, PlaysARecordingAtAnotherSpeedSeeksWithARangeAndResumesWhereItS
     EXPECT_NEAR(seen[u"positionAfter"].toDouble(), seen[u"positionBefore"].toDouble(), 1.5);
     EXPECT_EQ(seen[u"titleAfter"].toString(), u"Lesson 5 買い物"_qs);
     EXPECT_EQ(seen[u"rateRemembered"].toString(), u"1.60×"_qs);
+    const QJsonObject japanese = seen[u"japanese"].toObject();
+    EXPECT_EQ(japanese[u"language"].toString(), u"ja"_qs);
+    EXPECT_EQ(japanese[u"speed"].toString(), u"速度"_qs);
+    EXPECT_EQ(japanese[u"feeds"].toString(), u"ポッドキャストのフィード"_qs);
+    EXPECT_EQ(japanese[u"titleResumed"].toString(), u"Lesson 5 買い物"_qs) << "the same browser's place";
     EXPECT_TRUE(seen[u"pageErrors"].toArray().isEmpty());
     EXPECT_TRUE(QFileInfo(screenshot).size() > 10000) << "the phone-sized screenshot";
 }

@@ -2,9 +2,11 @@
 // by curl as podcast apps and browsers fetch it, and the addresses that must lead nowhere.
 #include <sys/stat.h>
 
+#include <map>
 #include <memory>
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +53,11 @@ QJsonObject ReadFeed(const QString& url) {
 QString IdOf(const QString& contentsId) {
     return QString::fromLatin1(
         QCryptographicHash::hash(contentsId.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+// The address, after the site's, of the feed of the series its album tag names.
+QString FeedPathOf(const QString& series) {
+    return u"feed/"_qs + IdOf(series) + u".xml"_qs;
 }
 
 QByteArray FileBytes(const QString& path) {
@@ -466,6 +473,189 @@ TEST(ServeLibrary, BeyondLoopbackEveryAddressCarriesATokenMadeOnceAndKeptForItsO
     EXPECT_EQ(Curl(enclosure).status, 200);
     library.Stop();
     EXPECT_TRUE(library.Serve({u"--listen"_qs, u"0.0.0.0:0"_qs}).contains(token)) << "the same token again";
+}
+
+}  // namespace
+}  // namespace kanorive
+
+namespace kanorive {
+namespace {
+
+QStringList GuidsOf(const QString& url) {
+    QStringList guids;
+    for (const auto& item : ReadFeed(url)[u"items"].toArray()) {
+        guids << item.toObject()[u"guid"].toString();
+    }
+    return guids;
+}
+
+// The feed of everything carries the newest recordings, as many as the setting (in the configuration file
+// or on the command line, which rules); a series' feed carries all of its series.
+TEST(ServeLibrary, TheFeedOfEverythingCarriesTheNewestAsManyAsSetAndASeriesFeedAllOfItsSeries) {
+    ServedLibrary library(Recordings());
+    QDir().mkpath(library.ConfigHome() + u"/kanorive"_qs);
+    QFile config(library.ConfigHome() + u"/kanorive/kanorive-rec.conf"_qs);
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("--jobs 3\n--feed-items 1\n");  // a line of record's alongside
+    config.close();
+    QString base = library.Serve({u"--listen"_qs, u"127.0.0.1:0"_qs});
+    ASSERT_FALSE(base.isEmpty()) << library.Process().readAllStandardError().toStdString();
+    EXPECT_EQ(GuidsOf(base + u"feed/all.xml"_qs), QStringList({u"FR_0408"_qs}));
+    const QString englishFeed = base + FeedPathOf(u"ラジオ英会話"_qs);
+    EXPECT_EQ(GuidsOf(englishFeed), QStringList({u"EN_0407"_qs, u"EN_0406"_qs}));
+    library.Stop();
+    base = library.Serve({u"--listen"_qs, u"127.0.0.1:0"_qs, u"--feed-items"_qs, u"2"_qs});
+    ASSERT_FALSE(base.isEmpty());
+    EXPECT_EQ(GuidsOf(base + u"feed/all.xml"_qs), QStringList({u"FR_0408"_qs, u"EN_0407"_qs}));
+}
+
+TEST(ServeLibrary, ARecordingAddedWhileServingShowsInItsFeedAndOnThePageWithinTwoSeconds) {
+    ServedLibrary library(Recordings());
+    const QString base = library.Serve({u"--listen"_qs, u"127.0.0.1:0"_qs});
+    ASSERT_FALSE(base.isEmpty());
+    ASSERT_EQ(GuidsOf(base + u"feed/all.xml"_qs).size(), 3);
+    const LibraryRecording added{u"EN_0408"_qs,
+                                 u"ラジオ英会話/2026-04-08 Lesson 3.m4a"_qs,
+                                 u"Lesson 3 新しい"_qs,
+                                 u"ラジオ英会話"_qs,
+                                 u"2026-04-09"_qs,
+                                 QString(),
+                                 3,
+                                 true};
+    ASSERT_TRUE(test::MakeRecording(library.PathOf(added), added));
+    library.List(added.contentsId, library.PathOf(added));
+    const QDeadlineTimer deadline(2000);
+    QStringList guids;
+    do {
+        guids = GuidsOf(base + u"feed/all.xml"_qs);
+    } while (!guids.contains(added.contentsId) && !deadline.hasExpired());
+    EXPECT_EQ(guids.value(0), added.contentsId) << "the newest first";
+    EXPECT_TRUE(GuidsOf(base + FeedPathOf(added.series)).contains(added.contentsId));
+    EXPECT_TRUE(Curl(base).body.contains("Lesson 3 新しい"));
+}
+
+// A series' list is its own request: the page lists the series, and the list (or the series' page, for a
+// browser without the script) holds that series' recordings alone, with addresses that lead to them.
+TEST_F(Served, EachSeriesHasItsOwnListAndPageWhoseAddressesLeadToItsRecordings) {
+    const QString page = QString::fromUtf8(Curl(base).body);
+    static const QRegularExpression kSeries(
+        u"href=\"(series/[0-9a-f]{16}\\.html)\" data-list=\"(list/[0-9a-f]{16}\\.html)\"[^>]*>([^<]+)</a>"_qs);
+    static const QRegularExpression kTitle(u"<span class=\"title\">([^<]+)</span>"_qs);
+    static const QRegularExpression kAudio(u"data-src=\"([^\"]+)\""_qs);
+    std::map<QString, QStringList> titles;
+    for (const QRegularExpressionMatch& series : kSeries.globalMatch(page)) {
+        const HttpAnswer list = Curl(base + series.captured(2));
+        ASSERT_EQ(list.status, 200);
+        for (const QRegularExpressionMatch& title : kTitle.globalMatch(QString::fromUtf8(list.body))) {
+            titles[series.captured(3)] << title.captured(1);
+        }
+        const HttpAnswer own = Curl(base + series.captured(1));
+        ASSERT_EQ(own.status, 200);
+        EXPECT_FALSE(own.Header("Content-Security-Policy").isEmpty());
+        const QString audio = kAudio.match(QString::fromUtf8(own.body)).captured(1);
+        ASSERT_TRUE(audio.startsWith(u"../audio/"_qs)) << audio.toStdString();
+        EXPECT_EQ(Curl(QUrl(base + series.captured(1)).resolved(QUrl(audio)).toString()).status, 200);
+    }
+    EXPECT_EQ(titles,
+              (std::map<QString, QStringList>{{u"ラジオ英会話"_qs, {u"Lesson 2"_qs, u"Lesson 1 挨拶"_qs}},
+                                              {u"まいにちフランス語"_qs, {u"Leçon 1"_qs}}}));
+    EXPECT_EQ(Curl(base + u"list/0123456789abcdef.html"_qs).status, 404);
+    EXPECT_EQ(Curl(base + u"series/all.html"_qs).status, 404);
+}
+
+// Feeds and the page are built once for each version of the library: asked again with their ETag they
+// answer 304 until a recording goes, here a whole series' folder.
+TEST(ServeLibrary, FeedsAndThePageAnswerNotModifiedToTheirEtagUntilTheLibraryChanges) {
+    ServedLibrary library(Recordings());
+    const QString base = library.Serve({u"--listen"_qs, u"127.0.0.1:0"_qs});
+    ASSERT_FALSE(base.isEmpty());
+    for (const QString& url : {base, QString(base + u"feed/all.xml"_qs)}) {
+        const HttpAnswer first = Curl(url);
+        const QByteArray etag = first.Header("ETag");
+        ASSERT_FALSE(etag.isEmpty()) << url.toStdString();
+        const HttpAnswer again = Curl(url, {u"-H"_qs, u"If-None-Match: "_qs + QString::fromLatin1(etag)});
+        EXPECT_EQ(again.status, 304);
+        EXPECT_TRUE(again.body.isEmpty());
+    }
+    const QByteArray etag = Curl(base + u"feed/all.xml"_qs).Header("ETag");
+    ASSERT_TRUE(QDir(library.Folder() + u"/まいにちフランス語"_qs).removeRecursively());
+    const HttpAnswer changed =
+        Curl(base + u"feed/all.xml"_qs, {u"-H"_qs, u"If-None-Match: "_qs + QString::fromLatin1(etag)});
+    EXPECT_EQ(changed.status, 200);
+    EXPECT_NE(changed.Header("ETag"), etag);
+    EXPECT_FALSE(changed.body.contains("FR_0408"));
+    EXPECT_TRUE(changed.body.contains("EN_0407"));
+}
+
+}  // namespace
+}  // namespace kanorive
+
+namespace kanorive {
+namespace {
+
+// Served from a folder that holds none of the archive's recordings, it says where they are and which -o
+// serves them; a folder that is not there is said to be missing.
+TEST(ServeLibrary, AFolderWithoutTheArchivesRecordingsIsToldWhereTheyAre) {
+    ServedLibrary library(Recordings());
+    const QString empty = library.Outside() + u"/empty"_qs;
+    ASSERT_TRUE(QDir().mkpath(empty));
+    ASSERT_FALSE(library.Serve({u"--listen"_qs, u"127.0.0.1:0"_qs, u"-o"_qs, empty}).isEmpty());
+    QByteArray said;
+    const QDeadlineTimer deadline(5000);
+    while (!said.contains("serve -o") && !deadline.hasExpired()) {
+        library.Process().waitForReadyRead(100);
+        said += library.Process().readAllStandardError();
+    }
+    const QString text = QString::fromUtf8(said);
+    EXPECT_TRUE(text.contains(u"The archive lists 3 recordings, none of them under "_qs + empty))
+        << said.toStdString();
+    EXPECT_TRUE(text.contains(u"  "_qs + library.Folder() + u" (3 recordings)\n"_qs));
+    EXPECT_TRUE(text.contains(u"kanorive-rec serve -o \""_qs + library.Folder() + u"\"\n"_qs));
+    library.Stop();
+
+    EXPECT_TRUE(
+        library.Serve({u"--listen"_qs, u"127.0.0.1:0"_qs, u"-o"_qs, empty + u"/missing"_qs}).isEmpty());
+    library.Process().waitForFinished(5000);
+    EXPECT_NE(library.Process().exitCode(), 0);
+    EXPECT_TRUE(library.Process().readAllStandardError().contains("missing\" does not exist"));
+}
+
+}  // namespace
+}  // namespace kanorive
+
+namespace kanorive {
+namespace {
+
+// The page speaks the browser's language, Japanese or English, and says which; on loopback it shows no QR
+// code a phone cannot use, but how to serve the phones; beyond loopback it shows one for each feed.
+TEST(ServeLibrary, ThePageSpeaksTheBrowsersLanguageAndOnLoopbackTellsHowToServeThePhones) {
+    ServedLibrary library(Recordings());
+    QString base = library.Serve({u"--listen"_qs, u"127.0.0.1:0"_qs});
+    ASSERT_FALSE(base.isEmpty());
+    const HttpAnswer japanese = Curl(base, {u"-H"_qs, u"Accept-Language: ja-JP,ja;q=0.9,en;q=0.8"_qs});
+    EXPECT_TRUE(japanese.body.contains("<html lang=\"ja\">"));
+    EXPECT_EQ(japanese.Header("Content-Language"), "ja");
+    EXPECT_EQ(japanese.Header("Vary"), "Accept-Language");
+    EXPECT_TRUE(QString::fromUtf8(japanese.body).contains(u"録音を選んでください"_qs));
+    const HttpAnswer english = Curl(base, {u"-H"_qs, u"Accept-Language: en-GB"_qs});
+    EXPECT_TRUE(english.body.contains("<html lang=\"en\">"));
+    EXPECT_TRUE(english.body.contains("Pick a recording"));
+    EXPECT_NE(japanese.Header("ETag"), english.Header("ETag"));
+    for (const HttpAnswer& page : {japanese, english}) {
+        EXPECT_FALSE(page.body.contains("class=\"qr\"")) << "no code a phone cannot use";
+        EXPECT_TRUE(page.body.contains("--listen 0.0.0.0:8123"));
+        EXPECT_TRUE(page.body.contains("systemctl --user edit kanorive-serve"));
+    }
+    library.Stop();
+
+    const QString page = library.Serve({u"--listen"_qs, u"0.0.0.0:0"_qs});
+    ASSERT_FALSE(page.isEmpty());
+    const QString token =
+        QString::fromLatin1(FileBytes(library.StateHome() + u"/kanorive/serve-token"_qs)).trimmed();
+    const QString port = QRegularExpression(u":([0-9]+)/"_qs).match(page).captured(1);
+    const HttpAnswer beyond = Curl(u"http://127.0.0.1:"_qs + port + u'/' + token + u'/');
+    EXPECT_EQ(beyond.body.count("class=\"qr\""), 3) << "the feed of the newest and each series'";
+    EXPECT_FALSE(beyond.body.contains("--listen 0.0.0.0:8123"));
 }
 
 }  // namespace

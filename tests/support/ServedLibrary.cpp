@@ -61,6 +61,7 @@ void ServedLibrary::List(const QString& contentsId, const QString& path) {
 QString ServedLibrary::Serve(const QStringList& more) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_STATE_HOME"), StateHome());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigHome());  // never the user's own
     server_.setProcessEnvironment(environment);
     server_.setProcessChannelMode(QProcess::SeparateChannels);
     server_.start(QStringLiteral(KANORIVE_REC_EXECUTABLE),

@@ -41,6 +41,7 @@ public:
     QString Folder() const { return root_.path() + QStringLiteral("/library"); }
     QString Outside() const { return root_.path() + QStringLiteral("/outside"); }
     QString StateHome() const { return root_.path() + QStringLiteral("/state"); }
+    QString ConfigHome() const { return root_.path() + QStringLiteral("/config"); }
     QString ArchivePath() const { return root_.path() + QStringLiteral("/recorded.tsv"); }
     QString PathOf(const LibraryRecording& recording) const {
         return Folder() + u'/' + recording.relativePath;

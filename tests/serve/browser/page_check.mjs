@@ -30,12 +30,20 @@ try {
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.goto(url, { waitUntil: 'load' });
-  result.titles = await page.$$eval('.rec .title', (nodes) => nodes.map((n) => n.textContent));
+  result.titles = await page.$$eval('.newest .rec .title', (nodes) => nodes.map((n) => n.textContent));
   result.series = await page.$$eval('.series h2', (nodes) => nodes.map((n) => n.firstChild.textContent.trim()));
   result.qrCodes = await page.$$eval('.feed-card img.qr', (nodes) => nodes.length);
+  result.language = await page.$eval('html', (n) => n.lang);
+  result.loopbackAdvice = await page.$eval('.feeds .loopback', (n) => n.textContent).catch(() => '');
+  result.seriesItemsBeforeOpening = await page.$$eval('.series .rec', (nodes) => nodes.length);
+
+  // The first series opens its own list, fetched when asked.
+  await page.click('.series .open');
+  await page.waitForSelector('.series .list:not([hidden]) .rec', { timeout: 10000 });
+  result.seriesTitles = await page.$$eval('.series .list .rec .title', (nodes) => nodes.map((n) => n.textContent));
 
   // The first recording of the first series plays, and its time goes on.
-  await page.click('.rec .pick');
+  await page.click('.series .list .rec .pick');
   await page.waitForFunction(() => document.getElementById('audio').currentTime > 1.0, { timeout: 20000 });
   result.played = await page.$eval('#audio', (a) => a.currentTime);
 
@@ -63,6 +71,18 @@ try {
   result.titleAfter = await page.$eval('#now-title', (n) => n.textContent);
   result.rateRemembered = await page.$eval('#speed-value', (n) => n.textContent);
   await page.screenshot({ path: screenshot });
+
+  // A browser in Japanese gets the page in Japanese, the same player working.
+  const japanese = await browser.newPage();
+  japanese.on('pageerror', (error) => errors.push(String(error)));
+  await japanese.setExtraHTTPHeaders({ 'Accept-Language': 'ja-JP,ja;q=0.9' });
+  await japanese.goto(url, { waitUntil: 'load' });
+  result.japanese = await japanese.evaluate(() => ({
+    language: document.documentElement.lang,
+    speed: document.querySelector('label[for=speed]').textContent,
+    feeds: document.querySelector('.feeds h2').textContent,
+    titleResumed: document.getElementById('now-title').textContent,
+  }));
   result.pageErrors = errors;
 } catch (error) {
   result.error = String(error);
