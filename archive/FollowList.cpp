@@ -125,11 +125,13 @@ void FollowList::Save() const {
         text += line + u'\n';
     }
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a buffered write that fails only when flushed (a full disk) is not seen by commit(), which
+    // would then put the cut file in place of the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         throw Error(Text::tr("Cannot write the follow list \"%1\": %2").arg(path_, file.errorString()));
     }
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError || !file.commit()) {
         throw Error(Text::tr("Cannot write the follow list \"%1\": %2").arg(path_, file.errorString()));
     }
 }
