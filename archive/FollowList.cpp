@@ -78,16 +78,17 @@ void FollowList::Parse() {
         const auto [text, title] = SplitLine(line);
         const std::optional<FollowId> id = ReadFollowId(text);
         if (!id) {
-            problems_.push_back({number, line,
-                                 Text::tr("\"%1\" is neither SITE/CORNER nor a 10-character series id").arg(text)});
+            problems_.push_back(
+                {number, line,
+                 Text::tr("\"%1\" is neither SITE/CORNER nor a 10-character series id").arg(text)});
             continue;
         }
         const auto before = std::find_if(entries_.begin(), entries_.end(),
                                          [&](const FollowEntry& entry) { return entry.id == *id; });
         if (before != entries_.end()) {
-            problems_.push_back({number, line, Text::tr("%1 is followed on line %2 already")
-                                                   .arg(id->Text())
-                                                   .arg(before->line)});
+            problems_.push_back(
+                {number, line,
+                 Text::tr("%1 is followed on line %2 already").arg(id->Text()).arg(before->line)});
             continue;
         }
         entries_.push_back({*id, title, number});
@@ -95,7 +96,8 @@ void FollowList::Parse() {
 }
 
 bool FollowList::Contains(const FollowId& id) const {
-    return std::any_of(entries_.begin(), entries_.end(), [&](const FollowEntry& entry) { return entry.id == id; });
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const FollowEntry& entry) { return entry.id == id; });
 }
 
 bool FollowList::Add(const FollowId& id, const QString& title) {

@@ -35,7 +35,8 @@ QByteArray ImageType(TagLib::MP4::CoverArt::Format format) {
 
 void SetText(TagLib::MP4::Tag& tag, const char* key, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    tag.setItem(key, TagLib::MP4::Item(TagLib::StringList(TagLib::String(utf8.constData(), TagLib::String::UTF8))));
+    tag.setItem(
+        key, TagLib::MP4::Item(TagLib::StringList(TagLib::String(utf8.constData(), TagLib::String::UTF8))));
 }
 
 // The comment with the cast on a line after it, unless that line is there already.

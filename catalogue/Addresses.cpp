@@ -46,7 +46,8 @@ std::string CornersOnDateUrl(const QString& apiHost, const QDate& date) {
     if (!date.isValid()) {
         return {};
     }
-    return OndemandUrl(apiHost, "corners?onair_date=") + date.toString(QStringLiteral("yyyyMMdd")).toStdString();
+    return OndemandUrl(apiHost, "corners?onair_date=") +
+           date.toString(QStringLiteral("yyyyMMdd")).toStdString();
 }
 
 }  // namespace kanorive

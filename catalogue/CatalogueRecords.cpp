@@ -142,7 +142,8 @@ std::vector<CornerRecord> ReadCornerRecords(JsonIterator& it, const SkippedRecor
     return ReadCornerList(it, member::kCorners.toString(), onSkipped);
 }
 
-std::vector<CornerRecord> ReadCornerList(JsonIterator& it, const QString& list, const SkippedRecordFn& onSkipped) {
+std::vector<CornerRecord> ReadCornerList(JsonIterator& it, const QString& list,
+                                         const SkippedRecordFn& onSkipped) {
     std::vector<CornerRecord> corners;
     for (int i = 0;; ++i) {
         CornerRecord corner;

@@ -100,8 +100,9 @@ std::optional<LiveEvent> EventOf(const QJsonValue& value) {
     read.name = event.value(u"name").toString();
     read.description = event.value(u"description").toString();
     read.seriesName = ids.value(u"radioSeriesName").toString(series.value(u"name").toString());
-    read.seriesId = ids.value(u"radioSeriesId").toString(
-        series.value(u"identifierGroup").toObject().value(u"radioSeriesId").toString());
+    read.seriesId =
+        ids.value(u"radioSeriesId")
+            .toString(series.value(u"identifierGroup").toObject().value(u"radioSeriesId").toString());
     read.eyecatchUrl =
         series.value(u"eyecatch").toObject().value(u"medium").toObject().value(u"url").toString();
     read.start = TimeOf(event.value(u"startDate"));
@@ -342,7 +343,8 @@ std::vector<LiveEvent> ReadDayGuide(QByteArrayView json, const QString& service)
     return events;
 }
 
-std::string ProgrammeDetailUrl(const LiveConfig& config, const QString& eventId, const MachineSettings& settings) {
+std::string ProgrammeDetailUrl(const LiveConfig& config, const QString& eventId,
+                               const MachineSettings& settings) {
     if (eventId.isEmpty()) {
         return {};
     }
@@ -364,8 +366,8 @@ LiveEvent ReadProgrammeDetail(QByteArrayView json) {
 
 std::optional<LiveEvent> FetchProgrammeDetail(HttpClient& http, const std::string& url) {
     QByteArray body;
-    const HttpFailure failure =
-        http.Get(url, [&](QByteArrayView chunk, qint64) { body.append(chunk); }, kMaxGuideBytes);
+    const HttpFailure failure = http.Get(
+        url, [&](QByteArrayView chunk, qint64) { body.append(chunk); }, kMaxGuideBytes);
     if (failure.IsStatus(400) || failure.IsStatus(404)) {
         return std::nullopt;
     }

@@ -116,7 +116,8 @@ std::vector<LiveEvent> ReadDayGuide(QByteArrayView json, const QString& service)
 
 // The address of the programme's detail document of the broadcast event `eventId`, from the configuration's
 // template; empty when there is none.
-std::string ProgrammeDetailUrl(const LiveConfig& config, const QString& eventId, const MachineSettings& settings);
+std::string ProgrammeDetailUrl(const LiveConfig& config, const QString& eventId,
+                               const MachineSettings& settings);
 
 // The programme's detail document: one broadcast event, read as a guide's events are, its notes with it.
 // Throws Error when the text is not a JSON object or not an event (no id, no identifierGroup).

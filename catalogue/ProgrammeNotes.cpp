@@ -61,8 +61,9 @@ QString LengthText(int32_t seconds) {
 
 QString CreditsText(const MusicPiece& piece) {
     QStringList credits;
-    for (const auto& [label, name] : {std::pair{u"作曲"_s, piece.composer}, std::pair{u"編曲"_s, piece.arranger},
-                                      std::pair{u"作詞"_s, piece.lyricist}}) {
+    for (const auto& [label, name] :
+         {std::pair{u"作曲"_s, piece.composer}, std::pair{u"編曲"_s, piece.arranger},
+          std::pair{u"作詞"_s, piece.lyricist}}) {
         if (!name.isEmpty()) {
             credits << label + u'：' + name;
         }
@@ -103,9 +104,10 @@ ProgrammeNotes ReadProgrammeNotes(const QJsonObject& event) {
     });
     std::erase_if(notes.cast, [](const CastMember& member) { return member.name.isEmpty(); });
     notes.music = ObjectsOf(misc.value(u"musicList"), PieceOf);
-    notes.genres = ObjectsOf(event.value(u"identifierGroup").toObject().value(u"genre"), [](const QJsonObject& g) {
-        return ProgrammeGenre{TextOf(g, u"id"), TextOf(g, u"name1"), TextOf(g, u"name2")};
-    });
+    notes.genres =
+        ObjectsOf(event.value(u"identifierGroup").toObject().value(u"genre"), [](const QJsonObject& g) {
+            return ProgrammeGenre{TextOf(g, u"id"), TextOf(g, u"name1"), TextOf(g, u"name2")};
+        });
     return notes;
 }
 

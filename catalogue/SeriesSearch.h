@@ -27,7 +27,8 @@ std::vector<CornerRecord> ReadCornersOnDate(const JsonText& text, const QString&
 
 // The letter of the 五十音 row that `kana` names, for `series?kana=`: any kana of a row, in hiragana or
 // katakana, voiced or small ("き", "ギ", "ゃ"), or the letter itself ("k", "K"), gives the row's letter
-// ("a", "k", "s", "t", "n", "h", "m", "y", "r", "w"; "ん" and "を" are of the w row). Empty for anything else.
+// ("a", "k", "s", "t", "n", "h", "m", "y", "r", "w"; "ん" and "を" are of the w row). Empty for anything
+// else.
 QString KanaRowLetter(const QString& kana);
 
 }  // namespace kanorive

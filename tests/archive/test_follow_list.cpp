@@ -165,17 +165,15 @@ TEST_P(FollowIdOf, TextIsReadOrRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FollowIdOf,
-                         ::testing::Values(IdCase{"ACorner", "RQQV1NLXQN/01", true},
-                                           IdCase{"AnOldShortSiteId", "0164/01", true},
-                                           IdCase{"ASeries", "LR47WW9K14", true},
-                                           IdCase{"NineCharacters", "LR47WW9K1", false},
-                                           IdCase{"ElevenCharacters", "LR47WW9K141", false},
-                                           IdCase{"NoCorner", "RQQV1NLXQN/", false},
-                                           IdCase{"NoSite", "/01", false}, IdCase{"ThreeParts", "A/B/C", false},
-                                           IdCase{"ASpace", "RQQV1 NLXQN", false},
-                                           IdCase{"APathOutside", "../../etc", false}, IdCase{"Empty", "", false}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FollowIdOf,
+    ::testing::Values(IdCase{"ACorner", "RQQV1NLXQN/01", true}, IdCase{"AnOldShortSiteId", "0164/01", true},
+                      IdCase{"ASeries", "LR47WW9K14", true}, IdCase{"NineCharacters", "LR47WW9K1", false},
+                      IdCase{"ElevenCharacters", "LR47WW9K141", false},
+                      IdCase{"NoCorner", "RQQV1NLXQN/", false}, IdCase{"NoSite", "/01", false},
+                      IdCase{"ThreeParts", "A/B/C", false}, IdCase{"ASpace", "RQQV1 NLXQN", false},
+                      IdCase{"APathOutside", "../../etc", false}, IdCase{"Empty", "", false}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace kanorive

@@ -17,8 +17,11 @@ namespace {
 // A one-second .m4a with the tags the recorder writes, made by ffmpeg.
 QString MakeRecording(const QTemporaryDir& dir, const QString& comment) {
     const QString path = dir.filePath(u"recording.m4a"_s);
-    QStringList arguments{u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:duration=1"_s,
-                          u"-c:a"_s, u"aac"_s, u"-metadata"_s, u"title=冬の夜の室内楽"_s,
+    QStringList arguments{u"-v"_s,        u"error"_s,
+                          u"-f"_s,        u"lavfi"_s,
+                          u"-i"_s,        u"sine=frequency=440:duration=1"_s,
+                          u"-c:a"_s,      u"aac"_s,
+                          u"-metadata"_s, u"title=冬の夜の室内楽"_s,
                           u"-metadata"_s, u"album=夜のクラシック散歩"_s};
     if (!comment.isEmpty()) {
         arguments << u"-metadata"_s << u"comment="_s + comment;

@@ -107,11 +107,12 @@ TEST_P(IsoDuration, ReadsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IsoDuration,
-    ::testing::Values(DurationCase{"MinutesAndSeconds", u"PT42M46S", 2566}, DurationCase{"Minutes", u"PT5M", 300},
-                      DurationCase{"Hours", u"PT1H", 3600}, DurationCase{"ADayAndHours", u"P1DT2H", 93600},
-                      DurationCase{"AFraction", u"PT5.5S", 5}, DurationCase{"Zero", u"PT0S", 0},
-                      DurationCase{"JustP", u"P", std::nullopt}, DurationCase{"JustPT", u"PT", std::nullopt},
-                      DurationCase{"NoP", u"T5M", std::nullopt}, DurationCase{"Clock", u"4:05", std::nullopt},
+    ::testing::Values(DurationCase{"MinutesAndSeconds", u"PT42M46S", 2566},
+                      DurationCase{"Minutes", u"PT5M", 300}, DurationCase{"Hours", u"PT1H", 3600},
+                      DurationCase{"ADayAndHours", u"P1DT2H", 93600}, DurationCase{"AFraction", u"PT5.5S", 5},
+                      DurationCase{"Zero", u"PT0S", 0}, DurationCase{"JustP", u"P", std::nullopt},
+                      DurationCase{"JustPT", u"PT", std::nullopt}, DurationCase{"NoP", u"T5M", std::nullopt},
+                      DurationCase{"Clock", u"4:05", std::nullopt},
                       DurationCase{"Negative", u"-PT5M", std::nullopt},
                       DurationCase{"TooLong", u"PT99999999H", std::nullopt},
                       DurationCase{"Empty", u"", std::nullopt}),
@@ -121,8 +122,10 @@ TEST(ProgrammeTexts, TellTheCastByRoleAndThePiecesOneALine) {
     const ProgrammeNotes notes = ReadProgrammeDetail(Detail()).notes;
     EXPECT_EQ(CastText(notes.cast), u"司会：山田花子／出演：鈴木一郎、佐藤次郎"_s);
     EXPECT_EQ(TracklistText(notes.music),
-              u"「弦楽四重奏曲 第１番 から 第２楽章」（作曲：架空作曲家）演奏：みなと弦楽四重奏団（弦楽四重奏） 4:05\n"
-              "「冬のうた」（作曲：作曲者乙、編曲：編曲者丙、作詞：作詞者甲）演奏：歌手丁（歌）、伴奏者戊（ピアノ） 1:02:03\n"
+              u"「弦楽四重奏曲 第１番 から "
+              u"第２楽章」（作曲：架空作曲家）演奏：みなと弦楽四重奏団（弦楽四重奏） 4:05\n"
+              "「冬のうた」（作曲：作曲者乙、編曲：編曲者丙、作詞：作詞者甲）演奏：歌手丁（歌）、伴奏者戊（ピ"
+              "アノ） 1:02:03\n"
               "「名前だけの曲」"_s);
     EXPECT_EQ(GenreText(notes.genres), u"音楽／クラシック・オペラ"_s);
 }

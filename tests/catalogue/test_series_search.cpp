@@ -98,7 +98,8 @@ TEST(SeriesGenres, AreReadWithTheirIdsAndNames) {
 }
 
 TEST(CornersOnDate, AreReadAsTheNewArrivalsAre) {
-    const std::vector<CornerRecord> corners = ReadCornersOnDate(FixtureText("corners_onair_date.json"), u"day"_s);
+    const std::vector<CornerRecord> corners =
+        ReadCornersOnDate(FixtureText("corners_onair_date.json"), u"day"_s);
     ASSERT_EQ(corners.size(), 2u);
     EXPECT_EQ(corners[0].id, u"7001"_s);
     EXPECT_EQ(corners[0].startedAt, u"2026-12-14T07:20:00+09:00"_s);
@@ -119,19 +120,18 @@ TEST_P(KanaRow, GivesTheLetterOfItsRow) {
     EXPECT_EQ(KanaRowLetter(QString::fromUtf16(GetParam().kana)), QString::fromUtf16(GetParam().letter));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KanaRow,
-                         ::testing::Values(KanaCase{"TheRowsFirstKana", u"あ", u"a"}, KanaCase{"AnotherOfTheRow", u"き", u"k"},
-                                           KanaCase{"Katakana", u"ス", u"s"}, KanaCase{"AVoicedKana", u"ど", u"t"},
-                                           KanaCase{"AHalfVoicedKatakana", u"パ", u"h"},
-                                           KanaCase{"ASmallKana", u"ゃ", u"y"}, KanaCase{"TheMRow", u"も", u"m"},
-                                           KanaCase{"TheNRow", u"ぬ", u"n"}, KanaCase{"TheRRow", u"ロ", u"r"},
-                                           KanaCase{"N", u"ん", u"w"}, KanaCase{"Wo", u"を", u"w"},
-                                           KanaCase{"TheLetterItself", u"K", u"k"},
-                                           KanaCase{"BlanksAround", u" さ ", u"s"},
-                                           KanaCase{"ALetterOfNoRow", u"q", u""},
-                                           KanaCase{"TwoKana", u"あか", u""}, KanaCase{"AKanji", u"英", u""},
-                                           KanaCase{"TheLongVowelMark", u"ー", u""}, KanaCase{"Nothing", u"", u""}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KanaRow,
+    ::testing::Values(KanaCase{"TheRowsFirstKana", u"あ", u"a"}, KanaCase{"AnotherOfTheRow", u"き", u"k"},
+                      KanaCase{"Katakana", u"ス", u"s"}, KanaCase{"AVoicedKana", u"ど", u"t"},
+                      KanaCase{"AHalfVoicedKatakana", u"パ", u"h"}, KanaCase{"ASmallKana", u"ゃ", u"y"},
+                      KanaCase{"TheMRow", u"も", u"m"}, KanaCase{"TheNRow", u"ぬ", u"n"},
+                      KanaCase{"TheRRow", u"ロ", u"r"}, KanaCase{"N", u"ん", u"w"},
+                      KanaCase{"Wo", u"を", u"w"}, KanaCase{"TheLetterItself", u"K", u"k"},
+                      KanaCase{"BlanksAround", u" さ ", u"s"}, KanaCase{"ALetterOfNoRow", u"q", u""},
+                      KanaCase{"TwoKana", u"あか", u""}, KanaCase{"AKanji", u"英", u""},
+                      KanaCase{"TheLongVowelMark", u"ー", u""}, KanaCase{"Nothing", u"", u""}),
+    test::CaseName());
 
 TEST(SeriesAddresses, AreOnTheApiHostWithTheirValuesEncoded) {
     const QString host = u"localhost:8443"_s;
