@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "catalogue/BroadcastKey.h"
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
 #include "core/Translation.h"
@@ -126,9 +127,23 @@ void Archive::Load() {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
         const QString id = line.section(u'\t', 0, 0);
         if (!id.isEmpty()) {
-            ids_.insert(id);
+            Remember(id);
         }
     }
+}
+
+void Archive::Remember(const QString& id) {
+    ids_.insert(id);
+    if (QString key = BroadcastKey(id); !key.isEmpty()) {
+        broadcastKeys_.insert(std::move(key));
+    }
+}
+
+bool Archive::ContainsBroadcast(const QString& id) const {
+    const QString given = OneField(id).trimmed();
+    const QString key = BroadcastKey(given);
+    std::lock_guard lock(mutex_);
+    return ids_.contains(given) || (!key.isEmpty() && broadcastKeys_.contains(key));
 }
 
 bool Archive::Contains(const QString& contentsId) const {
@@ -182,7 +197,7 @@ void Archive::Append(const ArchiveEntry& entry) {
         }
         throw Error(SystemError(Text::tr("Cannot write to the archive \"%1\": %2"), path_, error));
     }
-    ids_.insert(OneField(contentsId).trimmed());
+    Remember(OneField(contentsId).trimmed());
 }
 
 std::vector<ArchiveEntry> ReadArchiveEntries(const QString& path) {

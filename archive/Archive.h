@@ -47,6 +47,11 @@ public:
 
     bool Contains(const QString& contentsId) const;
 
+    // Whether the broadcast `id` names (a catch-up content id or a broadcast event id, see BroadcastKey) was
+    // recorded before under either of its ids, or `id` itself is listed; so a broadcast recorded from the
+    // catch-up is not recorded live again, nor the reverse.
+    bool ContainsBroadcast(const QString& id) const;
+
     // Appends one line and flushes it to disk before answering; opens the file for writing first if Open has
     // not. Throws Error when that fails, with the file as long as it was before.
     void Append(const QString& contentsId, const QString& recordedDate, const QString& filePath);
@@ -57,12 +62,14 @@ public:
 private:
     friend std::vector<ArchiveEntry> ReadArchiveEntries(const QString& path);
     void OpenFile(bool forWriting);
+    void Remember(const QString& id);  // with the mutex held
 
     QString path_;
     int fd_ = -1;
     bool writable_ = false;
     mutable std::mutex mutex_;
     QSet<QString> ids_;
+    QSet<QString> broadcastKeys_;  // BroadcastKey of every id that has one
 };
 
 // Every line of the archive at `path` that names a recording, oldest first; none when there is no file.

@@ -8,11 +8,13 @@
 
 #include <QFile>
 
+#include "core/Translation.h"
+
 namespace kanorive {
 
 namespace {
 
-QString Text(const TagLib::MP4::Tag& tag, const char* key) {
+QString ItemText(const TagLib::MP4::Tag& tag, const char* key) {
     const TagLib::MP4::Item item = tag.item(key);
     if (!item.isValid() || item.toStringList().isEmpty()) {
         return {};
@@ -31,7 +33,53 @@ QByteArray ImageType(TagLib::MP4::CoverArt::Format format) {
     }
 }
 
+void SetText(TagLib::MP4::Tag& tag, const char* key, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    tag.setItem(
+        key, TagLib::MP4::Item(TagLib::StringList(TagLib::String(utf8.constData(), TagLib::String::UTF8))));
+}
+
+// The comment with the cast on a line after it, unless that line is there already.
+QString CommentWithCast(const QString& comment, const QString& cast) {
+    if (comment.isEmpty()) {
+        return cast;
+    }
+    if (comment.split(u'\n').contains(cast)) {
+        return comment;
+    }
+    return comment + u'\n' + cast;
+}
+
 }  // namespace
+
+QString WriteProgrammeNotes(const QString& path, const ProgrammeNotes& notes) {
+    const QString cast = CastText(notes.cast);
+    const QString tracklist = TracklistText(notes.music);
+    const QString genre = GenreText(notes.genres);
+    if (cast.isEmpty() && tracklist.isEmpty() && genre.isEmpty()) {
+        return {};
+    }
+    const QByteArray name = QFile::encodeName(path);
+    TagLib::MP4::File file(name.constData(), false);
+    if (!file.isValid() || file.tag() == nullptr) {
+        return Text::tr("the recording cannot be tagged");
+    }
+    TagLib::MP4::Tag& tag = *file.tag();
+    if (!cast.isEmpty()) {
+        SetText(tag, "\251cmt", CommentWithCast(ItemText(tag, "\251cmt"), cast));
+    }
+    if (!tracklist.isEmpty()) {
+        SetText(tag, "desc", tracklist);
+        SetText(tag, "\251lyr", tracklist);
+    }
+    if (!genre.isEmpty()) {
+        SetText(tag, "\251gen", genre);
+    }
+    if (!file.save()) {
+        return Text::tr("cannot write the programme's notes into the recording");
+    }
+    return {};
+}
 
 std::optional<RecordingTags> ReadRecordingTags(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
@@ -41,11 +89,16 @@ std::optional<RecordingTags> ReadRecordingTags(const QString& path) {
     }
     const TagLib::MP4::Tag& tag = *file.tag();
     RecordingTags tags;
-    tags.title = Text(tag, "\251nam");
-    tags.series = Text(tag, "\251alb");
-    tags.station = Text(tag, "\251ART");
-    tags.date = Text(tag, "\251day");
-    tags.subTitle = Text(tag, "\251cmt");
+    tags.title = ItemText(tag, "\251nam");
+    tags.series = ItemText(tag, "\251alb");
+    tags.station = ItemText(tag, "\251ART");
+    tags.date = ItemText(tag, "\251day");
+    tags.subTitle = ItemText(tag, "\251cmt");
+    tags.tracklist = ItemText(tag, "desc");
+    if (tags.tracklist.isEmpty()) {
+        tags.tracklist = ItemText(tag, "\251lyr");
+    }
+    tags.genre = ItemText(tag, "\251gen");
     const TagLib::MP4::Item track = tag.item("trkn");
     if (track.isValid()) {
         tags.track = track.toIntPair().first;

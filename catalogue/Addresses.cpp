@@ -10,6 +10,16 @@
 namespace kanorive {
 namespace {
 
+// The catch-up documents' folder on the API host.
+std::string OndemandUrl(const QString& apiHost, const char* path) {
+    return "https://" + apiHost.toStdString() + "/radio-api/app/v1/web/ondemand/" + path;
+}
+
+// Encoded, so that a "#", "&" or space in a value cannot cut the query or break the address.
+std::string Encoded(const QString& value) {
+    return QUrl::toPercentEncoding(value).toStdString();
+}
+
 constexpr qsizetype kMaxIdLength = 64;
 // A message quotes no more of what it was given, so that a pasted page does not flood the terminal.
 constexpr qsizetype kMaxQuotedLength = 120;
@@ -141,15 +151,36 @@ QString CornerRefText(const CornerRef& corner) {
 }
 
 std::string NewArrivalsUrl(const QString& apiHost) {
-    return QString(u"https://" + apiHost + u"/radio-api/app/v1/web/ondemand/corners/new_arrivals")
-        .toStdString();
+    return OndemandUrl(apiHost, "corners/new_arrivals");
 }
 
 std::string SeriesUrl(const QString& apiHost, const CornerRef& corner) {
-    // Encoded, so that a "#", "&" or space in an id cannot cut the query or break the address.
-    return "https://" + apiHost.toStdString() + "/radio-api/app/v1/web/ondemand/series?site_id=" +
-           QUrl::toPercentEncoding(corner.SiteId).toStdString() +
-           "&corner_site_id=" + QUrl::toPercentEncoding(corner.CornerSiteId).toStdString();
+    return OndemandUrl(apiHost, "series?site_id=") + Encoded(corner.SiteId) +
+           "&corner_site_id=" + Encoded(corner.CornerSiteId);
+}
+
+std::string SeriesSearchUrl(const QString& apiHost, const QString& keyword) {
+    return OndemandUrl(apiHost, "series/search?keyword=") + Encoded(keyword);
+}
+
+std::string SeriesGenresUrl(const QString& apiHost) {
+    return OndemandUrl(apiHost, "series/genres");
+}
+
+std::string SeriesByGenreUrl(const QString& apiHost, const QString& genreId) {
+    return OndemandUrl(apiHost, "series?genre=") + Encoded(genreId);
+}
+
+std::string SeriesByKanaUrl(const QString& apiHost, const QString& rowLetter) {
+    return OndemandUrl(apiHost, "series?kana=") + Encoded(rowLetter);
+}
+
+std::string CornersOnDateUrl(const QString& apiHost, const QDate& date) {
+    if (!date.isValid()) {
+        return {};
+    }
+    return OndemandUrl(apiHost, "corners?onair_date=") +
+           date.toString(QStringLiteral("yyyyMMdd")).toStdString();
 }
 
 }  // namespace kanorive

@@ -139,7 +139,11 @@ QString LocalTime::Offset() const {
 }
 
 std::vector<CornerRecord> ReadCornerRecords(JsonIterator& it, const SkippedRecordFn& onSkipped) {
-    const QString list = member::kCorners.toString();
+    return ReadCornerList(it, member::kCorners.toString(), onSkipped);
+}
+
+std::vector<CornerRecord> ReadCornerList(JsonIterator& it, const QString& list,
+                                         const SkippedRecordFn& onSkipped) {
     std::vector<CornerRecord> corners;
     for (int i = 0;; ++i) {
         CornerRecord corner;
@@ -150,6 +154,27 @@ std::vector<CornerRecord> ReadCornerRecords(JsonIterator& it, const SkippedRecor
         }
         if (kept) {
             corners.push_back(std::move(corner));
+        }
+    }
+}
+
+std::vector<GenreRecord> ReadGenreRecords(JsonIterator& it, const SkippedRecordFn& onSkipped) {
+    const QString list = member::kGenres.toString();
+    std::vector<GenreRecord> genres;
+    for (int i = 0;; ++i) {
+        GenreRecord genre;
+        bool kept = true;
+        if (!ReadRecord(it, list, i, onSkipped, &genre.name, kept, [&](JsonIterator& at) {
+                if (at.KeyIs(member::kGenre)) {
+                    genre.id = TextOf(at);
+                } else if (at.KeyIs(member::kName)) {
+                    genre.name = TextOf(at);
+                }
+            })) {
+            return genres;
+        }
+        if (kept) {
+            genres.push_back(std::move(genre));
         }
     }
 }

@@ -64,6 +64,20 @@ using SkippedRecordFn = std::function<void(const QString& place, const QString& 
 // tells `onSkipped`.
 std::vector<CornerRecord> ReadCornerRecords(JsonIterator& it, const SkippedRecordFn& onSkipped = {});
 
+// The corner records of the top-level list `list` ("corners", "series"), as ReadCornerRecords reads them.
+std::vector<CornerRecord> ReadCornerList(JsonIterator& it, const QString& list,
+                                         const SkippedRecordFn& onSkipped = {});
+
+// A genre of the series listings: its id for `series?genre=` and its name.
+struct GenreRecord {
+    QString id;
+    QString name;
+};
+
+// The genres of a genres document ("genres": [{genre, name}]), in document order. Errors as
+// ReadCornerRecords.
+std::vector<GenreRecord> ReadGenreRecords(JsonIterator& it, const SkippedRecordFn& onSkipped = {});
+
 // A series document: its head as a corner and its episode records, in document order. A content id without
 // readable times leaves start empty and the duration 0; closed_at that is not a date leaves closedAt empty.
 // Errors as ReadCornerRecords; a fault in the head always throws.

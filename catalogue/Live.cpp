@@ -12,6 +12,7 @@
 
 #include "core/Errors.h"
 #include "core/Translation.h"
+#include "net/HttpClient.h"
 
 namespace kanorive {
 namespace {
@@ -99,12 +100,15 @@ std::optional<LiveEvent> EventOf(const QJsonValue& value) {
     read.name = event.value(u"name").toString();
     read.description = event.value(u"description").toString();
     read.seriesName = ids.value(u"radioSeriesName").toString(series.value(u"name").toString());
-    read.seriesId = ids.value(u"radioSeriesId").toString();
+    read.seriesId =
+        ids.value(u"radioSeriesId")
+            .toString(series.value(u"identifierGroup").toObject().value(u"radioSeriesId").toString());
     read.eyecatchUrl =
         series.value(u"eyecatch").toObject().value(u"medium").toObject().value(u"url").toString();
     read.start = TimeOf(event.value(u"startDate"));
     read.end = TimeOf(event.value(u"endDate"));
     read.audio = AudioOf(event.value(u"about").toObject());
+    read.notes = ReadProgrammeNotes(event);
     return read;
 }
 
@@ -337,6 +341,45 @@ std::vector<LiveEvent> ReadDayGuide(QByteArrayView json, const QString& service)
         return a.start->instantMs < b.start->instantMs;
     });
     return events;
+}
+
+std::string ProgrammeDetailUrl(const LiveConfig& config, const QString& eventId,
+                               const MachineSettings& settings) {
+    if (eventId.isEmpty()) {
+        return {};
+    }
+    return GuideUrl(config.detailTemplate, {{QStringLiteral("broadcastEventId"), eventId}}, settings);
+}
+
+LiveEvent ReadProgrammeDetail(QByteArrayView json) {
+    const QString what = Text::tr("the programme's detail");
+    const QJsonObject top = ReadJson(json, what).object();
+    std::optional<LiveEvent> event;
+    if (top.value(u"id").isString() || top.value(u"identifierGroup").isObject()) {
+        event = EventOf(top);
+    }
+    if (!event || event->id.isEmpty()) {
+        throw Error(Text::tr("%1 is not a broadcast event: it has no id").arg(what));
+    }
+    return std::move(*event);
+}
+
+std::optional<LiveEvent> FetchProgrammeDetail(HttpClient& http, const std::string& url) {
+    QByteArray body;
+    const HttpFailure failure = http.Get(
+        url, [&](QByteArrayView chunk, qint64) { body.append(chunk); }, kMaxGuideBytes);
+    if (failure.IsStatus(400) || failure.IsStatus(404)) {
+        return std::nullopt;
+    }
+    if (failure.IsTransfer("CURLE_FILESIZE_EXCEEDED")) {
+        throw Error(Text::tr("cannot fetch the programme's detail: it is larger than %1 MiB, far larger than "
+                             "such a document is; not read")
+                        .arg(kMaxGuideBytes / (1024 * 1024)));
+    }
+    if (failure) {
+        throw Error(Text::tr("cannot fetch the programme's detail: %1").arg(failure.Name()));
+    }
+    return ReadProgrammeDetail(body);
 }
 
 }  // namespace kanorive

@@ -10,7 +10,12 @@
 #include <QString>
 
 #include "catalogue/CatalogueRecords.h"
+#include "catalogue/ProgrammeNotes.h"
 #include "core/MachineSettings.h"
+
+namespace kanorive {
+class HttpClient;
+}
 
 namespace kanorive {
 
@@ -69,11 +74,12 @@ struct LiveEvent {
     QString name;
     QString description;
     QString seriesName;
-    QString seriesId;  // the catch-up corner's series id, when the event belongs to one
+    QString seriesId;  // `radioSeriesId`: the catch-up corner's series id, when the event belongs to one
     QString eyecatchUrl;
     std::optional<LocalTime> start;
     std::optional<LocalTime> end;
     std::vector<LiveAudio> audio;
+    ProgrammeNotes notes;  // the cast, the music list and the genres
 };
 
 // The most bytes a guide document (the configuration, a now-on-air or a day guide) may have: the service's
@@ -107,5 +113,19 @@ std::string DayGuideUrl(const LiveConfig& config, const QString& service, const 
 // list is looked for under the service's key ({"r1":{"publication":[…]}}), else at the top; events that
 // cannot be read are passed over. Throws Error when the text is not JSON or holds no such list.
 std::vector<LiveEvent> ReadDayGuide(QByteArrayView json, const QString& service);
+
+// The address of the programme's detail document of the broadcast event `eventId`, from the configuration's
+// template; empty when there is none.
+std::string ProgrammeDetailUrl(const LiveConfig& config, const QString& eventId,
+                               const MachineSettings& settings);
+
+// The programme's detail document: one broadcast event, read as a guide's events are, its notes with it.
+// Throws Error when the text is not a JSON object or not an event (no id, no identifierGroup).
+LiveEvent ReadProgrammeDetail(QByteArrayView json);
+
+// Fetches and reads the programme's detail at `url`, a document of at most kMaxGuideBytes. None when the
+// service has no detail for it (HTTP 400 or 404), which is no failure: the notes are optional. Throws Error
+// saying why for any other failure, a larger document among them, and as ReadProgrammeDetail.
+std::optional<LiveEvent> FetchProgrammeDetail(HttpClient& http, const std::string& url);
 
 }  // namespace kanorive

@@ -9,6 +9,9 @@ namespace kanorive::member {
 // The lists: corners in the new arrivals, episodes in a series document.
 inline constexpr QStringView kCorners = u"corners";
 inline constexpr QStringView kEpisodes = u"episodes";
+// The series search and its listings by genre and by kana row; the genres.
+inline constexpr QStringView kSeries = u"series";
+inline constexpr QStringView kGenres = u"genres";
 
 // A corner record (and the head of a series document).
 inline constexpr QStringView kId = u"id";
@@ -27,5 +30,9 @@ inline constexpr QStringView kSubTitle = u"program_sub_title";
 inline constexpr QStringView kClosedAt = u"closed_at";
 inline constexpr QStringView kStreamUrl = u"stream_url";
 inline constexpr QStringView kContentsId = u"aa_contents_id";
+
+// A genre of the series listings.
+inline constexpr QStringView kGenre = u"genre";
+inline constexpr QStringView kName = u"name";
 
 }  // namespace kanorive::member

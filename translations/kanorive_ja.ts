@@ -1640,5 +1640,45 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
         <source>%1: %2 recordings</source>
         <translation>%1: 録音 %2 件</translation>
     </message>
+    <message>
+        <source>%1 is not the document it should be: it holds no &quot;%2&quot; list</source>
+        <translation>%1 は本来の文書ではありません:「%2」の一覧がありません</translation>
+    </message>
+    <message>
+        <source>the programme&apos;s detail</source>
+        <translation>番組の詳細</translation>
+    </message>
+    <message>
+        <source>%1 is not a broadcast event: it has no id</source>
+        <translation>%1 は放送の情報ではありません: id がありません</translation>
+    </message>
+    <message>
+        <source>cannot fetch the programme&apos;s detail: it is larger than %1 MiB, far larger than such a document is; not read</source>
+        <translation>番組の詳細を取得できません: %1 MiB を超えていて、この種の文書よりはるかに大きいため読みません</translation>
+    </message>
+    <message>
+        <source>cannot fetch the programme&apos;s detail: %1</source>
+        <translation>番組の詳細を取得できません: %1</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is neither SITE/CORNER nor a 10-character series id</source>
+        <translation>「%1」は SITE/CORNER でも 10 文字のシリーズ ID でもありません</translation>
+    </message>
+    <message>
+        <source>%1 is followed on line %2 already</source>
+        <translation>%1 は %2 行目でフォロー済みです</translation>
+    </message>
+    <message>
+        <source>Cannot make the folder of the follow list &quot;%1&quot;</source>
+        <translation>フォローリストのフォルダー「%1」を作れません</translation>
+    </message>
+    <message>
+        <source>Cannot write the follow list &quot;%1&quot;: %2</source>
+        <translation>フォローリスト「%1」に書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>cannot write the programme&apos;s notes into the recording</source>
+        <translation>番組の情報を録音ファイルに書き込めません</translation>
+    </message>
 </context>
 </TS>

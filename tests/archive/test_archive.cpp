@@ -92,5 +92,31 @@ TEST(Archive, ThatCannotBeWrittenIsAnError) {
     EXPECT_FALSE(archive.Contains(u"id"_s));
 }
 
+TEST(Archive, KnowsABroadcastRecordedBeforeByEitherOfItsIds) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"recorded.tsv"_s);
+    const QString catchUp =
+        u"[radio]vod;ラジオ英会話;r3,130;2026121400002;2026-12-14T06:00:00+09:00_2026-12-14T06:15:00+09:00"_s;
+    {
+        Archive archive(path);
+        archive.Open(true);
+        EXPECT_FALSE(archive.ContainsBroadcast(u"r3-130-2026121400002"_s));
+        archive.Append(catchUp, u"2026-12-14T13:00:00Z"_s, dir.filePath(u"a.m4a"_s));
+        archive.Append(u"r1-130-2026121500007"_s, u"2026-12-15T13:00:00Z"_s, dir.filePath(u"b.m4a"_s));
+        EXPECT_TRUE(archive.ContainsBroadcast(u"r3-130-2026121400002"_s));  // recorded from the catch-up
+    }
+    Archive later(path);
+    later.Open(false);
+    EXPECT_TRUE(later.ContainsBroadcast(u"r3-130-2026121400002"_s));
+    EXPECT_TRUE(later.ContainsBroadcast(catchUp));
+    // Recorded live: its catch-up episode, whatever its title, is the same broadcast.
+    EXPECT_TRUE(later.ContainsBroadcast(u"[radio]vod;別の題;r1,130;2026121500007;x_y"_s));
+    EXPECT_FALSE(later.ContainsBroadcast(u"r1-130-2026121500008"_s));
+    EXPECT_FALSE(later.ContainsBroadcast(u"r2-130-2026121500007"_s));
+    // An id without a key is matched as it stands, and only so.
+    EXPECT_FALSE(later.ContainsBroadcast(u"[radio]vod;T;r3;2026121400002;x_y"_s));
+    EXPECT_FALSE(later.ContainsBroadcast(QString()));
+}
+
 }  // namespace
 }  // namespace kanorive
