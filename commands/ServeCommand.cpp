@@ -13,14 +13,15 @@
 #include "archive/Archive.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
-#include "recorder/Commands.h"
-#include "recorder/Progress.h"
-#include "recorder/StopSignals.h"
-#include "recorder/UsageError.h"
+#include "commands/Commands.h"
+#include "recording/Progress.h"
+#include "recording/StopSignals.h"
+#include "recording/UsageError.h"
 #include "serve/HttpServer.h"
 #include "serve/Library.h"
 #include "serve/Site.h"
 #include "serve/Token.h"
+#include "recording/NameTemplate.h"
 
 namespace kanorive {
 
@@ -98,6 +99,37 @@ int ServeCommand(const RecorderOptions& options) {
         std::_Exit(0);
     }
     return 0;
+}
+
+namespace {
+
+// `serve` takes the output folder, the archive and the address to listen on, and nothing else.
+void TakeServeOperands(RecorderOptions& options, const QStringList& operands, const GivenOptions&) {
+    if (!operands.isEmpty() || options.json || !options.seriesList.empty() || !options.keywordsFile.isEmpty() ||
+        options.noArchive || options.dryRun || options.noWait ||
+        options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate)) {
+        throw UsageError(Text::tr("Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]"));
+    }
+    if (options.archivePath.isEmpty()) {
+        options.archivePath = DefaultArchivePath();
+    }
+}
+
+}  // namespace
+
+const Command& ServeEntry() {
+    static const Command command{
+        .name = QStringLiteral("serve"),
+        .action = {},
+        .options = {QStringLiteral("--listen"), QStringLiteral("-o"), QStringLiteral("--output-dir"),
+                    QStringLiteral("--archive")},
+        .usage = QStringLiteral("  kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]\n"),
+        .take = TakeServeOperands,
+        .run = nullptr,
+        .runAlone = ServeCommand,
+        .readsConfig = false,
+    };
+    return command;
 }
 
 }  // namespace kanorive
