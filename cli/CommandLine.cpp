@@ -115,10 +115,12 @@ namespace {
 
 // The command of that name; throws UsageError when `commands` has none.
 void TakeCommandName(const QString& name, const CommandTable& commands, RecorderOptions& options) {
-    if (std::none_of(commands.begin(), commands.end(), [&](const Command* command) { return command->name == name; })) {
+    if (std::none_of(commands.begin(), commands.end(),
+                     [&](const Command* command) { return command->name == name; })) {
         throw UsageError(
-            Text::tr("Unknown command \"%1\"; the commands are search, episodes, record, check, live and serve "
-                     "(see --help)")
+            Text::tr(
+                "Unknown command \"%1\"; the commands are search, episodes, record, check, live and serve "
+                "(see --help)")
                 .arg(name));
     }
     options.command = RecorderCommand::Named;
@@ -255,8 +257,8 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
     given.recordOnly = !options.seriesList.empty() || !options.keywordsFile.isEmpty() ||
                        options.outputDir != u"." || !options.archivePath.isEmpty() || options.noArchive ||
                        options.dryRun || options.noWait ||
-                       options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate) || options.newest > 0 ||
-                       options.since.isValid();
+                       options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate) ||
+                       options.newest > 0 || options.since.isValid();
     if (options.command != RecorderCommand::Named) {
         throw UsageError(
             Text::tr("No command given; the commands are search, episodes, record, check, live and serve "

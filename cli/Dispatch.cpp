@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "cli/Command.h"
 #include "core/MachineSettings.h"
 #include "core/Translation.h"
-#include "cli/Command.h"
 #include "recording/Progress.h"
 #include "recording/UsageError.h"
 

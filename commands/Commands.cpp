@@ -3,8 +3,8 @@
 namespace kanorive {
 
 const CommandTable& AllCommands() {
-    static const CommandTable commands{&SearchEntry(),    &EpisodesEntry(),   &RecordEntry(),
-                                       &CheckEntry(),     &LiveListEntry(),   &LivePlayEntry(),
+    static const CommandTable commands{&SearchEntry(),     &EpisodesEntry(),  &RecordEntry(),
+                                       &CheckEntry(),      &LiveListEntry(),  &LivePlayEntry(),
                                        &LiveRecordEntry(), &LiveWatchEntry(), &ServeEntry()};
     return commands;
 }

@@ -2,8 +2,8 @@
 #include <QJsonObject>
 
 #include "commands/Commands.h"
-#include "recording/Progress.h"
 #include "core/Translation.h"
+#include "recording/Progress.h"
 #include "recording/UsageError.h"
 
 namespace kanorive {

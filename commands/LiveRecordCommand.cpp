@@ -20,21 +20,21 @@
 #include "archive/Archive.h"
 #include "archive/CoverArt.h"
 #include "catalogue/KeywordMatch.h"
+#include "commands/Commands.h"
+#include "commands/LiveOperands.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
 #include "hls/Variant.h"
+#include "live/LiveGuide.h"
+#include "live/LiveRecording.h"
 #include "playback/Commands.h"
 #include "playback/Launch.h"
 #include "playback/Recording.h"
-#include "commands/Commands.h"
-#include "live/LiveGuide.h"
-#include "live/LiveRecording.h"
 #include "recording/NameTemplate.h"
 #include "recording/Output.h"
 #include "recording/Progress.h"
 #include "recording/StopSignals.h"
 #include "recording/UsageError.h"
-#include "commands/LiveOperands.h"
 
 namespace kanorive {
 
@@ -171,7 +171,8 @@ int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
 
 namespace {
 
-void TakeLiveRecordOperands(RecorderOptions& options, const QStringList& operands, const GivenOptions& given) {
+void TakeLiveRecordOperands(RecorderOptions& options, const QStringList& operands,
+                            const GivenOptions& given) {
     TakeLiveOperands(options, LiveAction::Record, operands, given.recordOnly);
 }
 
@@ -181,14 +182,16 @@ const Command& LiveRecordEntry() {
     static const Command command{
         .name = QStringLiteral("live"),
         .action = QStringLiteral("record"),
-        .options = QStringList{QStringLiteral("--area"), QStringLiteral("--for"), QStringLiteral("--until-end"),
-                               QStringLiteral("--programme"), QStringLiteral("--delay"),
-                               QStringLiteral("--margin"), QStringLiteral("-o"), QStringLiteral("--output-dir"),
-                               QStringLiteral("--name"), QStringLiteral("--archive"),
-                               QStringLiteral("--no-archive"), QStringLiteral("-q"), QStringLiteral("--quiet"),
-                               QStringLiteral("-v"), QStringLiteral("--verbose"), QStringLiteral("--retries")},
+        .options =
+            QStringList{QStringLiteral("--area"), QStringLiteral("--for"), QStringLiteral("--until-end"),
+                        QStringLiteral("--programme"), QStringLiteral("--delay"), QStringLiteral("--margin"),
+                        QStringLiteral("-o"), QStringLiteral("--output-dir"), QStringLiteral("--name"),
+                        QStringLiteral("--archive"), QStringLiteral("--no-archive"), QStringLiteral("-q"),
+                        QStringLiteral("--quiet"), QStringLiteral("-v"), QStringLiteral("--verbose"),
+                        QStringLiteral("--retries")},
         .usage = QStringLiteral(
-            "  kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme REGEX)\n"
+            "  kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme "
+            "REGEX)\n"
             "                           [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"),
         .take = TakeLiveRecordOperands,
         .run = LiveRecordCommand,

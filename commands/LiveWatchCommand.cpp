@@ -24,9 +24,10 @@
 
 #include "archive/Archive.h"
 #include "catalogue/KeywordMatch.h"
+#include "commands/Commands.h"
+#include "commands/LiveOperands.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
-#include "commands/Commands.h"
 #include "live/LiveGuide.h"
 #include "live/LiveRecording.h"
 #include "live/LiveWatch.h"
@@ -34,7 +35,6 @@
 #include "recording/Progress.h"
 #include "recording/StopSignals.h"
 #include "recording/UsageError.h"
-#include "commands/LiveOperands.h"
 
 namespace kanorive {
 
@@ -72,12 +72,12 @@ const Command& LiveWatchEntry() {
     static const Command command{
         .name = QStringLiteral("live"),
         .action = QStringLiteral("watch"),
-        .options = QStringList{QStringLiteral("--keywords-file"), QStringLiteral("--area"),
-                               QStringLiteral("--delay"), QStringLiteral("--margin"), QStringLiteral("-o"),
-                               QStringLiteral("--output-dir"), QStringLiteral("--name"),
-                               QStringLiteral("--archive"), QStringLiteral("--no-archive"), QStringLiteral("-q"),
-                               QStringLiteral("--quiet"), QStringLiteral("-v"), QStringLiteral("--verbose"),
-                               QStringLiteral("--retries")},
+        .options =
+            QStringList{QStringLiteral("--keywords-file"), QStringLiteral("--area"),
+                        QStringLiteral("--delay"), QStringLiteral("--margin"), QStringLiteral("-o"),
+                        QStringLiteral("--output-dir"), QStringLiteral("--name"), QStringLiteral("--archive"),
+                        QStringLiteral("--no-archive"), QStringLiteral("-q"), QStringLiteral("--quiet"),
+                        QStringLiteral("-v"), QStringLiteral("--verbose"), QStringLiteral("--retries")},
         .usage = QStringLiteral(
             "  kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
             "                          [--name TEMPLATE] [--archive FILE | --no-archive]\n"),

@@ -27,6 +27,7 @@
 #include "archive/CoverArt.h"
 #include "archive/RunLock.h"
 #include "archive/SchoolYear.h"
+#include "commands/Commands.h"
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
 #include "core/MachineSettings.h"
@@ -37,7 +38,6 @@
 #include "playback/Recording.h"
 #include "playback/RecordingBounds.h"
 #include "playback/StreamAddress.h"
-#include "commands/Commands.h"
 #include "recording/NameTemplate.h"
 #include "recording/Output.h"
 #include "recording/Progress.h"
@@ -461,7 +461,6 @@ private:
     std::atomic<bool> anyFailed_{false};
 };
 
-
 // The corners to record: those of the new arrivals that a pattern matches, then the named ones.
 std::vector<CornerRecord> Corners(const RecorderOptions& options, const QStringList& patterns,
                                   Catalogue& catalogue, RunReport& report) {
@@ -781,19 +780,33 @@ const Command& RecordEntry() {
     static const Command command{
         .name = QStringLiteral("record"),
         .action = {},
-        .options = QStringList{QStringLiteral("--series"), QStringLiteral("--keywords-file"),
-                               QStringLiteral("-o"), QStringLiteral("--output-dir"), QStringLiteral("--name"),
-                               QStringLiteral("--archive"), QStringLiteral("--no-archive"), QStringLiteral("-j"),
-                               QStringLiteral("--jobs"), QStringLiteral("--retries"),
-                               QStringLiteral("--segments-at-once"), QStringLiteral("--dry-run"),
-                               QStringLiteral("--no-wait"), QStringLiteral("-q"), QStringLiteral("--quiet"),
-                               QStringLiteral("-v"), QStringLiteral("--verbose"), QStringLiteral("--newest"),
-                               QStringLiteral("--since"), QStringLiteral("--json"),
-                               QStringLiteral("--ignore-config"), QStringLiteral("--skip-reruns")},
+        .options = QStringList{QStringLiteral("--series"),
+                               QStringLiteral("--keywords-file"),
+                               QStringLiteral("-o"),
+                               QStringLiteral("--output-dir"),
+                               QStringLiteral("--name"),
+                               QStringLiteral("--archive"),
+                               QStringLiteral("--no-archive"),
+                               QStringLiteral("-j"),
+                               QStringLiteral("--jobs"),
+                               QStringLiteral("--retries"),
+                               QStringLiteral("--segments-at-once"),
+                               QStringLiteral("--dry-run"),
+                               QStringLiteral("--no-wait"),
+                               QStringLiteral("-q"),
+                               QStringLiteral("--quiet"),
+                               QStringLiteral("-v"),
+                               QStringLiteral("--verbose"),
+                               QStringLiteral("--newest"),
+                               QStringLiteral("--since"),
+                               QStringLiteral("--json"),
+                               QStringLiteral("--ignore-config"),
+                               QStringLiteral("--skip-reruns")},
         .usage = QStringLiteral(
             "  kanorive-rec record [REGEX...] [--series SITE_ID/CORNER_ID]... [--keywords-file FILE]\n"
             "                      [-o|--output-dir DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
-            "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] [--no-wait]\n"
+            "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] "
+            "[--no-wait]\n"
             "                      [--quiet | --verbose] [--newest N] [--since YYYY-MM-DD] [--json]\n"
             "                      [--ignore-config] [--skip-reruns]\n"),
         .take = TakeRecordOperands,

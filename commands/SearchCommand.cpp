@@ -2,10 +2,10 @@
 #include <QJsonObject>
 
 #include "catalogue/ContentsId.h"
-#include "core/Errors.h"
 #include "commands/Commands.h"
-#include "recording/Progress.h"
+#include "core/Errors.h"
 #include "core/Translation.h"
+#include "recording/Progress.h"
 #include "recording/UsageError.h"
 
 namespace kanorive {

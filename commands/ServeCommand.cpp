@@ -11,9 +11,10 @@
 #include <QFileInfo>
 
 #include "archive/Archive.h"
+#include "commands/Commands.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
-#include "commands/Commands.h"
+#include "recording/NameTemplate.h"
 #include "recording/Progress.h"
 #include "recording/StopSignals.h"
 #include "recording/UsageError.h"
@@ -21,7 +22,6 @@
 #include "serve/Library.h"
 #include "serve/Site.h"
 #include "serve/Token.h"
-#include "recording/NameTemplate.h"
 
 namespace kanorive {
 
@@ -105,10 +105,11 @@ namespace {
 
 // `serve` takes the output folder, the archive and the address to listen on, and nothing else.
 void TakeServeOperands(RecorderOptions& options, const QStringList& operands, const GivenOptions&) {
-    if (!operands.isEmpty() || options.json || !options.seriesList.empty() || !options.keywordsFile.isEmpty() ||
-        options.noArchive || options.dryRun || options.noWait ||
+    if (!operands.isEmpty() || options.json || !options.seriesList.empty() ||
+        !options.keywordsFile.isEmpty() || options.noArchive || options.dryRun || options.noWait ||
         options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate)) {
-        throw UsageError(Text::tr("Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]"));
+        throw UsageError(
+            Text::tr("Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE]"));
     }
     if (options.archivePath.isEmpty()) {
         options.archivePath = DefaultArchivePath();

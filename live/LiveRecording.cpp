@@ -23,11 +23,11 @@
 #include "core/Errors.h"
 #include "core/Translation.h"
 #include "hls/Variant.h"
+#include "live/LiveGuide.h"
+#include "live/LiveRecording.h"
 #include "playback/Commands.h"
 #include "playback/Launch.h"
 #include "playback/Recording.h"
-#include "live/LiveGuide.h"
-#include "live/LiveRecording.h"
 #include "recording/NameTemplate.h"
 #include "recording/Output.h"
 #include "recording/Progress.h"
@@ -111,10 +111,9 @@ private:
 // stream's own time runs ahead of it by what ffmpeg reads at once when it opens). A part after the first
 // starts at the newest segment, to repeat as little as it can. Every packet goes to the file as it comes, so
 // a killed ffmpeg loses nothing. Answers the seconds ffmpeg wrote and whether it ran to the plan's end.
-std::pair<double, bool> RecordPart(const LivePlan& plan, const RunOptions& options,
-                                   const QString& ffmpeg, const QString& caFile, const QString& url,
-                                   const QString& partPath, bool reopened, size_t slot,
-                                   const std::function<void()>& onProgress) {
+std::pair<double, bool> RecordPart(const LivePlan& plan, const RunOptions& options, const QString& ffmpeg,
+                                   const QString& caFile, const QString& url, const QString& partPath,
+                                   bool reopened, size_t slot, const std::function<void()>& onProgress) {
     QStringList arguments{QStringLiteral("-y"), QStringLiteral("-loglevel"),
                           options.verbose ? QStringLiteral("warning") : QStringLiteral("quiet")};
     arguments << StreamInputOptions(url, caFile);
@@ -380,8 +379,8 @@ void WaitUntilOrStopped(qint64 epochMs) {
     }
 }
 
-bool RecordLive(const LivePlan& plan, const RunOptions& options, Catalogue& catalogue,
-                OutputFolders& folders, Archive& archive, ProgressBoard& board, size_t slot, bool keepEvent) {
+bool RecordLive(const LivePlan& plan, const RunOptions& options, Catalogue& catalogue, OutputFolders& folders,
+                Archive& archive, ProgressBoard& board, size_t slot, bool keepEvent) {
     const QString eventId = plan.event && keepEvent ? plan.event->id : QString();
     const NameFields fields = FieldsOf(plan);
     const QString shown = ExpandNameTemplate(options.nameTemplate, fields);

@@ -9,9 +9,9 @@
 #include "archive/Archive.h"
 #include "catalogue/Live.h"
 #include "core/JapanTime.h"
-#include "recording/RunOptions.h"
 #include "recording/Output.h"
 #include "recording/Progress.h"
+#include "recording/RunOptions.h"
 #include "recording/Service.h"
 
 namespace kanorive {
@@ -66,8 +66,8 @@ const LiveStation& StationNamed(const LiveArea& area, const QString& name);
 // Records the plan into its file under the output folder, with tags and cover art, keeps its event in the
 // archive when `keepEvent`, and tells the board how it ended. `slot`, below kMaxJobs, is the recording's
 // own among those that run at once. Answers whether the recording was kept.
-bool RecordLive(const LivePlan& plan, const RunOptions& options, Catalogue& catalogue,
-                OutputFolders& folders, Archive& archive, ProgressBoard& board, size_t slot, bool keepEvent);
+bool RecordLive(const LivePlan& plan, const RunOptions& options, Catalogue& catalogue, OutputFolders& folders,
+                Archive& archive, ProgressBoard& board, size_t slot, bool keepEvent);
 
 // Opens the archive for a recording run; one that cannot be used is a settings error (UsageError).
 void OpenForRecording(Archive& archive);

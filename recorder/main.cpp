@@ -1,8 +1,8 @@
 #include <QCoreApplication>
 
-#include "core/Translation.h"
 #include "cli/Dispatch.h"
 #include "commands/Commands.h"
+#include "core/Translation.h"
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
