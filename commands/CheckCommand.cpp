@@ -536,7 +536,7 @@ int RunCheck(const RecorderOptions&, Catalogue& catalogue) {
 }  // namespace
 
 const Command& CheckEntry() {
-    static const Command command{
+    static const Command kCommand{
         .name = QStringLiteral("check"),
         .action = {},
         .options = {},
@@ -546,7 +546,7 @@ const Command& CheckEntry() {
         .runAlone = nullptr,
         .readsConfig = false,
     };
-    return command;
+    return kCommand;
 }
 
 }  // namespace kanorive

@@ -3,10 +3,10 @@
 namespace kanorive {
 
 const CommandTable& AllCommands() {
-    static const CommandTable commands{&SearchEntry(),     &EpisodesEntry(),  &RecordEntry(),
-                                       &CheckEntry(),      &LiveListEntry(),  &LivePlayEntry(),
-                                       &LiveRecordEntry(), &LiveWatchEntry(), &ServeEntry()};
-    return commands;
+    static const CommandTable kCommands{&SearchEntry(),     &EpisodesEntry(),  &RecordEntry(),
+                                        &CheckEntry(),      &LiveListEntry(),  &LivePlayEntry(),
+                                        &LiveRecordEntry(), &LiveWatchEntry(), &ServeEntry()};
+    return kCommands;
 }
 
 }  // namespace kanorive

@@ -56,7 +56,7 @@ void TakeEpisodesOperands(RecorderOptions& options, const QStringList& operands,
 }  // namespace
 
 const Command& EpisodesEntry() {
-    static const Command command{
+    static const Command kCommand{
         .name = QStringLiteral("episodes"),
         .action = {},
         .options = {QStringLiteral("--json"), QStringLiteral("--retries")},
@@ -66,7 +66,7 @@ const Command& EpisodesEntry() {
         .runAlone = nullptr,
         .readsConfig = false,
     };
-    return command;
+    return kCommand;
 }
 
 }  // namespace kanorive

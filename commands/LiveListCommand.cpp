@@ -76,7 +76,7 @@ void TakeLiveListOperands(RecorderOptions& options, const QStringList& operands,
 }  // namespace
 
 const Command& LiveListEntry() {
-    static const Command command{
+    static const Command kCommand{
         .name = QStringLiteral("live"),
         .action = {},
         .options = {QStringLiteral("--area"), QStringLiteral("--json"), QStringLiteral("--retries")},
@@ -86,7 +86,7 @@ const Command& LiveListEntry() {
         .runAlone = nullptr,
         .readsConfig = false,
     };
-    return command;
+    return kCommand;
 }
 
 }  // namespace kanorive

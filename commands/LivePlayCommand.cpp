@@ -57,7 +57,7 @@ void TakeLivePlayOperands(RecorderOptions& options, const QStringList& operands,
 }  // namespace
 
 const Command& LivePlayEntry() {
-    static const Command command{
+    static const Command kCommand{
         .name = QStringLiteral("live"),
         .action = QStringLiteral("play"),
         .options = {QStringLiteral("--area"), QStringLiteral("--retries")},
@@ -67,7 +67,7 @@ const Command& LivePlayEntry() {
         .runAlone = nullptr,
         .readsConfig = false,
     };
-    return command;
+    return kCommand;
 }
 
 }  // namespace kanorive

@@ -179,7 +179,7 @@ void TakeLiveRecordOperands(RecorderOptions& options, const QStringList& operand
 }  // namespace
 
 const Command& LiveRecordEntry() {
-    static const Command command{
+    static const Command kCommand{
         .name = QStringLiteral("live"),
         .action = QStringLiteral("record"),
         .options =
@@ -198,7 +198,7 @@ const Command& LiveRecordEntry() {
         .runAlone = nullptr,
         .readsConfig = false,
     };
-    return command;
+    return kCommand;
 }
 
 }  // namespace kanorive

@@ -69,7 +69,7 @@ void TakeLiveWatchOperands(RecorderOptions& options, const QStringList& operands
 }  // namespace
 
 const Command& LiveWatchEntry() {
-    static const Command command{
+    static const Command kCommand{
         .name = QStringLiteral("live"),
         .action = QStringLiteral("watch"),
         .options =
@@ -86,7 +86,7 @@ const Command& LiveWatchEntry() {
         .runAlone = nullptr,
         .readsConfig = false,
     };
-    return command;
+    return kCommand;
 }
 
 }  // namespace kanorive

@@ -777,7 +777,7 @@ void TakeRecordOperands(RecorderOptions& options, const QStringList& operands, c
 }  // namespace
 
 const Command& RecordEntry() {
-    static const Command command{
+    static const Command kCommand{
         .name = QStringLiteral("record"),
         .action = {},
         .options = QStringList{QStringLiteral("--series"),
@@ -814,7 +814,7 @@ const Command& RecordEntry() {
         .runAlone = nullptr,
         .readsConfig = true,
     };
-    return command;
+    return kCommand;
 }
 
 }  // namespace kanorive

@@ -63,7 +63,7 @@ void TakeSearchOperands(RecorderOptions& options, const QStringList& operands, c
 }  // namespace
 
 const Command& SearchEntry() {
-    static const Command command{
+    static const Command kCommand{
         .name = QStringLiteral("search"),
         .action = {},
         .options = {QStringLiteral("--json"), QStringLiteral("--retries")},
@@ -73,7 +73,7 @@ const Command& SearchEntry() {
         .runAlone = nullptr,
         .readsConfig = false,
     };
-    return command;
+    return kCommand;
 }
 
 }  // namespace kanorive

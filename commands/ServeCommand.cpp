@@ -119,7 +119,7 @@ void TakeServeOperands(RecorderOptions& options, const QStringList& operands, co
 }  // namespace
 
 const Command& ServeEntry() {
-    static const Command command{
+    static const Command kCommand{
         .name = QStringLiteral("serve"),
         .action = {},
         .options = {QStringLiteral("--listen"), QStringLiteral("-o"), QStringLiteral("--output-dir"),
@@ -130,7 +130,7 @@ const Command& ServeEntry() {
         .runAlone = ServeCommand,
         .readsConfig = false,
     };
-    return command;
+    return kCommand;
 }
 
 }  // namespace kanorive
