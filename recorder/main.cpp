@@ -1,10 +1,11 @@
 #include <QCoreApplication>
 
+#include "cli/Dispatch.h"
+#include "commands/Commands.h"
 #include "core/Translation.h"
-#include "recorder/Recorder.h"
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     kanorive::InstallTranslation();
-    return kanorive::RunRecorder(QCoreApplication::arguments().mid(1));
+    return kanorive::RunRecorder(QCoreApplication::arguments().mid(1), kanorive::AllCommands());
 }

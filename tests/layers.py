@@ -20,7 +20,12 @@ MAY_USE = {
     "app": ["core", "json", "net", "catalogue", "playback", "window"],
     "archive": ["core", "json", "catalogue"],
     "serve": ["core", "json", "catalogue", "archive"],
-    "recorder": ["core", "json", "net", "catalogue", "playback", "hls", "archive", "serve"],
+    "recording": ["core", "json", "net", "catalogue", "playback", "hls", "archive"],
+    "live": ["core", "json", "net", "catalogue", "playback", "hls", "archive", "recording"],
+    "cli": ["core", "json", "net", "catalogue", "archive", "recording"],
+    "commands": ["core", "json", "net", "catalogue", "playback", "hls", "archive", "serve", "recording", "live",
+                 "cli"],
+    "recorder": ["core", "cli", "commands"],
 }
 # Folders of the project that no layer may include from.
 OTHERS = ["tests", "bench", "fuzz", "tools"]

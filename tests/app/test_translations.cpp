@@ -77,10 +77,17 @@ TEST(Translations, EverySourceTextHasOneInEachLanguageKept) {
     QProcess update;
     update.setWorkingDirectory(QStringLiteral(KANORIVE_SOURCE_DIR));
     update.setProcessChannelMode(QProcess::MergedChannels);
-    update.start(lupdate, {u"-silent"_s,     u"-locations"_s, u"none"_s,     u"-I"_s,      u"."_s,
-                           u"-extensions"_s, u"cpp,h"_s,      u"core"_s,     u"json"_s,    u"net"_s,
-                           u"catalogue"_s,   u"playback"_s,   u"hls"_s,      u"archive"_s, u"window"_s,
-                           u"app"_s,         u"serve"_s,      u"recorder"_s, u"-ts"_s,     fresh});
+    QStringList arguments{u"-silent"_s, u"-locations"_s,  u"none"_s, u"-I"_s,
+                          u"."_s,       u"-extensions"_s, u"cpp,h"_s};
+    QFile folders(QStringLiteral(KANORIVE_SOURCE_DIR "/scripts/folders"));
+    ASSERT_TRUE(folders.open(QIODevice::ReadOnly | QIODevice::Text));
+    for (const QString& line : QString::fromUtf8(folders.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.startsWith(u'#')) {
+            arguments << line.trimmed();
+        }
+    }
+    ASSERT_GT(arguments.size(), 15);
+    update.start(lupdate, arguments + QStringList{u"-ts"_s, fresh});
     ASSERT_TRUE(update.waitForFinished(120000));
     ASSERT_EQ(update.exitCode(), 0) << update.readAll().toStdString();
     std::set<std::pair<QString, QString>> sources;

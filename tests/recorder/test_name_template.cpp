@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "recorder/NameTemplate.h"
-#include "recorder/UsageError.h"
+#include "recording/NameTemplate.h"
+#include "recording/UsageError.h"
 #include "support/CaseName.h"
 
 using namespace Qt::StringLiterals;

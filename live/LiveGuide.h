@@ -7,8 +7,8 @@
 
 #include "catalogue/KeywordMatch.h"
 #include "catalogue/Live.h"
-#include "recorder/CommandLine.h"
-#include "recorder/Service.h"
+#include "recording/RunOptions.h"
+#include "recording/Service.h"
 
 namespace kanorive {
 
@@ -19,7 +19,7 @@ LiveConfig FetchLiveConfig(Catalogue& catalogue, int retries);
 
 // The area the user asked for, by --area, the setting, or the default; throws UsageError naming the areas
 // there are when the configuration has no such area.
-const LiveArea& ChosenArea(const LiveConfig& config, const RecorderOptions& options,
+const LiveArea& ChosenArea(const LiveConfig& config, const RunOptions& options,
                            const MachineSettings& settings);
 
 // The now-on-air guide of the area; without one (told on standard error) nothing is known to be on air.

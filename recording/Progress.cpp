@@ -1,4 +1,4 @@
-#include "recorder/Progress.h"
+#include "recording/Progress.h"
 
 #include <QJsonDocument>
 

@@ -1,16 +1,13 @@
-#include "recorder/Recorder.h"
-
-#include <algorithm>
+#include "cli/Dispatch.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "cli/Command.h"
 #include "core/MachineSettings.h"
 #include "core/Translation.h"
-#include "recorder/Check.h"
-#include "recorder/Commands.h"
-#include "recorder/Progress.h"
-#include "recorder/UsageError.h"
+#include "recording/Progress.h"
+#include "recording/UsageError.h"
 
 #ifndef KANORIVE_VERSION
 #define KANORIVE_VERSION "0"
@@ -34,48 +31,25 @@ void CheckSettings(const MachineSettings& settings) {
 
 }  // namespace
 
-int RunRecorder(const QStringList& arguments) {
+int RunRecorder(const QStringList& arguments, const CommandTable& commands) {
     try {
-        const RecorderOptions options = ParseCommandLine(arguments, DefaultConfigPath());
+        const RecorderOptions options = ParseCommandLine(arguments, commands, DefaultConfigPath());
         if (options.command == RecorderCommand::Help) {
-            PrintText(stdout, UsageText());
+            PrintText(stdout, UsageText(commands));
             return 0;
         }
         if (options.command == RecorderCommand::Version) {
             PrintText(stdout, QStringLiteral("kanorive-rec " KANORIVE_VERSION "\n"));
             return 0;
         }
-        if (options.command == RecorderCommand::Serve) {
-            return ServeCommand(options);
+        if (options.chosen->runAlone != nullptr) {
+            return options.chosen->runAlone(options);
         }
         const MachineSettings settings = ReadMachineSettings();
         CheckSettings(settings);
         Catalogue catalogue(settings);
         catalogue.verbose = options.verbose;
-        switch (options.command) {
-            case RecorderCommand::Search:
-                return SearchCommand(options, catalogue);
-            case RecorderCommand::Episodes:
-                return EpisodesCommand(options, catalogue);
-            case RecorderCommand::Check: {
-                const int catalogueStatus = CheckCommand(*catalogue.http, catalogue.settings.apiHost);
-                return std::max(catalogueStatus, CheckLiveGuides(catalogue));
-            }
-            case RecorderCommand::Live:
-                switch (options.liveAction) {
-                    case LiveAction::Play:
-                        return LivePlayCommand(options, catalogue);
-                    case LiveAction::Record:
-                        return LiveRecordCommand(options, catalogue);
-                    case LiveAction::Watch:
-                        return LiveWatchCommand(options, catalogue);
-                    case LiveAction::List:
-                        break;
-                }
-                return LiveCommand(options, catalogue);
-            default:
-                return RecordCommand(options, catalogue);
-        }
+        return options.chosen->run(options, catalogue);
     } catch (const UsageError& e) {
         PrintText(stderr, QStringLiteral("kanorive-rec: ") + e.Message() + u'\n');
         return 2;

@@ -7,38 +7,17 @@
 #include "catalogue/Live.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
+#include "live/LiveGuide.h"
+#include "live/LiveRecording.h"
 #include "playback/Commands.h"
 #include "playback/Launch.h"
 #include "playback/StreamAddress.h"
-#include "recorder/Commands.h"
-#include "recorder/LiveGuide.h"
-#include "recorder/LiveRecording.h"
-#include "recorder/Output.h"
-#include "recorder/Progress.h"
-#include "recorder/StopSignals.h"
-#include "recorder/UsageError.h"
+#include "recording/Output.h"
+#include "recording/Progress.h"
+#include "recording/StopSignals.h"
+#include "recording/UsageError.h"
 
 namespace kanorive {
-namespace {
-
-// "20:05-20:55 name", or empty for none.
-QString Slot(const std::optional<LiveEvent>& event) {
-    return event ? SlotText(*event) : QString();
-}
-
-QJsonValue EventJson(const std::optional<LiveEvent>& event) {
-    if (!event) {
-        return QJsonValue::Null;
-    }
-    return QJsonObject{{QStringLiteral("id"), event->id},
-                       {QStringLiteral("name"), event->name},
-                       {QStringLiteral("series"), event->seriesName},
-                       {QStringLiteral("series_id"), event->seriesId},
-                       {QStringLiteral("start"), event->start ? event->start->Iso() : QString()},
-                       {QStringLiteral("end"), event->end ? event->end->Iso() : QString()}};
-}
-
-}  // namespace
 
 QString SlotText(const LiveEvent& event) {
     const auto clock = [](const std::optional<LocalTime>& time) {
@@ -96,7 +75,7 @@ std::vector<LiveEvent> StationProgrammes(Catalogue& catalogue, const LiveConfig&
 }
 
 // The area the user asked for, by --area, the setting, or the default.
-const LiveArea& ChosenArea(const LiveConfig& config, const RecorderOptions& options,
+const LiveArea& ChosenArea(const LiveConfig& config, const RunOptions& options,
                            const MachineSettings& settings) {
     const QString name = !options.area.isEmpty()    ? options.area
                          : !settings.area.isEmpty() ? settings.area
@@ -130,59 +109,6 @@ std::map<QString, StationNow> FetchNowOnAir(Catalogue& catalogue, const LiveConf
         WarnOnStderr(e.Message());
     }
     return {};
-}
-
-int LiveCommand(const RecorderOptions& options, Catalogue& catalogue) {
-    const LiveConfig config = FetchLiveConfig(catalogue, options.retries);
-    const LiveArea& area = ChosenArea(config, options, catalogue.settings);
-    const std::map<QString, StationNow> now = FetchNowOnAir(catalogue, config, area, options.retries);
-
-    QJsonArray array;
-    for (const LiveStation& station : area.stations) {
-        const auto found = now.find(station.service);
-        const StationNow guide = found == now.end() ? StationNow{} : found->second;
-        if (options.json) {
-            array.append(QJsonObject{{QStringLiteral("station"), station.name},
-                                     {QStringLiteral("name"), guide.stationName},
-                                     {QStringLiteral("area"), area.area},
-                                     {QStringLiteral("present"), EventJson(guide.present)},
-                                     {QStringLiteral("following"), EventJson(guide.following)}});
-        } else {
-            PrintLines({station.name, Slot(guide.present),
-                        guide.present ? guide.present->seriesId : QString(), Slot(guide.following)});
-        }
-    }
-    if (options.json) {
-        PrintJson(array);
-    }
-    return 0;
-}
-
-int LivePlayCommand(const RecorderOptions& options, Catalogue& catalogue) {
-    CatchStopSignals();
-    const LiveConfig config = FetchLiveConfig(catalogue, options.retries);
-    const LiveArea& area = ChosenArea(config, options, catalogue.settings);
-    const LiveStation& station = StationNamed(area, options.station);
-    if (!IsPlayableStreamAddress(station.streamUrl)) {
-        throw Error(NoPlayableStreamMessage(station.name));
-    }
-    const QString ffplay = FindTool(QStringLiteral("ffplay"));
-    const QString title = station.name + u' ' + (area.areaJp.isEmpty() ? area.area : area.areaJp);
-    LaunchHooks hooks;
-    hooks.onStarted = [](pid_t pid) { HoldRunning(0, pid); };
-    hooks.onEnded = [](pid_t) { ReleaseRunning(0); };
-    const LaunchResult result =
-        RunHiddenAndWait(ffplay,
-                         QStringList{QStringLiteral("-window_title"), title} +
-                             FFplayArguments(QString(), station.streamUrl, catalogue.settings.caFile),
-                         hooks);
-    if (!result.started) {
-        throw Error(Text::tr("ffplay could not be started"));
-    }
-    if (const int signalNumber = StopSignal()) {
-        return 128 + signalNumber;
-    }
-    return result.succeeded ? 0 : 1;
 }
 
 }  // namespace kanorive

@@ -27,6 +27,7 @@
 #include "archive/CoverArt.h"
 #include "archive/RunLock.h"
 #include "archive/SchoolYear.h"
+#include "commands/Commands.h"
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
 #include "core/MachineSettings.h"
@@ -37,12 +38,11 @@
 #include "playback/Recording.h"
 #include "playback/RecordingBounds.h"
 #include "playback/StreamAddress.h"
-#include "recorder/Commands.h"
-#include "recorder/NameTemplate.h"
-#include "recorder/Output.h"
-#include "recorder/Progress.h"
-#include "recorder/StopSignals.h"
-#include "recorder/UsageError.h"
+#include "recording/NameTemplate.h"
+#include "recording/Output.h"
+#include "recording/Progress.h"
+#include "recording/StopSignals.h"
+#include "recording/UsageError.h"
 
 namespace kanorive {
 namespace {
@@ -461,39 +461,6 @@ private:
     std::atomic<bool> anyFailed_{false};
 };
 
-}  // namespace
-
-QStringList Patterns(const RecorderOptions& options) {
-    QStringList patterns = options.patterns;
-    for (const QString& pattern : patterns) {
-        CheckPattern(pattern);
-    }
-    if (options.keywordsFile.isEmpty()) {
-        return patterns;
-    }
-    QStringList lines;
-    try {
-        lines = ReadKeywordFile(options.keywordsFile);
-    } catch (const Error& e) {
-        throw UsageError(Text::tr("Cannot use the keywords file: %1").arg(e.Message()));
-    }
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].trimmed().isEmpty()) {
-            continue;
-        }
-        try {
-            CheckPattern(lines[i]);
-        } catch (const UsageError& e) {
-            throw UsageError(
-                QStringLiteral("%1:%2: %3").arg(options.keywordsFile).arg(i + 1).arg(e.Message()));
-        }
-        patterns << lines[i];
-    }
-    return patterns;
-}
-
-namespace {
-
 // The corners to record: those of the new arrivals that a pattern matches, then the named ones.
 std::vector<CornerRecord> Corners(const RecorderOptions& options, const QStringList& patterns,
                                   Catalogue& catalogue, RunReport& report) {
@@ -786,6 +753,68 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
         return 128 + signalNumber;
     }
     return report.AnyFailed() ? 1 : 0;
+}
+
+namespace {
+
+void TakeRecordOperands(RecorderOptions& options, const QStringList& operands, const GivenOptions&) {
+    if (!options.archivePath.isEmpty() && options.noArchive) {
+        throw UsageError(Text::tr("--archive and --no-archive exclude each other"));
+    }
+    if (options.quiet && options.verbose) {
+        throw UsageError(Text::tr("--quiet and --verbose exclude each other"));
+    }
+    options.patterns = operands;
+    if (options.patterns.isEmpty() && options.seriesList.empty() && options.keywordsFile.isEmpty()) {
+        throw UsageError(Text::tr("record needs something to record: a REGEX, --series or --keywords-file"));
+    }
+    CheckNameTemplate(options.nameTemplate);
+    if (options.archivePath.isEmpty() && !options.noArchive) {
+        options.archivePath = DefaultArchivePath();
+    }
+}
+
+}  // namespace
+
+const Command& RecordEntry() {
+    static const Command kCommand{
+        .name = QStringLiteral("record"),
+        .action = {},
+        .options = QStringList{QStringLiteral("--series"),
+                               QStringLiteral("--keywords-file"),
+                               QStringLiteral("-o"),
+                               QStringLiteral("--output-dir"),
+                               QStringLiteral("--name"),
+                               QStringLiteral("--archive"),
+                               QStringLiteral("--no-archive"),
+                               QStringLiteral("-j"),
+                               QStringLiteral("--jobs"),
+                               QStringLiteral("--retries"),
+                               QStringLiteral("--segments-at-once"),
+                               QStringLiteral("--dry-run"),
+                               QStringLiteral("--no-wait"),
+                               QStringLiteral("-q"),
+                               QStringLiteral("--quiet"),
+                               QStringLiteral("-v"),
+                               QStringLiteral("--verbose"),
+                               QStringLiteral("--newest"),
+                               QStringLiteral("--since"),
+                               QStringLiteral("--json"),
+                               QStringLiteral("--ignore-config"),
+                               QStringLiteral("--skip-reruns")},
+        .usage = QStringLiteral(
+            "  kanorive-rec record [REGEX...] [--series SITE_ID/CORNER_ID]... [--keywords-file FILE]\n"
+            "                      [-o|--output-dir DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
+            "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] "
+            "[--no-wait]\n"
+            "                      [--quiet | --verbose] [--newest N] [--since YYYY-MM-DD] [--json]\n"
+            "                      [--ignore-config] [--skip-reruns]\n"),
+        .take = TakeRecordOperands,
+        .run = RecordCommand,
+        .runAlone = nullptr,
+        .readsConfig = true,
+    };
+    return kCommand;
 }
 
 }  // namespace kanorive

@@ -1,4 +1,4 @@
-#include "recorder/StopSignals.h"
+#include "recording/StopSignals.h"
 
 #include <signal.h>
 
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "recorder/CommandLine.h"
+#include "recording/RunOptions.h"
 
 namespace kanorive {
 namespace {

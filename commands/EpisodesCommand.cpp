@@ -1,8 +1,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "recorder/Commands.h"
-#include "recorder/Progress.h"
+#include "commands/Commands.h"
+#include "core/Translation.h"
+#include "recording/Progress.h"
+#include "recording/UsageError.h"
 
 namespace kanorive {
 namespace {
@@ -40,6 +42,31 @@ int EpisodesCommand(const RecorderOptions& options, Catalogue& catalogue) {
         PrintJson(array);
     }
     return 0;
+}
+
+namespace {
+
+void TakeEpisodesOperands(RecorderOptions& options, const QStringList& operands, const GivenOptions& given) {
+    if (operands.size() != 2 || given.recordOnly) {
+        throw UsageError(Text::tr("Usage: kanorive-rec episodes SITE_ID CORNER_ID [--json]"));
+    }
+    options.series = ReadSeries(operands[0], operands[1]);
+}
+
+}  // namespace
+
+const Command& EpisodesEntry() {
+    static const Command kCommand{
+        .name = QStringLiteral("episodes"),
+        .action = {},
+        .options = {QStringLiteral("--json"), QStringLiteral("--retries")},
+        .usage = QStringLiteral("  kanorive-rec episodes SITE_ID CORNER_ID [--json]\n"),
+        .take = TakeEpisodesOperands,
+        .run = EpisodesCommand,
+        .runAlone = nullptr,
+        .readsConfig = false,
+    };
+    return kCommand;
 }
 
 }  // namespace kanorive

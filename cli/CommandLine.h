@@ -7,47 +7,36 @@
 #include <QStringList>
 
 #include "catalogue/Addresses.h"
+#include "recording/RunOptions.h"
 
 namespace kanorive {
 
-// The most recordings that run side by side.
-inline constexpr int kMaxJobs = 16;
-inline constexpr int kMaxSegmentsAtOnce = 16;
+// What the command line asks for: the help, the version, or a command of the table.
+enum class RecorderCommand { Help, Version, Named };
 
-enum class RecorderCommand { Help, Version, Search, Episodes, Record, Check, Live, Serve };
+struct Command;
+using CommandTable = std::vector<const Command*>;
 
 // What `live` does: list the stations, play one, record one, or watch the guides and record what matches.
 enum class LiveAction { List, Play, Record, Watch };
 
-struct RecorderOptions {
+// The command line as read: the command, what a recording run is told, and each command's own operands and
+// options.
+struct RecorderOptions : RunOptions {
     RecorderCommand command = RecorderCommand::Help;
+    const Command* chosen = nullptr;  // with Named: the command of the table
+    QString commandName;              // with Named: its first word as typed
     bool json = false;
     QString pattern;                    // search
     CornerRef series;                   // episodes
-    QStringList patterns;               // record: REGEX arguments
     std::vector<CornerRef> seriesList;  // record: --series
-    QString keywordsFile;
-    QString outputDir = QStringLiteral(".");
-    QString nameTemplate;
-    QString archivePath;  // empty with noArchive
-    bool noArchive = false;
-    int jobs = 2;
-    int retries = 3;
-    int segmentsAtOnce = 8;  // 0: ffmpeg fetches the stream itself
-    bool dryRun = false;
-    bool noWait = false;  // another run holds the archive: give up at once instead of waiting
-    bool quiet = false;
-    bool verbose = false;  // ffmpeg's warnings on standard error too
-    QString area;          // live: the area named by --area; empty: the setting or the default
     LiveAction liveAction = LiveAction::List;
-    QString station;         // live play and record: R1, R2 or FM, as typed
-    QString programme;       // live record --programme: the next programme today that this matches
-    int forSeconds = 0;      // live record --for
-    bool untilEnd = false;   // live record --until-end
-    int delaySeconds = 40;   // how far the live stream runs behind the broadcast
-    int marginSeconds = 25;  // recorded before a programme's start and after its end
-    QString listen;          // serve --listen ADDR:PORT; empty: loopback's port 8123
-    int feedItems = 0;       // serve --feed-items N: the feed of everything's newest; 0: its default
+    QString station;        // live play and record: R1, R2 or FM, as typed
+    QString programme;      // live record --programme: the next programme today that this matches
+    int forSeconds = 0;     // live record --for
+    bool untilEnd = false;  // live record --until-end
+    QString listen;         // serve --listen ADDR:PORT; empty: loopback's port 8123
+    int feedItems = 0;      // serve --feed-items N: the feed of everything's newest; 0: its default
     // record: an episode whose programme title the archive holds for its series in the same half-year
     // (April-September, October-March) is a rerun, not recorded again
     bool skipReruns = false;
@@ -79,14 +68,18 @@ inline constexpr const char* kDefaultLiveNameTemplate = "{series}/{date} {time} 
 // "90s", "30m", "1h30m" or a number of seconds, as seconds; throws UsageError naming `option`.
 int ReadDuration(const QString& option, const QString& text);
 
-// The arguments after the program's name. Throws UsageError saying what is wrong. The archive path defaults
-// to DefaultArchivePath() and the name template to the default one. For `record`, the options of the
-// configuration file at `configPath` come first, unless --ignore-config is given; an option of the command
-// line overrides them.
-RecorderOptions ParseCommandLine(const QStringList& arguments, const QString& configPath = QString());
+// The arguments after the program's name, for a command of `commands`. Throws UsageError saying what is
+// wrong. The archive path defaults to DefaultArchivePath() and the name template to the default one. For a
+// command that reads the configuration (record), the options of the file at `configPath` come first, unless
+// --ignore-config is given; an option of the command line overrides them.
+RecorderOptions ParseCommandLine(const QStringList& arguments, const CommandTable& commands,
+                                 const QString& configPath = QString());
 
-// What --help prints.
-QString UsageText();
+// What --help prints: the usage lines of `commands`, then what each does and the options.
+QString UsageText(const CommandTable& commands);
+
+// The series SITE_ID/CORNER_ID; throws UsageError when either is not a catalogue id.
+CornerRef ReadSeries(const QString& siteId, const QString& cornerId);
 
 // A series id or corner id as the catalogue writes them: letters, digits, "-" and "_".
 bool IsCatalogueId(const QString& id);

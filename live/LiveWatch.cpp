@@ -1,5 +1,5 @@
-// `kanorive-rec live watch`: every programme of the area whose name or series name matches, recorded as it
-// airs, until the run is stopped.
+#include "live/LiveWatch.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,13 +26,12 @@
 #include "catalogue/KeywordMatch.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
-#include "recorder/Commands.h"
-#include "recorder/LiveGuide.h"
-#include "recorder/LiveRecording.h"
-#include "recorder/Output.h"
-#include "recorder/Progress.h"
-#include "recorder/StopSignals.h"
-#include "recorder/UsageError.h"
+#include "live/LiveGuide.h"
+#include "live/LiveRecording.h"
+#include "recording/Output.h"
+#include "recording/Progress.h"
+#include "recording/StopSignals.h"
+#include "recording/UsageError.h"
 
 namespace kanorive {
 namespace {
@@ -126,7 +125,7 @@ private:
 
 class Watch {
 public:
-    Watch(const RecorderOptions& options, Catalogue& catalogue, std::shared_ptr<const LiveConfig> config,
+    Watch(const RunOptions& options, Catalogue& catalogue, std::shared_ptr<const LiveConfig> config,
           QStringList patterns, Archive& archive, ProgressBoard& board)
         : firstConfig_(std::move(config)),
           options_(options),
@@ -312,7 +311,7 @@ private:
     }
 
     std::shared_ptr<const LiveConfig> firstConfig_;
-    const RecorderOptions& options_;
+    const RunOptions& options_;
     Catalogue& catalogue_;
     const QStringList patterns_;
     std::vector<KeywordMatcher> matchers_;  // one a pattern
@@ -332,26 +331,9 @@ private:
 
 }  // namespace
 
-int LiveWatchCommand(const RecorderOptions& options, Catalogue& catalogue) {
-    CatchStopSignals();
-    const QStringList patterns = Patterns(options);
-    const auto config = std::make_shared<const LiveConfig>(FetchLiveConfig(catalogue, options.retries));
-    const LiveArea& area = ChosenArea(*config, options, catalogue.settings);
-    FindTool(QStringLiteral("ffmpeg"));
-    PrepareOutputFolder(options.outputDir);
-    Archive archive(options.noArchive ? QString() : options.archivePath);
-    OpenForRecording(archive);
-    ProgressBoard board(false, options.quiet);
-    QStringList stations;
-    for (const LiveStation& station : area.stations) {
-        stations << station.name;
-    }
-    board.Result(Text::tr("watching  %1 (%2) for %3")
-                     .arg(area.area, stations.join(QStringLiteral(", ")),
-                          PrintableText(patterns.join(QStringLiteral(" | ")))),
-                 false);
-    Watch(options, catalogue, config, patterns, archive, board).Run();
-    return 128 + StopSignal();
+void WatchLive(const RunOptions& options, Catalogue& catalogue, std::shared_ptr<const LiveConfig> config,
+               QStringList patterns, Archive& archive, ProgressBoard& board) {
+    Watch(options, catalogue, std::move(config), std::move(patterns), archive, board).Run();
 }
 
 }  // namespace kanorive

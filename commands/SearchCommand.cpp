@@ -2,9 +2,11 @@
 #include <QJsonObject>
 
 #include "catalogue/ContentsId.h"
+#include "commands/Commands.h"
 #include "core/Errors.h"
-#include "recorder/Commands.h"
-#include "recorder/Progress.h"
+#include "core/Translation.h"
+#include "recording/Progress.h"
+#include "recording/UsageError.h"
 
 namespace kanorive {
 namespace {
@@ -47,6 +49,31 @@ int SearchCommand(const RecorderOptions& options, Catalogue& catalogue) {
         PrintJson(array);
     }
     return 0;
+}
+
+namespace {
+
+void TakeSearchOperands(RecorderOptions& options, const QStringList& operands, const GivenOptions& given) {
+    if (operands.size() != 1 || given.recordOnly) {
+        throw UsageError(Text::tr("Usage: kanorive-rec search REGEX [--json]"));
+    }
+    options.pattern = operands.first();
+}
+
+}  // namespace
+
+const Command& SearchEntry() {
+    static const Command kCommand{
+        .name = QStringLiteral("search"),
+        .action = {},
+        .options = {QStringLiteral("--json"), QStringLiteral("--retries")},
+        .usage = QStringLiteral("  kanorive-rec search REGEX [--json]\n"),
+        .take = TakeSearchOperands,
+        .run = SearchCommand,
+        .runAlone = nullptr,
+        .readsConfig = false,
+    };
+    return kCommand;
 }
 
 }  // namespace kanorive

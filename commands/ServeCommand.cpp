@@ -11,12 +11,13 @@
 #include <QFileInfo>
 
 #include "archive/Archive.h"
+#include "commands/Commands.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
-#include "recorder/Commands.h"
-#include "recorder/Progress.h"
-#include "recorder/StopSignals.h"
-#include "recorder/UsageError.h"
+#include "recording/NameTemplate.h"
+#include "recording/Progress.h"
+#include "recording/StopSignals.h"
+#include "recording/UsageError.h"
 #include "serve/Feed.h"
 #include "serve/HttpServer.h"
 #include "serve/Library.h"
@@ -103,6 +104,40 @@ int ServeCommand(const RecorderOptions& options) {
         std::_Exit(0);
     }
     return 0;
+}
+
+namespace {
+
+// `serve` takes the output folder, the archive and the address to listen on, and nothing else.
+void TakeServeOperands(RecorderOptions& options, const QStringList& operands, const GivenOptions&) {
+    if (!operands.isEmpty() || options.json || !options.seriesList.empty() ||
+        !options.keywordsFile.isEmpty() || options.noArchive || options.dryRun || options.noWait ||
+        options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate)) {
+        throw UsageError(
+            Text::tr("Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE] "
+                     "[--feed-items N]"));
+    }
+    if (options.archivePath.isEmpty()) {
+        options.archivePath = DefaultArchivePath();
+    }
+}
+
+}  // namespace
+
+const Command& ServeEntry() {
+    static const Command kCommand{
+        .name = QStringLiteral("serve"),
+        .action = {},
+        .options = {QStringLiteral("--listen"), QStringLiteral("-o"), QStringLiteral("--output-dir"),
+                    QStringLiteral("--archive"), QStringLiteral("--feed-items")},
+        .usage = QStringLiteral(
+            "  kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE] [--feed-items N]\n"),
+        .take = TakeServeOperands,
+        .run = nullptr,
+        .runAlone = ServeCommand,
+        .readsConfig = true,  // its --feed-items line
+    };
+    return kCommand;
 }
 
 }  // namespace kanorive

@@ -23,17 +23,16 @@
 #include "core/Errors.h"
 #include "core/Translation.h"
 #include "hls/Variant.h"
+#include "live/LiveGuide.h"
+#include "live/LiveRecording.h"
 #include "playback/Commands.h"
 #include "playback/Launch.h"
 #include "playback/Recording.h"
-#include "recorder/Commands.h"
-#include "recorder/LiveGuide.h"
-#include "recorder/LiveRecording.h"
-#include "recorder/NameTemplate.h"
-#include "recorder/Output.h"
-#include "recorder/Progress.h"
-#include "recorder/StopSignals.h"
-#include "recorder/UsageError.h"
+#include "recording/NameTemplate.h"
+#include "recording/Output.h"
+#include "recording/Progress.h"
+#include "recording/StopSignals.h"
+#include "recording/UsageError.h"
 
 namespace kanorive {
 namespace {
@@ -41,8 +40,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// With less than this left of the plan, a stream that broke off is not opened again.
-constexpr auto kShortestReopen = 2s;
 constexpr double kCompleteShare = 0.9;
 // Ends ffmpeg once `at` has passed, or once a stop signal came, unless it ended first. ffmpeg acts on its
 // first SIGTERM only at the stream's next packet; while it waits for one that does not come, a second SIGTERM
@@ -114,10 +111,9 @@ private:
 // stream's own time runs ahead of it by what ffmpeg reads at once when it opens). A part after the first
 // starts at the newest segment, to repeat as little as it can. Every packet goes to the file as it comes, so
 // a killed ffmpeg loses nothing. Answers the seconds ffmpeg wrote and whether it ran to the plan's end.
-std::pair<double, bool> RecordPart(const LivePlan& plan, const RecorderOptions& options,
-                                   const QString& ffmpeg, const QString& caFile, const QString& url,
-                                   const QString& partPath, bool reopened, size_t slot,
-                                   const std::function<void()>& onProgress) {
+std::pair<double, bool> RecordPart(const LivePlan& plan, const RunOptions& options, const QString& ffmpeg,
+                                   const QString& caFile, const QString& url, const QString& partPath,
+                                   bool reopened, size_t slot, const std::function<void()>& onProgress) {
     QStringList arguments{QStringLiteral("-y"), QStringLiteral("-loglevel"),
                           options.verbose ? QStringLiteral("warning") : QStringLiteral("quiet")};
     arguments << StreamInputOptions(url, caFile);
@@ -167,7 +163,7 @@ bool Append(QFile& to, const QString& from) {
 
 // The live stream into the MPEG-TS file `path` until the plan's end. A stream that breaks off is opened
 // again while time is left, each run into a part of its own that is then appended: one file per programme.
-StreamFetch RecordLiveStream(const LivePlan& plan, const RecorderOptions& options, const QString& ffmpeg,
+StreamFetch RecordLiveStream(const LivePlan& plan, const RunOptions& options, const QString& ffmpeg,
                              const QString& caFile, const QString& path, size_t slot) {
     QFile whole(path);
     if (!whole.open(QIODevice::WriteOnly | QIODevice::Append)) {
@@ -253,7 +249,7 @@ NameFields FieldsOf(const LivePlan& plan) {
 }
 
 // Records the plan into `path` with the cover art at `cover` (may be empty); answers why it failed, or empty.
-QString RecordPlan(const LivePlan& plan, const RecorderOptions& options, const NameFields& fields,
+QString RecordPlan(const LivePlan& plan, const RunOptions& options, const NameFields& fields,
                    const QString& ffmpeg, const QString& caFile, const QString& path, const QString& cover,
                    size_t slot) {
     RecordingRequest request;
@@ -298,14 +294,14 @@ LocalTime JapanNow() {
     return LocalTime{QDateTime::currentMSecsSinceEpoch(), kJapanOffsetSeconds};
 }
 
-LiveWindow WindowOf(const LiveEvent& event, const RecorderOptions& options) {
+LiveWindow WindowOf(const LiveEvent& event, const RunOptions& options) {
     const qint64 delayMs = qint64(options.delaySeconds) * 1000;
     const qint64 marginMs = qint64(options.marginSeconds) * 1000;
     return {event.start ? event.start->instantMs + delayMs - marginMs : 0,
             event.end ? event.end->instantMs + delayMs + marginMs : 0};
 }
 
-QString ProgrammeRefusal(const LiveEvent& event, const RecorderOptions& options, qint64 nowMs,
+QString ProgrammeRefusal(const LiveEvent& event, const RunOptions& options, qint64 nowMs,
                          qint64 latestStartMs) {
     if (!event.start || !event.end) {
         return Text::tr("the guide gives it no start or no end");
@@ -343,7 +339,7 @@ QString StationNameOr(const QString& guideName, const LiveStation& station) {
 }
 
 LivePlan PlanForEvent(const LiveArea& area, const LiveStation& station, const QString& stationName,
-                      const LiveEvent& event, const RecorderOptions& options) {
+                      const LiveEvent& event, const RunOptions& options) {
     LivePlan plan;
     plan.area = &area;
     plan.station = &station;
@@ -383,8 +379,8 @@ void WaitUntilOrStopped(qint64 epochMs) {
     }
 }
 
-bool RecordLive(const LivePlan& plan, const RecorderOptions& options, Catalogue& catalogue,
-                OutputFolders& folders, Archive& archive, ProgressBoard& board, size_t slot, bool keepEvent) {
+bool RecordLive(const LivePlan& plan, const RunOptions& options, Catalogue& catalogue, OutputFolders& folders,
+                Archive& archive, ProgressBoard& board, size_t slot, bool keepEvent) {
     const QString eventId = plan.event && keepEvent ? plan.event->id : QString();
     const NameFields fields = FieldsOf(plan);
     const QString shown = ExpandNameTemplate(options.nameTemplate, fields);
@@ -414,135 +410,6 @@ bool RecordLive(const LivePlan& plan, const RecorderOptions& options, Catalogue&
                      true);
     }
     return failure.isEmpty();
-}
-
-namespace {
-
-// The next programme of the station today whose name or series name matches, one on air included; throws
-// Error when there is none.
-LiveEvent NextMatching(Catalogue& catalogue, const LiveConfig& config, const LiveArea& area,
-                       const LiveStation& station, const StationNow& onAir, const RecorderOptions& options) {
-    CheckPattern(options.programme);
-    KeywordMatcher matcher;
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    for (const LiveEvent& event :
-         StationProgrammes(catalogue, config, area, station, {JapanNow().Date()}, options.retries, onAir)) {
-        if (WindowOf(event, options).toMs - nowMs <= 1000 * std::chrono::seconds(kShortestReopen).count() ||
-            !ProgrammeMatches(event, matcher, options.programme)) {
-            continue;
-        }
-        if (const QString refusal = ProgrammeRefusal(event, options, nowMs, nowMs + kDayMs);
-            !refusal.isEmpty()) {
-            WarnOnStderr(Text::tr("%1 %2 is passed over: %3")
-                             .arg(station.name, PrintableText(DatedSlotText(event)), refusal));
-            continue;
-        }
-        return event;
-    }
-    throw Error(Text::tr("no programme on %1 matches \"%2\" for the rest of today")
-                    .arg(station.name, PrintableText(options.programme)));
-}
-
-// The programme on air, for --until-end; throws Error when the guide does not say when it ends.
-LiveEvent OnAirToTheEnd(const LiveStation& station, const StationNow& guide) {
-    if (!guide.present || !guide.present->end) {
-        throw Error(Text::tr("the guide does not say when the programme on air on %1 ends; use --for")
-                        .arg(station.name));
-    }
-    return *guide.present;
-}
-
-// Throws Error when the programme on air may not be recorded to its end (ProgrammeRefusal; on air, it may
-// start a day from now at the latest).
-void CheckOnAirToTheEnd(const LiveStation& station, const LiveEvent& event, const RecorderOptions& options) {
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    if (const QString refusal = ProgrammeRefusal(event, options, nowMs, nowMs + kDayMs); !refusal.isEmpty()) {
-        throw Error(Text::tr("the programme on air on %1, %2, is not recorded: %3")
-                        .arg(station.name, PrintableText(event.name), refusal));
-    }
-}
-
-// A plan for --for: from now for that long, with the programme on air for its tags and name.
-LivePlan PlanForTime(const LiveArea& area, const LiveStation& station, const StationNow& guide,
-                     const RecorderOptions& options) {
-    LivePlan plan;
-    plan.area = &area;
-    plan.station = &station;
-    plan.event = guide.present;
-    plan.stationName = StationNameOr(guide.stationName, station);
-    plan.start = JapanNow();
-    plan.seconds = options.forSeconds;
-    plan.end = Clock::now() + std::chrono::seconds(plan.seconds);
-    return plan;
-}
-
-}  // namespace
-
-int LiveRecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
-    const QDateTime runStart = QDateTime::currentDateTimeUtc();
-    CatchStopSignals();
-    const LiveConfig config = FetchLiveConfig(catalogue, options.retries);
-    const LiveArea& area = ChosenArea(config, options, catalogue.settings);
-    const LiveStation& station = StationNamed(area, options.station);
-    FindTool(QStringLiteral("ffmpeg"));
-    const std::map<QString, StationNow> now = FetchNowOnAir(catalogue, config, area, options.retries);
-    const auto found = now.find(station.service);
-    const StationNow guide = found == now.end() ? StationNow{} : found->second;
-    std::optional<LiveEvent> event;
-    if (!options.programme.isEmpty()) {
-        event = NextMatching(catalogue, config, area, station, guide, options);
-    } else if (options.untilEnd) {
-        event = OnAirToTheEnd(station, guide);
-    }
-    const bool madeOutputFolder = PrepareOutputFolder(options.outputDir);
-    Archive archive(options.noArchive ? QString() : options.archivePath);
-    OpenForRecording(archive);
-    ProgressBoard board(false, options.quiet);
-    if (event && archive.Contains(event->id)) {
-        board.Result(Text::tr("skipped   %1: recorded before").arg(PrintableText(event->name)), false);
-        return 0;
-    }
-    // A broadcast kept before is told as such even once it has ended; one not kept is checked now.
-    if (event && options.programme.isEmpty()) {
-        try {
-            CheckOnAirToTheEnd(station, *event, options);
-        } catch (const Error&) {
-            if (madeOutputFolder) {
-                ::rmdir(QFile::encodeName(options.outputDir).constData());
-            }
-            throw;
-        }
-    }
-    if (event) {
-        const LiveWindow window = WindowOf(*event, options);
-        if (window.fromMs > QDateTime::currentMSecsSinceEpoch()) {
-            board.Result(Text::tr("waiting   %1 %2 %3 (recording from %4)")
-                             .arg(station.name, SlotText(*event), PrintableText(event->name),
-                                  LocalTime{window.fromMs, kJapanOffsetSeconds}.Iso().mid(11, 8)),
-                         false);
-            WaitUntilOrStopped(window.fromMs);
-        }
-    }
-    const LivePlan plan = event ? PlanForEvent(area, station, guide.stationName, *event, options)
-                                : PlanForTime(area, station, guide, options);
-    bool kept = false;
-    if (!Stopping()) {
-        if (plan.seconds <= 0) {
-            throw Error(Text::tr("the programme on air on %1 has ended").arg(station.name));
-        }
-        OutputFolders folders(options.outputDir, runStart);
-        kept = RecordLive(plan, options, catalogue, folders, archive, board, 0, event.has_value());
-        folders.RemoveEmptyMade();
-    } else if (event) {
-        board.Result(Text::tr("not started  %1").arg(PrintableText(event->name)), false);
-    }
-    if (madeOutputFolder) {
-        ::rmdir(QFile::encodeName(options.outputDir).constData());
-    }
-    if (const int signalNumber = StopSignal()) {
-        return 128 + signalNumber;
-    }
-    return kept ? 0 : 1;
 }
 
 }  // namespace kanorive

@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
-#include "recorder/Progress.h"
-#include "recorder/Service.h"
+#include "recording/Progress.h"
+#include "recording/Service.h"
 
 namespace kanorive {
 

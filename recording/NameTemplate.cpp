@@ -1,11 +1,11 @@
-#include "recorder/NameTemplate.h"
+#include "recording/NameTemplate.h"
 
 #include <QStringList>
 
 #include "archive/SchoolYear.h"
 #include "core/Translation.h"
 #include "playback/Commands.h"
-#include "recorder/UsageError.h"
+#include "recording/UsageError.h"
 
 namespace kanorive {
 

@@ -1,4 +1,4 @@
-#include "recorder/Check.h"
+#include "commands/Check.h"
 
 #include <algorithm>
 #include <map>
@@ -13,16 +13,18 @@
 #include "catalogue/ContentsId.h"
 #include "catalogue/Fetch.h"
 #include "catalogue/MemberNames.h"
+#include "cli/CommandLine.h"
+#include "commands/Commands.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
 #include "hls/StreamSurvey.h"
 #include "json/JsonIterator.h"
+#include "live/LiveGuide.h"
+#include "live/LiveRecording.h"
 #include "playback/StreamAddress.h"
-#include "recorder/CommandLine.h"
-#include "recorder/LiveGuide.h"
-#include "recorder/LiveRecording.h"
-#include "recorder/Progress.h"
-#include "recorder/Service.h"
+#include "recording/Progress.h"
+#include "recording/Service.h"
+#include "recording/UsageError.h"
 
 namespace kanorive {
 
@@ -516,6 +518,35 @@ int CheckCommand(HttpClient& http, const QString& apiHost) {
         }
     }
     return report.ExitStatus();
+}
+
+namespace {
+
+void TakeCheckOperands(RecorderOptions&, const QStringList& operands, const GivenOptions& given) {
+    if (!operands.isEmpty() || given.count > 0) {
+        throw UsageError(Text::tr("Usage: kanorive-rec check (it takes no arguments)"));
+    }
+}
+
+int RunCheck(const RecorderOptions&, Catalogue& catalogue) {
+    const int catalogueStatus = CheckCommand(*catalogue.http, catalogue.settings.apiHost);
+    return std::max(catalogueStatus, CheckLiveGuides(catalogue));
+}
+
+}  // namespace
+
+const Command& CheckEntry() {
+    static const Command kCommand{
+        .name = QStringLiteral("check"),
+        .action = {},
+        .options = {},
+        .usage = QStringLiteral("  kanorive-rec check\n"),
+        .take = TakeCheckOperands,
+        .run = RunCheck,
+        .runAlone = nullptr,
+        .readsConfig = false,
+    };
+    return kCommand;
 }
 
 }  // namespace kanorive

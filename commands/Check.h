@@ -2,7 +2,7 @@
 
 #include "catalogue/Addresses.h"
 #include "net/HttpClient.h"
-#include "recorder/Service.h"
+#include "recording/Service.h"
 
 namespace kanorive {
 

@@ -1,4 +1,4 @@
-#include "recorder/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +10,12 @@
 #include <QRegularExpression>
 
 #include "archive/Archive.h"
+#include "cli/Command.h"
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
 #include "core/Translation.h"
-#include "recorder/NameTemplate.h"
-#include "recorder/UsageError.h"
+#include "recording/NameTemplate.h"
+#include "recording/UsageError.h"
 
 namespace kanorive {
 
@@ -41,14 +42,6 @@ QDate ReadDay(const QString& option, const QString& text) {
         throw UsageError(Text::tr("%1 takes a day as YYYY-MM-DD, not \"%2\"").arg(option, text));
     }
     return day;
-}
-
-CornerRef ReadSeries(const QString& siteId, const QString& cornerId) {
-    if (!IsCatalogueId(siteId) || !IsCatalogueId(cornerId)) {
-        throw UsageError(Text::tr("\"%1/%2\" is not a series id and corner id such as J8792PY43V/13")
-                             .arg(siteId, cornerId));
-    }
-    return CornerRef{siteId, cornerId};
 }
 
 // Walks the arguments, splitting "--option=value" and handing out option values.
@@ -96,6 +89,14 @@ private:
 
 }  // namespace
 
+CornerRef ReadSeries(const QString& siteId, const QString& cornerId) {
+    if (!IsCatalogueId(siteId) || !IsCatalogueId(cornerId)) {
+        throw UsageError(Text::tr("\"%1/%2\" is not a series id and corner id such as J8792PY43V/13")
+                             .arg(siteId, cornerId));
+    }
+    return CornerRef{siteId, cornerId};
+}
+
 bool IsCatalogueId(const QString& id) {
     if (id.isEmpty() || id.size() > 64) {
         return false;
@@ -112,29 +113,18 @@ bool IsCatalogueId(const QString& id) {
 
 namespace {
 
-RecorderCommand CommandNamed(const QString& name) {
-    if (name == u"search") {
-        return RecorderCommand::Search;
+// The command of that name; throws UsageError when `commands` has none.
+void TakeCommandName(const QString& name, const CommandTable& commands, RecorderOptions& options) {
+    if (std::none_of(commands.begin(), commands.end(),
+                     [&](const Command* command) { return command->name == name; })) {
+        throw UsageError(
+            Text::tr(
+                "Unknown command \"%1\"; the commands are search, episodes, record, check, live and serve "
+                "(see --help)")
+                .arg(name));
     }
-    if (name == u"episodes") {
-        return RecorderCommand::Episodes;
-    }
-    if (name == u"record") {
-        return RecorderCommand::Record;
-    }
-    if (name == u"check") {
-        return RecorderCommand::Check;
-    }
-    if (name == u"live") {
-        return RecorderCommand::Live;
-    }
-    if (name == u"serve") {
-        return RecorderCommand::Serve;
-    }
-    throw UsageError(
-        Text::tr("Unknown command \"%1\"; the commands are search, episodes, record, check, live and serve "
-                 "(see --help)")
-            .arg(name));
+    options.command = RecorderCommand::Named;
+    options.commandName = name;
 }
 
 // Reads one option that takes a value into `options`; false when `option` is none of those.
@@ -237,146 +227,51 @@ bool ReadOption(const QString& option, ArgumentReader& in, RecorderOptions& opti
     return true;
 }
 
-constexpr const char* kLiveUsage = QT_TRANSLATE_NOOP(
-    "Kanorive",
-    "Usage: kanorive-rec live [--area AREA] [--json]\n"
-    "       kanorive-rec live play STATION [--area AREA]\n"
-    "       kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme "
-    "REGEX)\n"
-    "                        [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
-    "       kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
-    "                        [--name TEMPLATE] [--archive FILE | --no-archive]");
-
-LiveAction LiveActionOf(const QStringList& positional) {
-    if (positional.isEmpty()) {
-        return LiveAction::List;
-    }
-    if (positional[0] == u"play" && positional.size() == 2) {
-        return LiveAction::Play;
-    }
-    if (positional[0] == u"record" && positional.size() == 2) {
-        return LiveAction::Record;
-    }
-    if (positional[0] == u"watch") {
-        return LiveAction::Watch;
-    }
-    throw UsageError(Text::tr(kLiveUsage));
-}
-
-// `live` lists; `live play STATION` plays; `live record STATION` records for a time, to the present
-// programme's end or the next matching programme; `live watch` records what matches as it airs.
-void TakeLiveOperands(RecorderOptions& options, const QStringList& positional, bool recordOnly) {
-    options.liveAction = LiveActionOf(positional);
-    const int timings =
-        int(options.forSeconds > 0) + int(options.untilEnd) + int(!options.programme.isEmpty());
-    const bool records = options.liveAction == LiveAction::Record || options.liveAction == LiveAction::Watch;
-    const bool fits = (options.liveAction == LiveAction::Record ? timings == 1 : timings == 0) &&
-                      (records || !recordOnly) && (options.liveAction == LiveAction::List || !options.json) &&
-                      !options.dryRun;
-    if (!fits) {
-        throw UsageError(Text::tr(kLiveUsage));
-    }
-    if (options.liveAction == LiveAction::Play || options.liveAction == LiveAction::Record) {
-        options.station = positional[1];
-    }
-    if (options.liveAction == LiveAction::Watch) {
-        options.patterns = positional.mid(1);
-        if (options.patterns.isEmpty() && options.keywordsFile.isEmpty()) {
-            throw UsageError(Text::tr("live watch needs something to record: a REGEX or --keywords-file"));
+// The command of the table that the name and the first operand name, and the operands left for it: a
+// command with an action ("live play") when the first operand is its action, else the command itself.
+std::pair<const Command*, QStringList> Chosen(const RecorderOptions& options, const QStringList& positional,
+                                              const CommandTable& commands) {
+    const Command* itself = nullptr;
+    for (const Command* command : commands) {
+        if (command->name != options.commandName) {
+            continue;
+        }
+        if (command->action.isEmpty()) {
+            itself = command;
+        } else if (!positional.isEmpty() && positional.first() == command->action) {
+            return {command, positional.mid(1)};
         }
     }
-    if (!records) {
-        return;
-    }
-    if (options.nameTemplate == QString::fromUtf8(kDefaultNameTemplate)) {
-        options.nameTemplate = QString::fromUtf8(kDefaultLiveNameTemplate);
-    }
-    CheckNameTemplate(options.nameTemplate);
-    if (!options.archivePath.isEmpty() && options.noArchive) {
-        throw UsageError(Text::tr("--archive and --no-archive exclude each other"));
-    }
-    if (options.archivePath.isEmpty() && !options.noArchive) {
-        options.archivePath = DefaultArchivePath();
-    }
-}
-
-// `serve` takes the output folder, the archive and the address to listen on, and nothing else.
-void TakeServeOperands(RecorderOptions& options, const QStringList& positional) {
-    if (!positional.isEmpty() || options.json || !options.seriesList.empty() ||
-        !options.keywordsFile.isEmpty() || options.noArchive || options.dryRun || options.noWait ||
-        options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate)) {
-        throw UsageError(
-            Text::tr("Usage: kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE] "
-                     "[--feed-items N]"));
-    }
-    if (options.archivePath.isEmpty()) {
-        options.archivePath = DefaultArchivePath();
-    }
+    return {itself, positional};
 }
 
 // Checks that the command was given what it takes, and takes its operands.
-void TakeOperands(RecorderOptions& options, const QStringList& positional, int optionsGiven) {
-    if (!options.listen.isEmpty() && options.command != RecorderCommand::Serve) {
+void TakeOperands(RecorderOptions& options, const QStringList& positional, int optionsGiven,
+                  const CommandTable& commands) {
+    if (!options.listen.isEmpty() && options.commandName != u"serve") {
         throw UsageError(Text::tr("--listen is an option of serve"));
     }
-    if (options.feedItems > 0 && options.command != RecorderCommand::Serve) {
+    if (options.feedItems > 0 && options.commandName != u"serve") {
         throw UsageError(Text::tr("--feed-items is an option of serve"));
     }
-    if (options.skipReruns && options.command != RecorderCommand::Record) {
+    if (options.skipReruns && options.commandName != u"record") {
         throw UsageError(Text::tr("--skip-reruns is an option of record"));
     }
-    const bool recordOnly = !options.seriesList.empty() || !options.keywordsFile.isEmpty() ||
-                            options.outputDir != u"." || !options.archivePath.isEmpty() ||
-                            options.noArchive || options.dryRun || options.noWait ||
-                            options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate) ||
-                            options.newest > 0 || options.since.isValid();
-    switch (options.command) {
-        case RecorderCommand::Search:
-            if (positional.size() != 1 || recordOnly) {
-                throw UsageError(Text::tr("Usage: kanorive-rec search REGEX [--json]"));
-            }
-            options.pattern = positional.first();
-            break;
-        case RecorderCommand::Episodes:
-            if (positional.size() != 2 || recordOnly) {
-                throw UsageError(Text::tr("Usage: kanorive-rec episodes SITE_ID CORNER_ID [--json]"));
-            }
-            options.series = ReadSeries(positional[0], positional[1]);
-            break;
-        case RecorderCommand::Record:
-            if (!options.archivePath.isEmpty() && options.noArchive) {
-                throw UsageError(Text::tr("--archive and --no-archive exclude each other"));
-            }
-            if (options.quiet && options.verbose) {
-                throw UsageError(Text::tr("--quiet and --verbose exclude each other"));
-            }
-            options.patterns = positional;
-            if (options.patterns.isEmpty() && options.seriesList.empty() && options.keywordsFile.isEmpty()) {
-                throw UsageError(
-                    Text::tr("record needs something to record: a REGEX, --series or --keywords-file"));
-            }
-            CheckNameTemplate(options.nameTemplate);
-            if (options.archivePath.isEmpty() && !options.noArchive) {
-                options.archivePath = DefaultArchivePath();
-            }
-            break;
-        case RecorderCommand::Live:
-            TakeLiveOperands(options, positional, recordOnly);
-            break;
-        case RecorderCommand::Serve:
-            TakeServeOperands(options, positional);
-            break;
-        case RecorderCommand::Check:
-            if (!positional.isEmpty() || optionsGiven > 0) {
-                throw UsageError(Text::tr("Usage: kanorive-rec check (it takes no arguments)"));
-            }
-            break;
-        case RecorderCommand::Help:
-        case RecorderCommand::Version:
-            throw UsageError(
-                Text::tr("No command given; the commands are search, episodes, record, check, live and serve "
-                         "(see --help)"));
+    GivenOptions given;
+    given.count = optionsGiven;
+    given.recordOnly = !options.seriesList.empty() || !options.keywordsFile.isEmpty() ||
+                       options.outputDir != u"." || !options.archivePath.isEmpty() || options.noArchive ||
+                       options.dryRun || options.noWait ||
+                       options.nameTemplate != QString::fromUtf8(kDefaultNameTemplate) ||
+                       options.newest > 0 || options.since.isValid();
+    if (options.command != RecorderCommand::Named) {
+        throw UsageError(
+            Text::tr("No command given; the commands are search, episodes, record, check, live and serve "
+                     "(see --help)"));
     }
+    const auto [command, operands] = Chosen(options, positional, commands);
+    options.chosen = command;
+    command->take(options, operands, given);
 }
 
 // One line of the configuration file as the arguments it stands for: an option and, after blanks, its value,
@@ -422,7 +317,7 @@ struct ReadArguments {
     bool complete = true;
 };
 
-ReadArguments ReadAll(const QStringList& arguments) {
+ReadArguments ReadAll(const QStringList& arguments, const CommandTable& commands) {
     ReadArguments read;
     read.options.nameTemplate = QString::fromUtf8(kDefaultNameTemplate);
     ArgumentReader in(arguments);
@@ -434,7 +329,7 @@ ReadArguments ReadAll(const QStringList& arguments) {
             if (command) {
                 read.positional << argument;
             } else {
-                read.options.command = CommandNamed(argument);
+                TakeCommandName(argument, commands, read.options);
                 command = true;
             }
         } else if (argument == u"--") {
@@ -472,14 +367,6 @@ QStringList WithoutOverridden(const std::vector<QStringList>& config, const QStr
     return kept;
 }
 
-// The configuration's lines for `serve` (its own settings) or for `record` (the rest).
-std::vector<QStringList> ForCommand(std::vector<QStringList> config, bool serve) {
-    std::erase_if(config, [&](const QStringList& line) {
-        return (line.first().section(u'=', 0, 0) == u"--feed-items") != serve;
-    });
-    return config;
-}
-
 }  // namespace
 
 QString DefaultConfigPath() {
@@ -512,21 +399,35 @@ std::vector<QStringList> ConfigArguments(const QString& path) {
     return arguments;
 }
 
-RecorderOptions ParseCommandLine(const QStringList& arguments, const QString& configPath) {
-    ReadArguments read = ReadAll(arguments);
+namespace {
+
+// The configuration's lines for `serve` (its own settings) or for `record` (the rest).
+std::vector<QStringList> ForCommand(std::vector<QStringList> config, bool serve) {
+    std::erase_if(config, [&](const QStringList& line) {
+        return (line.first().section(u'=', 0, 0) == u"--feed-items") != serve;
+    });
+    return config;
+}
+
+}  // namespace
+
+RecorderOptions ParseCommandLine(const QStringList& arguments, const CommandTable& commands,
+                                 const QString& configPath) {
+    ReadArguments read = ReadAll(arguments, commands);
     if (!read.complete) {
         return read.options;
     }
-    const bool serve = read.options.command == RecorderCommand::Serve;
-    if ((read.options.command == RecorderCommand::Record || serve) && !read.options.ignoreConfig &&
-        !configPath.isEmpty()) {
-        const QStringList config =
-            WithoutOverridden(ForCommand(ConfigArguments(configPath), serve), read.optionNames);
+    const Command* named = read.options.command == RecorderCommand::Named
+                               ? Chosen(read.options, read.positional, commands).first
+                               : nullptr;
+    if (named != nullptr && named->readsConfig && !read.options.ignoreConfig && !configPath.isEmpty()) {
+        const QStringList config = WithoutOverridden(
+            ForCommand(ConfigArguments(configPath), named->name == u"serve"), read.optionNames);
         if (!config.isEmpty()) {
-            read = ReadAll(config + arguments);
+            read = ReadAll(config + arguments, commands);
         }
     }
-    TakeOperands(read.options, read.positional, int(read.optionNames.size()));
+    TakeOperands(read.options, read.positional, int(read.optionNames.size()), commands);
     return read.options;
 }
 
@@ -534,27 +435,12 @@ RecorderOptions ParseCommandLine(const QStringList& arguments, const QString& co
 namespace {
 
 // The usage lines, as they are typed: never translated.
-QString UsageLines() {
-    return QStringLiteral(
-        "  kanorive-rec search REGEX [--json]\n"
-        "  kanorive-rec episodes SITE_ID CORNER_ID [--json]\n"
-        "  kanorive-rec record [REGEX...] [--series SITE_ID/CORNER_ID]... [--keywords-file FILE]\n"
-        "                      [-o|--output-dir DIR] [--name TEMPLATE] [--archive FILE | "
-        "--no-archive]\n"
-        "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] "
-        "[--no-wait]\n"
-        "                      [--quiet | --verbose] [--newest N] [--since YYYY-MM-DD] [--json]\n"
-        "                      [--ignore-config] [--skip-reruns]\n"
-        "  kanorive-rec check\n"
-        "  kanorive-rec live [--area AREA] [--json]\n"
-        "  kanorive-rec live play STATION [--area AREA]\n"
-        "  kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme "
-        "REGEX)\n"
-        "                           [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
-        "  kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
-        "                          [--name TEMPLATE] [--archive FILE | --no-archive]\n"
-        "  kanorive-rec serve [--listen ADDR:PORT] [-o DIR] [--archive FILE] [--feed-items N]\n"
-        "  kanorive-rec --help | --version\n");
+QString UsageLines(const CommandTable& commands) {
+    QString lines;
+    for (const Command* command : commands) {
+        lines += command->usage;
+    }
+    return lines + QStringLiteral("  kanorive-rec --help | --version\n");
 }
 
 QString CommandsText() {
@@ -631,8 +517,8 @@ QString OptionsText() {
 
 }  // namespace
 
-QString UsageText() {
-    return Text::tr("Usage:") + u'\n' + UsageLines() + u'\n' +
+QString UsageText(const CommandTable& commands) {
+    return Text::tr("Usage:") + u'\n' + UsageLines(commands) + u'\n' +
            Text::tr(
                "Finds programme corners in NHK radio's catch-up catalogue and records their episodes into "
                "tagged "

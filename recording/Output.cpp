@@ -1,4 +1,4 @@
-#include "recorder/Output.h"
+#include "recording/Output.h"
 
 #include <unistd.h>
 
@@ -17,7 +17,7 @@
 #include "core/Translation.h"
 #include "playback/Recording.h"
 #include "playback/StreamAddress.h"
-#include "recorder/UsageError.h"
+#include "recording/UsageError.h"
 
 namespace kanorive {
 namespace {

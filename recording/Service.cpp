@@ -1,4 +1,4 @@
-#include "recorder/Service.h"
+#include "recording/Service.h"
 
 #include <algorithm>
 #include <functional>
@@ -8,11 +8,13 @@
 #include "catalogue/Fetch.h"
 #include "catalogue/MemberNames.h"
 #include "core/Errors.h"
+#include "core/LocalFiles.h"
 #include "core/Translation.h"
 #include "json/JsonIterator.h"
-#include "recorder/Progress.h"
-#include "recorder/StopSignals.h"
-#include "recorder/UsageError.h"
+#include "recording/Progress.h"
+#include "recording/RunOptions.h"
+#include "recording/StopSignals.h"
+#include "recording/UsageError.h"
 
 namespace kanorive {
 namespace {
@@ -168,4 +170,33 @@ QString ShellCommandLine(const QString& program, const QStringList& arguments) {
     }
     return PrintableText(words.join(u' '));
 }
+QStringList Patterns(const RunOptions& options) {
+    QStringList patterns = options.patterns;
+    for (const QString& pattern : patterns) {
+        CheckPattern(pattern);
+    }
+    if (options.keywordsFile.isEmpty()) {
+        return patterns;
+    }
+    QStringList lines;
+    try {
+        lines = ReadKeywordFile(options.keywordsFile);
+    } catch (const Error& e) {
+        throw UsageError(Text::tr("Cannot use the keywords file: %1").arg(e.Message()));
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed().isEmpty()) {
+            continue;
+        }
+        try {
+            CheckPattern(lines[i]);
+        } catch (const UsageError& e) {
+            throw UsageError(
+                QStringLiteral("%1:%2: %3").arg(options.keywordsFile).arg(i + 1).arg(e.Message()));
+        }
+        patterns << lines[i];
+    }
+    return patterns;
+}
+
 }  // namespace kanorive

@@ -1,0 +1,12 @@
+#include "commands/Commands.h"
+
+namespace kanorive {
+
+const CommandTable& AllCommands() {
+    static const CommandTable kCommands{&SearchEntry(),     &EpisodesEntry(),  &RecordEntry(),
+                                        &CheckEntry(),      &LiveListEntry(),  &LivePlayEntry(),
+                                        &LiveRecordEntry(), &LiveWatchEntry(), &ServeEntry()};
+    return kCommands;
+}
+
+}  // namespace kanorive
