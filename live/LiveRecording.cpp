@@ -31,6 +31,7 @@
 #include "recording/NameTemplate.h"
 #include "recording/Output.h"
 #include "recording/Progress.h"
+#include "recording/RecordingTry.h"
 #include "recording/StopSignals.h"
 #include "recording/UsageError.h"
 
@@ -40,7 +41,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr double kCompleteShare = 0.9;
 // Ends ffmpeg once `at` has passed, or once a stop signal came, unless it ended first. ffmpeg acts on its
 // first SIGTERM only at the stream's next packet; while it waits for one that does not come, a second SIGTERM
 // ends the wait, and a SIGKILL whatever is left. The launcher calls Ended before it reaps ffmpeg, so the pid
@@ -252,39 +252,20 @@ NameFields FieldsOf(const LivePlan& plan) {
 QString RecordPlan(const LivePlan& plan, const RunOptions& options, const NameFields& fields,
                    const QString& ffmpeg, const QString& caFile, const QString& path, const QString& cover,
                    size_t slot) {
-    RecordingRequest request;
-    request.ffmpegPath = ffmpeg;
-    request.url = plan.station->streamUrl;
-    request.caFile = caFile;
-    request.targetPath = path;
-    request.metadata = LiveTags(plan, fields.series, fields.title);
-    request.showWarnings = options.verbose;
-    request.extraArguments = {QStringLiteral("-progress"), QStringLiteral("pipe:1"),
-                              QStringLiteral("-nostats")};
-    if (!cover.isEmpty()) {
-        request.finish = [&cover](const QString& file) { return EmbedCoverArt(file, cover); };
-    }
-    // The length written is ffmpeg's own account of the file it copies the parts into.
-    qint64 writtenMicros = -1;
-    request.hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };
-    request.hooks.onEnded = [slot](pid_t) { ReleaseRunning(slot); };
-    request.hooks.onOutputLine = [&](const QByteArray& line) {
-        if (const std::optional<qint64> micros = ProgressMicros(line)) {
-            writtenMicros = std::max(writtenMicros, *micros);
-        }
-    };
-    request.fetchStream = [&](const QString& streamPath) {
+    RecordingTry recording;
+    recording.ffmpegPath = ffmpeg;
+    recording.url = plan.station->streamUrl;
+    recording.caFile = caFile;
+    recording.targetPath = path;
+    recording.tags = LiveTags(plan, fields.series, fields.title);
+    recording.coverPath = cover;
+    recording.verbose = options.verbose;
+    recording.slot = slot;
+    recording.seconds = plan.seconds;  // ffmpeg's length is its account of the file it copies the parts into
+    recording.fetchStream = [&](const QString& streamPath) {
         return RecordLiveStream(plan, options, ffmpeg, caFile, streamPath, slot);
     };
-    request.verify = [&](const QString&) -> QString {
-        if (double(writtenMicros) < kCompleteShare * 1e6 * plan.seconds) {
-            return Text::tr("truncated: %1 s of %2 s")
-                .arg(std::max<qint64>(0, writtenMicros) / 1000000)
-                .arg(plan.seconds);
-        }
-        return QString();
-    };
-    const RecordingOutcome outcome = RecordStream(request);
+    const RecordingOutcome outcome = RunRecordingTry(recording);
     return outcome.kept ? QString() : outcome.failure;
 }
 

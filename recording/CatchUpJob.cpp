@@ -1,0 +1,224 @@
+#include "recording/CatchUpJob.h"
+
+#include <optional>
+#include <tuple>
+#include <utility>
+
+#include <QDateTime>
+
+#include "archive/CoverArt.h"
+#include "core/Errors.h"
+#include "core/Translation.h"
+#include "hls/SegmentFetch.h"
+#include "hls/Variant.h"
+#include "playback/Launch.h"
+#include "playback/Recording.h"
+#include "playback/RecordingBounds.h"
+#include "playback/StreamAddress.h"
+#include "recording/RecordingTry.h"
+#include "recording/Service.h"
+#include "recording/StopSignals.h"
+
+namespace kanorive {
+namespace {
+
+QStringList Tags(const Job& job) {
+    const QString album = AlbumOf(job.corner);
+    const QString station = StationName(job.corner.station);
+    QStringList tags{u"title=" + job.episode.programTitle, u"album=" + album, u"artist=" + station,
+                     u"album_artist=" + station, QStringLiteral("genre=Radio")};
+    if (job.episode.start) {
+        tags << u"date=" + job.episode.start->Date();
+    }
+    if (!job.episode.subTitle.isEmpty()) {
+        tags << u"comment=" + job.episode.subTitle;
+    }
+    if (job.track > 0) {
+        tags << u"track=" + QString::number(job.track);
+    }
+    return tags;
+}
+
+// Why ffmpeg could not fetch the stream, asked of the stream server through the catalogue's own client after
+// a failed run: its status reads better than ffmpeg's exit status. Empty when it answers.
+struct StreamAnswer {
+    QString refusal;
+    bool passing = true;  // a retry may go better: no answer, or a server error
+};
+
+// `what` failed with `failure` at the stream server.
+StreamAnswer StreamRefusal(const HttpFailure& failure, const QString& what) {
+    if (failure.IsStatus(403)) {
+        return {
+            Text::tr("HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan"),
+            false};
+    }
+    // A 4xx answer stays the same when asked again; transport failures and 5xx pass.
+    return {Text::tr("stream: %1").arg(what), !failure.IsClientError()};
+}
+
+StreamAnswer AskStreamServer(HttpClient& http, const QString& url) {
+    const HttpFailure failure = http.Get(url.toStdString(), [](QByteArrayView, qint64) {});
+    return failure ? StreamRefusal(failure, failure.Name()) : StreamAnswer{};
+}
+
+// The stream's segments fetched several at once into `path` for ffmpeg to read, unless the stream is one the
+// fetcher leaves to ffmpeg.
+StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& path,
+                       const RecordingBounds& bounds, ProgressBoard& board, int line) {
+    HlsFetchRequest request;
+    request.bounds = bounds;
+    request.url = job.episode.streamUrl;
+    request.path = path;
+    request.settings = setup.settings;
+    request.stop = StopFlag();
+    request.atOnce = setup.segmentsAtOnce;
+    request.onProgress = [&](double written, double total) {
+        board.Show(line, total > 0 ? written / total : 0);
+    };
+    if (setup.verbose) {
+        board.Warn(Text::tr("fetching %1 and its segments, %2 at once")
+                       .arg(PrintableText(request.url))
+                       .arg(request.atOnce));
+    }
+    const HlsFetch fetch = FetchHlsStream(request);
+    switch (fetch.end) {
+        case HlsFetch::End::Fetched:
+            return {StreamFetch::End::Fetched, {}, false, fetch.packedAudio, {}};
+        case HlsFetch::End::LeftToFfmpeg:
+            if (setup.verbose) {
+                board.Warn(Text::tr("%1: ffmpeg fetches the stream itself: %2; it reads %3")
+                               .arg(PrintableText(job.episode.programTitle), PrintableText(fetch.why),
+                                    PrintableText(fetch.ffmpegUrl)));
+            }
+            return {StreamFetch::End::LeftToFfmpeg, {}, false, false, fetch.ffmpegUrl};
+        case HlsFetch::End::Stopped:
+            return {StreamFetch::End::Failed, Text::tr("stopped"), false};
+        case HlsFetch::End::Failed:
+            break;
+    }
+    if (fetch.failure) {
+        const StreamAnswer answer = StreamRefusal(fetch.failure, fetch.why);
+        return {StreamFetch::End::Failed, answer.refusal, answer.passing && fetch.worthRetrying};
+    }
+    return {StreamFetch::End::Failed, fetch.why, fetch.worthRetrying};
+}
+
+// With no segments fetched ahead, ffmpeg still reads the variant the fetcher would take.
+StreamFetch VariantForFfmpeg(const Job& job, const RecordSetup& setup, ProgressBoard& board) {
+    const StreamForFfmpeg stream = ChooseStreamForFfmpeg(job.episode.streamUrl, setup.settings, StopFlag());
+    if (!stream.failure.isEmpty()) {
+        return {StreamFetch::End::Failed, stream.failure, false};
+    }
+    if (setup.verbose) {
+        board.Warn(Text::tr("%1: ffmpeg fetches the stream itself; it reads %2")
+                       .arg(PrintableText(job.episode.programTitle), PrintableText(stream.url)));
+    }
+    return {StreamFetch::End::LeftToFfmpeg, {}, false, false, stream.url};
+}
+
+// One try: ffmpeg runs in job slot `slot`, its progress on the board, and the file is kept only when it lasts
+// long enough.
+RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t slot, ProgressBoard& board) {
+    const int seconds = job.episode.durationSec;
+    RecordingTry recording;
+    recording.ffmpegPath = setup.ffmpegPath;
+    recording.url = job.episode.streamUrl;
+    recording.caFile = setup.settings.caFile;
+    recording.targetPath = job.path;
+    recording.tags = Tags(job);
+    recording.coverPath = job.coverPath;
+    recording.verbose = setup.verbose;
+    recording.slot = slot;
+    recording.seconds = seconds;
+    recording.bounds = RecordingBounds::ForProgramme(seconds);
+    recording.strict = true;
+    const int line = board.Start(job.episode.programTitle);
+    if (setup.verbose) {
+        recording.onStarting = [&board](const QString& program, const QStringList& arguments) {
+            board.Warn(Text::tr("running %1").arg(ShellCommandLine(program, arguments)));
+        };
+    }
+    if (setup.segmentsAtOnce > 0) {
+        recording.fetchStream = [&](const QString& path) {
+            return FetchAhead(job, setup, path, *recording.bounds, board, line);
+        };
+    } else {
+        recording.fetchStream = [&](const QString&) { return VariantForFfmpeg(job, setup, board); };
+    }
+    recording.onProgressLine = [&](const QByteArray& text) { board.Feed(line, text, seconds); };
+    const RecordingOutcome outcome = RunRecordingTry(recording);
+    board.Finish(line);
+    return outcome;
+}
+
+// Why a try failed, and whether another may go better: the stream server's own answer says more than
+// ffmpeg's exit status.
+std::pair<QString, bool> FailureOf(const RecordingOutcome& outcome, HttpClient& http, const QString& url) {
+    // Only after ffmpeg failed: a failed fetch ahead of it already says what the server answered.
+    if (outcome.worthRetrying && outcome.launch.started && !outcome.launch.succeeded) {
+        const StreamAnswer answer = AskStreamServer(http, url);
+        if (!answer.refusal.isEmpty()) {
+            return {answer.refusal, answer.passing};
+        }
+    }
+    return {outcome.failure, outcome.worthRetrying};
+}
+
+}  // namespace
+
+QString AlbumOf(const CornerRecord& corner) {
+    return corner.cornerName.isEmpty() ? corner.title : corner.title + u' ' + corner.cornerName;
+}
+
+JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpClient& http,
+                    ProgressBoard& board, Archive& archive, OutputFolders& folders) {
+    if (job.episode.durationSec <= 0) {
+        return {JobEnd::Failed,
+                Text::tr("its content id gives no programme length to check the recording by")};
+    }
+    if (!IsPlayableStreamAddress(job.episode.streamUrl)) {
+        return {JobEnd::Failed, NoPlayableStreamMessage(job.episode.programTitle)};
+    }
+    if (Stopping()) {
+        return {JobEnd::NotStarted, QString()};
+    }
+    if (const QString unusable = folders.Prepare(job.path); !unusable.isEmpty()) {
+        return {JobEnd::Failed, unusable};
+    }
+    QString reason;
+    for (int attempt = 0; attempt <= setup.retries; ++attempt) {
+        if (attempt > 0) {
+            WaitUnlessStopped(RetryWaitSeconds(attempt - 1));
+        }
+        if (Stopping()) {
+            return {JobEnd::Failed, Text::tr("stopped")};
+        }
+        const RecordingOutcome outcome = TryRecording(job, setup, slot, board);
+        if (outcome.kept) {
+            try {
+                archive.Append(ArchiveEntry{
+                    job.episode.contentsId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                    outcome.path, AlbumOf(job.corner),
+                    job.episode.start ? job.episode.start->Iso() : QString(), job.episode.programTitle});
+            } catch (const Error& e) {
+                return {JobEnd::Failed,
+                        Text::tr("recorded, but not kept in the archive: %1").arg(e.Message())};
+            }
+            return {JobEnd::Recorded, QString()};
+        }
+        if (Stopping()) {
+            return {JobEnd::Failed, Text::tr("stopped")};
+        }
+        bool retry = false;
+        std::tie(reason, retry) = FailureOf(outcome, http, job.episode.streamUrl);
+        // A stream shorter than the programme or past its bounds, a full disk or a refusal stays so: only
+        // passing causes are tried again.
+        if (!retry) {
+            break;
+        }
+    }
+    return {JobEnd::Failed, reason};
+}
+
+}  // namespace kanorive

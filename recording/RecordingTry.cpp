@@ -1,0 +1,71 @@
+#include "recording/RecordingTry.h"
+
+#include <algorithm>
+
+#include "archive/CoverArt.h"
+#include "core/Translation.h"
+#include "recording/Progress.h"
+#include "recording/StopSignals.h"
+
+namespace kanorive {
+namespace {
+
+// Why the recording is not to be kept by its written length (-1: none reported), or empty.
+QString LengthFailure(const RecordingTry& recording, qint64 writtenMicros) {
+    if (recording.strict && Stopping()) {
+        return Text::tr("stopped");
+    }
+    if (recording.strict && writtenMicros < 0) {
+        return Text::tr("ffmpeg reported no length for the recording");
+    }
+    if (recording.bounds && recording.bounds->PastLength(double(writtenMicros) / 1e6)) {
+        return RunsPastProgrammeMessage();
+    }
+    if (double(writtenMicros) < kCompleteShare * 1e6 * double(recording.seconds)) {
+        return Text::tr("truncated: %1 s of %2 s")
+            .arg(std::max<qint64>(0, writtenMicros) / 1000000)
+            .arg(recording.seconds);
+    }
+    return QString();
+}
+
+}  // namespace
+
+RecordingOutcome RunRecordingTry(const RecordingTry& recording) {
+    RecordingRequest request;
+    request.ffmpegPath = recording.ffmpegPath;
+    request.url = recording.url;
+    request.caFile = recording.caFile;
+    request.targetPath = recording.targetPath;
+    request.metadata = recording.tags;
+    request.showWarnings = recording.verbose;
+    request.extraArguments = {QStringLiteral("-progress"), QStringLiteral("pipe:1"),
+                              QStringLiteral("-nostats")};
+    request.bounds = recording.bounds;
+    if (!recording.coverPath.isEmpty()) {
+        request.finish = [cover = recording.coverPath](const QString& path) {
+            return EmbedCoverArt(path, cover);
+        };
+    }
+    // The length written is ffmpeg's own account of its output, the last out_time of its progress lines:
+    // exact for a stream copy, and free, where probing the file would cost a second program's start.
+    qint64 writtenMicros = -1;
+    request.verify = [&](const QString&) { return LengthFailure(recording, writtenMicros); };
+    request.hooks.onStarting = recording.onStarting;
+    const size_t slot = recording.slot;
+    request.hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };
+    // Before ffmpeg is reaped, so that a signal never reaches another process given its pid.
+    request.hooks.onEnded = [slot](pid_t) { ReleaseRunning(slot); };
+    request.fetchStream = recording.fetchStream;
+    request.hooks.onOutputLine = [&](const QByteArray& line) {
+        if (const std::optional<qint64> micros = ProgressMicros(line)) {
+            writtenMicros = std::max(writtenMicros, *micros);
+        }
+        if (recording.onProgressLine) {
+            recording.onProgressLine(line);
+        }
+    };
+    return RecordStream(request);
+}
+
+}  // namespace kanorive

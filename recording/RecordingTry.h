@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "playback/Recording.h"
+#include "playback/RecordingBounds.h"
+
+namespace kanorive {
+
+// A recording is kept when ffmpeg wrote at least this share of the programme's length.
+inline constexpr double kCompleteShare = 0.9;
+
+// One ffmpeg try of a recording, catch-up or live: the stream fetched (or read by ffmpeg), remuxed into the
+// .m4a with its tags and cover art, judged by the length ffmpeg reports, and renamed into place.
+struct RecordingTry {
+    QString ffmpegPath;
+    QString url;
+    QString caFile;
+    QString targetPath;
+    QStringList tags;   // "key=value"
+    QString coverPath;  // empty: no art
+    bool verbose = false;
+    size_t slot = 0;     // the recording's own among those that run at once, below kMaxJobs
+    qint64 seconds = 0;  // the programme's length, which the written length is judged by
+    std::optional<RecordingBounds> bounds;  // when given, a recording past them is not kept
+    bool strict = false;  // a stop signal fails the try, and so does a length ffmpeg did not report
+    std::function<StreamFetch(const QString& streamPath)> fetchStream;
+    std::function<void(const QString& program, const QStringList& arguments)> onStarting;  // may be empty
+    std::function<void(const QByteArray& line)> onProgressLine;                            // may be empty
+};
+
+// Runs the try; the file is kept only when it lasts long enough.
+RecordingOutcome RunRecordingTry(const RecordingTry& request);
+
+}  // namespace kanorive
