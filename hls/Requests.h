@@ -18,11 +18,7 @@ bool Raised(const std::atomic<int>* flag);
 // that is redirected is left to it.
 bool Redirected(const HttpFailure& failure);
 
-// A failure that asking again may mend: no answer, a cut-off transfer, a server error. Not a 4xx answer, not
-// a redirection, and not a body over the limit.
-bool MayPass(const HttpFailure& failure);
-
-// One GET into memory, tried again while the failure may pass.
+// One GET into memory, tried again while the failure may pass, with the segments' back-off.
 HttpFailure FetchWithRetries(HttpClient& http, const QUrl& url, int retries, const std::atomic<int>* cancel,
                              QByteArray& body);
 

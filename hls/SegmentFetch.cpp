@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "core/Errors.h"
+#include "core/Retry.h"
 #include "core/Translation.h"
 #include "hls/Aes128.h"
 #include "hls/PackedAudio.h"
@@ -48,38 +49,25 @@ bool Raised(const std::atomic<int>* flag) {
 }
 
 bool Redirected(const HttpFailure& failure) {
-    return failure.kind == HttpFailure::Kind::Status && failure.status >= 300 && failure.status <= 399;
-}
-
-bool MayPass(const HttpFailure& failure) {
-    return failure.kind == HttpFailure::Kind::Transfer ? !failure.IsTransfer("CURLE_FILESIZE_EXCEEDED")
-                                                       : failure.kind == HttpFailure::Kind::Status &&
-                                                             !failure.IsClientError() && !Redirected(failure);
+    return failure.IsRedirection();
 }
 
 HttpFailure FetchWithRetries(HttpClient& http, const QUrl& url, int retries, const std::atomic<int>* cancel,
                              QByteArray& body) {
-    HttpFailure failure;
-    for (int attempt = 0; attempt <= retries; ++attempt) {
-        if (attempt > 0) {
-            WaitUnlessCancelled(std::chrono::milliseconds(250 << std::min(attempt - 1, 4)), cancel);
-        }
-        if (Raised(cancel)) {
-            break;
-        }
-        body.clear();
-        failure = http.Get(url.toString(QUrl::FullyEncoded).toStdString(),
-                           [&](QByteArrayView chunk, qint64 length) {
-                               if (body.isEmpty() && length > 0) {
-                                   body.reserve(qsizetype(length));
-                               }
-                               body.append(chunk);
-                           });
-        if (!failure || !MayPass(failure)) {
-            break;
-        }
-    }
-    return failure;
+    return Retrying(
+        retries, kSegmentBackOff,
+        [cancel](std::chrono::milliseconds wait) { WaitUnlessCancelled(wait, cancel); },
+        [cancel] { return Raised(cancel); },
+        [&] {
+            body.clear();
+            return http.Get(url.toString(QUrl::FullyEncoded).toStdString(),
+                            [&](QByteArrayView chunk, qint64 length) {
+                                if (body.isEmpty() && length > 0) {
+                                    body.reserve(qsizetype(length));
+                                }
+                                body.append(chunk);
+                            });
+        });
 }
 
 namespace {
@@ -227,7 +215,7 @@ private:
                                 .arg(failedIndex_ + 1)
                                 .arg(segments_.size())
                                 .arg(failedWhy_.isEmpty() ? failure_.Name() : failedWhy_);
-        return Ended(HlsFetch::End::Failed, why, failure_, failure_ && MayPass(failure_));
+        return Ended(HlsFetch::End::Failed, why, failure_, failure_ && failure_.MayPass());
     }
 
     // The next segment in order, once a worker has it; none when the fetch ends first, `end` saying how.

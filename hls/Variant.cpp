@@ -43,7 +43,7 @@ MediaPlaylistFetch ReadOne(HttpClient& http, const QUrl& url, const std::atomic<
         return Ending(End::LeftToFfmpeg, url, Text::tr("a playlist larger than 8 MiB"));
     }
     if (failure) {
-        return Ending(End::Failed, url, failure.Name(), failure, MayPass(failure));
+        return Ending(End::Failed, url, failure.Name(), failure, failure.MayPass());
     }
     MediaPlaylistFetch read = Ending(End::Read, url, {});
     read.playlist = ReadPlaylist(text, url);

@@ -36,6 +36,14 @@ struct HttpFailure {
     bool IsStatus(long wanted) const { return kind == Kind::Status && status == wanted; }
     // A 4xx answer: asking the same again brings the same answer.
     bool IsClientError() const { return kind == Kind::Status && status >= 400 && status <= 499; }
+    // An answer that sends the request elsewhere, which the client does not follow.
+    bool IsRedirection() const { return kind == Kind::Status && status >= 300 && status <= 399; }
+    // Whether asking again may mend it: no answer, a cut-off transfer, a server error. Not a 4xx answer, not
+    // a redirection, not a body over the limit, and not a library that cannot be loaded.
+    bool MayPass() const {
+        return kind == Kind::Transfer ? curlName != "CURLE_FILESIZE_EXCEEDED"
+                                      : kind == Kind::Status && !IsClientError() && !IsRedirection();
+    }
 
     // The libcurl error code's name, "HTTP <status>", or "The HTTP library could not be loaded: " and why;
     // empty for none.

@@ -1,13 +1,14 @@
 #include "recording/CatchUpJob.h"
 
+#include <chrono>
 #include <optional>
-#include <tuple>
-#include <utility>
 
 #include <QDateTime>
 
 #include "archive/CoverArt.h"
 #include "core/Errors.h"
+#include "core/Failure.h"
+#include "core/Retry.h"
 #include "core/Translation.h"
 #include "hls/SegmentFetch.h"
 #include "hls/Variant.h"
@@ -40,26 +41,20 @@ QStringList Tags(const Job& job) {
 }
 
 // Why ffmpeg could not fetch the stream, asked of the stream server through the catalogue's own client after
-// a failed run: its status reads better than ffmpeg's exit status. Empty when it answers.
-struct StreamAnswer {
-    QString refusal;
-    bool passing = true;  // a retry may go better: no answer, or a server error
-};
-
+// a failed run: its status reads better than ffmpeg's exit status. None when it answers.
 // `what` failed with `failure` at the stream server.
-StreamAnswer StreamRefusal(const HttpFailure& failure, const QString& what) {
+Failure StreamRefusal(const HttpFailure& failure, const QString& what) {
     if (failure.IsStatus(403)) {
-        return {
-            Text::tr("HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan"),
-            false};
+        return Failure::Lasting(
+            Text::tr("HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan"));
     }
     // A 4xx answer stays the same when asked again; transport failures and 5xx pass.
-    return {Text::tr("stream: %1").arg(what), !failure.IsClientError()};
+    return Failure::Of(Text::tr("stream: %1").arg(what), !failure.IsClientError());
 }
 
-StreamAnswer AskStreamServer(HttpClient& http, const QString& url) {
+Failure AskStreamServer(HttpClient& http, const QString& url) {
     const HttpFailure failure = http.Get(url.toStdString(), [](QByteArrayView, qint64) {});
-    return failure ? StreamRefusal(failure, failure.Name()) : StreamAnswer{};
+    return failure ? StreamRefusal(failure, failure.Name()) : Failure();
 }
 
 // The stream's segments fetched several at once into `path` for ffmpeg to read, unless the stream is one the
@@ -98,8 +93,8 @@ StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& 
             break;
     }
     if (fetch.failure) {
-        const StreamAnswer answer = StreamRefusal(fetch.failure, fetch.why);
-        return {StreamFetch::End::Failed, answer.refusal, answer.passing && fetch.worthRetrying};
+        const Failure refusal = StreamRefusal(fetch.failure, fetch.why);
+        return {StreamFetch::End::Failed, refusal.Reason(), refusal.MayPass() && fetch.worthRetrying};
     }
     return {StreamFetch::End::Failed, fetch.why, fetch.worthRetrying};
 }
@@ -154,15 +149,27 @@ RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t s
 
 // Why a try failed, and whether another may go better: the stream server's own answer says more than
 // ffmpeg's exit status.
-std::pair<QString, bool> FailureOf(const RecordingOutcome& outcome, HttpClient& http, const QString& url) {
+Failure FailureOf(const RecordingOutcome& outcome, HttpClient& http, const QString& url) {
     // Only after ffmpeg failed: a failed fetch ahead of it already says what the server answered.
     if (outcome.worthRetrying && outcome.launch.started && !outcome.launch.succeeded) {
-        const StreamAnswer answer = AskStreamServer(http, url);
-        if (!answer.refusal.isEmpty()) {
-            return {answer.refusal, answer.passing};
+        if (Failure refusal = AskStreamServer(http, url)) {
+            return refusal;
         }
     }
-    return {outcome.failure, outcome.worthRetrying};
+    return Failure::Of(outcome.failure, outcome.worthRetrying);
+}
+
+// The recording kept in the archive; a failure that stays when it cannot be.
+Failure KeepInArchive(const Job& job, const RecordingOutcome& outcome, Archive& archive) {
+    try {
+        archive.Append(
+            ArchiveEntry{job.episode.contentsId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                         outcome.path, AlbumOf(job.corner),
+                         job.episode.start ? job.episode.start->Iso() : QString(), job.episode.programTitle});
+    } catch (const Error& e) {
+        return Failure::Lasting(Text::tr("recorded, but not kept in the archive: %1").arg(e.Message()));
+    }
+    return Failure();
 }
 
 }  // namespace
@@ -186,39 +193,28 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
     if (const QString unusable = folders.Prepare(job.path); !unusable.isEmpty()) {
         return {JobEnd::Failed, unusable};
     }
-    QString reason;
-    for (int attempt = 0; attempt <= setup.retries; ++attempt) {
-        if (attempt > 0) {
-            WaitUnlessStopped(RetryWaitSeconds(attempt - 1));
-        }
-        if (Stopping()) {
-            return {JobEnd::Failed, Text::tr("stopped")};
-        }
-        const RecordingOutcome outcome = TryRecording(job, setup, slot, board);
-        if (outcome.kept) {
-            try {
-                archive.Append(ArchiveEntry{
-                    job.episode.contentsId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
-                    outcome.path, AlbumOf(job.corner),
-                    job.episode.start ? job.episode.start->Iso() : QString(), job.episode.programTitle});
-            } catch (const Error& e) {
-                return {JobEnd::Failed,
-                        Text::tr("recorded, but not kept in the archive: %1").arg(e.Message())};
+    // A stream shorter than the programme or past its bounds, a full disk or a refusal stays so: only passing
+    // causes are tried again.
+    bool recorded = false;
+    const Failure failure = Retrying(
+        setup.retries, kServiceBackOff,
+        [](std::chrono::milliseconds wait) { WaitUnlessStopped(int(wait.count() / 1000)); }, Stopping,
+        [&] {
+            const RecordingOutcome outcome = TryRecording(job, setup, slot, board);
+            if (outcome.kept) {
+                recorded = true;
+                return KeepInArchive(job, outcome, archive);
             }
-            return {JobEnd::Recorded, QString()};
-        }
-        if (Stopping()) {
-            return {JobEnd::Failed, Text::tr("stopped")};
-        }
-        bool retry = false;
-        std::tie(reason, retry) = FailureOf(outcome, http, job.episode.streamUrl);
-        // A stream shorter than the programme or past its bounds, a full disk or a refusal stays so: only
-        // passing causes are tried again.
-        if (!retry) {
-            break;
-        }
+            if (Stopping()) {
+                return Failure::Lasting(Text::tr("stopped"));
+            }
+            return FailureOf(outcome, http, job.episode.streamUrl);
+        });
+    // Stopped before a try, or while waiting for the next.
+    if (!recorded && (!failure || (failure.MayPass() && Stopping()))) {
+        return {JobEnd::Failed, Text::tr("stopped")};
     }
-    return {JobEnd::Failed, reason};
+    return failure ? JobResult{JobEnd::Failed, failure.Reason()} : JobResult{JobEnd::Recorded, QString()};
 }
 
 }  // namespace kanorive

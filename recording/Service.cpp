@@ -1,6 +1,7 @@
 #include "recording/Service.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include <QRegularExpression>
@@ -8,7 +9,9 @@
 #include "catalogue/Fetch.h"
 #include "catalogue/MemberNames.h"
 #include "core/Errors.h"
+#include "core/Failure.h"
 #include "core/LocalFiles.h"
+#include "core/Retry.h"
 #include "core/Translation.h"
 #include "json/JsonIterator.h"
 #include "recording/Progress.h"
@@ -18,8 +21,6 @@
 
 namespace kanorive {
 namespace {
-
-constexpr int kMaxRetryWaitSeconds = 60;
 
 // Tells `warn` of a record passed over, naming it by its place, its title and the document (`where`).
 SkippedRecordFn WarnOfSkipped(const WarnFn& warn, const QString& where) {
@@ -33,52 +34,46 @@ SkippedRecordFn WarnOfSkipped(const WarnFn& warn, const QString& where) {
 
 }  // namespace
 
-int RetryWaitSeconds(int attempt) {
-    return std::min(kMaxRetryWaitSeconds, 1 << std::min(attempt, 6));
-}
-
 Catalogue::Catalogue(MachineSettings machine)
     : settings(std::move(machine)), http(MakeHttpClient(settings, StopFlag())) {}
 
 namespace {
 
-// Runs `attempt` (which answers why it failed, or empty on success) until it succeeds, tried again `retries`
-// times with growing waits unless `final` says the failure will not pass; throws Error naming `what` and the
-// last failure when every try failed.
-void WithRetries(const QString& what, int retries, const std::function<QString()>& attempt,
-                 const std::function<bool()>& final = {}) {
-    QString failure;
-    for (int tried = 0; tried <= retries && !Stopping(); ++tried) {
-        if (tried > 0) {
-            WaitUnlessStopped(RetryWaitSeconds(tried - 1));
-        }
-        failure = attempt();
-        if (failure.isEmpty()) {
-            return;
-        }
-        if (final && final()) {
-            break;
-        }
+// Runs `attempt` until it succeeds, tried again `retries` times with growing waits while its failure may
+// pass; throws Error naming `what` and the last failure when every try failed.
+void WithRetries(const QString& what, int retries, const std::function<Failure()>& attempt) {
+    bool succeeded = false;
+    const Failure failure = Retrying(
+        retries, kServiceBackOff,
+        [](std::chrono::milliseconds wait) { WaitUnlessStopped(int(wait.count() / 1000)); }, Stopping,
+        [&] {
+            Failure tried = attempt();
+            succeeded = !tried;
+            return tried;
+        });
+    if (!succeeded) {
+        throw Error(
+            Text::tr("cannot fetch %1: %2").arg(what, failure ? failure.Reason() : Text::tr("stopped")));
     }
-    throw Error(Text::tr("cannot fetch %1: %2").arg(what, failure.isEmpty() ? Text::tr("stopped") : failure));
 }
 
 }  // namespace
 
 JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries) {
     JsonText text;
+    // Whatever failed, a document is asked for again.
     WithRetries(what, retries, [&] {
         TellFetch(catalogue, QString::fromStdString(url));
         QString failure;
         try {
             if (!FetchCatalogueText(*catalogue.http, url, text,
                                     [&](const CatalogueFailure& why) { failure = why.Name(); })) {
-                return failure.isEmpty() ? Text::tr("not fetched") : failure;
+                return Failure::Passing(failure.isEmpty() ? Text::tr("not fetched") : failure);
             }
         } catch (const EncodingError& e) {
-            return e.Message();
+            return Failure::Passing(e.Message());
         }
-        return QString();
+        return Failure();
     });
     return text;
 }
@@ -89,20 +84,18 @@ QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString
     HttpFailure failure;
     const auto isTooLarge = [&] { return bodyLimit > 0 && failure.IsTransfer("CURLE_FILESIZE_EXCEEDED"); };
     // A document the server says it does not have (4xx), or one too large, will not change on asking again.
-    WithRetries(
-        what, retries,
-        [&] {
-            TellFetch(catalogue, QString::fromStdString(url));
-            body.clear();
-            failure = catalogue.http->Get(
-                url, [&](QByteArrayView chunk, qint64) { body.append(chunk); }, bodyLimit);
-            if (isTooLarge()) {
-                return Text::tr("it is larger than %1 MiB, far larger than such a document is; not read")
-                    .arg(bodyLimit / (1024 * 1024));
-            }
-            return failure.Name();
-        },
-        [&] { return failure.IsClientError() || isTooLarge(); });
+    WithRetries(what, retries, [&] {
+        TellFetch(catalogue, QString::fromStdString(url));
+        body.clear();
+        failure = catalogue.http->Get(
+            url, [&](QByteArrayView chunk, qint64) { body.append(chunk); }, bodyLimit);
+        if (isTooLarge()) {
+            return Failure::Lasting(
+                Text::tr("it is larger than %1 MiB, far larger than such a document is; not read")
+                    .arg(bodyLimit / (1024 * 1024)));
+        }
+        return Failure::Of(failure.Name(), !failure.IsClientError());
+    });
     return body;
 }
 

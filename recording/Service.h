@@ -27,9 +27,6 @@ struct Catalogue {
     explicit Catalogue(MachineSettings machine);
 };
 
-// Seconds to wait before try `attempt` + 1 of something that failed.
-int RetryWaitSeconds(int attempt);
-
 // The document at `url` as text, tried again `retries` times with growing waits; throws Error naming the
 // failure when every try failed.
 JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries);
