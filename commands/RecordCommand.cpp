@@ -461,9 +461,10 @@ private:
     std::atomic<bool> anyFailed_{false};
 };
 
-// The corners to record: those of the new arrivals that a pattern matches, then the named ones.
-std::vector<CornerRecord> Corners(const RecorderOptions& options, const QStringList& patterns,
-                                  Catalogue& catalogue, RunReport& report) {
+// The corners to record: those of the new arrivals that a keyword matches, then the named ones. `matched`
+// says of each keyword whether it matched a corner (all true when the new arrivals could not be had).
+std::vector<CornerRecord> Corners(const RecorderOptions& options, const std::vector<Keyword>& keywords,
+                                  Catalogue& catalogue, RunReport& report, std::vector<bool>& matched) {
     std::vector<CornerRecord> corners;
     std::set<std::pair<QString, QString>> seen;
     auto add = [&](const CornerRecord& corner) {
@@ -471,14 +472,18 @@ std::vector<CornerRecord> Corners(const RecorderOptions& options, const QStringL
             corners.push_back(corner);
         }
     };
-    if (!patterns.isEmpty()) {
-        std::vector<KeywordMatcher> matchers(size_t(patterns.size()));  // one a pattern
+    matched.assign(keywords.size(), false);
+    if (!keywords.empty()) {
+        std::vector<KeywordMatcher> matchers(keywords.size());  // one a keyword
         try {
             const WarnFn warn = [&report](const QString& text) { report.Warn(text); };
             for (const CornerRecord& corner : NewArrivals(catalogue, options.retries, warn)) {
                 bool matches = false;
-                for (qsizetype i = 0; i < patterns.size() && !matches; ++i) {
-                    matches = CornerMatches(corner, matchers[size_t(i)], patterns[i]);
+                for (size_t i = 0; i < keywords.size(); ++i) {
+                    if (!(matches && matched[i]) && CornerMatches(corner, matchers[i], keywords[i].pattern)) {
+                        matches = true;
+                        matched[i] = true;
+                    }
                 }
                 if (!matches) {
                     continue;
@@ -492,7 +497,8 @@ std::vector<CornerRecord> Corners(const RecorderOptions& options, const QStringL
                 }
             }
         } catch (const Error& e) {
-            if (!Stopping()) {  // a fetch a signal ended failed for no fault of its own
+            matched.assign(keywords.size(), true);  // unknown: the failure is what the run tells
+            if (!Stopping()) {                      // a fetch a signal ended failed for no fault of its own
                 report.Fail(QStringLiteral("catalogue"), e.Message());
             }
         }
@@ -709,7 +715,7 @@ void RunJobs(const std::vector<Job>& jobs, const RecordSetup& setup, int jobCoun
 
 int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     const QDateTime runStart = QDateTime::currentDateTimeUtc();
-    const QStringList patterns = Patterns(options);
+    const std::vector<Keyword> keywords = Keywords(options);
     CatchStopSignals();
     RecordSetup setup;
     setup.settings = catalogue.settings;
@@ -734,7 +740,8 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     RunReport report(board, options.json);
     OutputFolders folders(options.outputDir, runStart);
     Listing listing{options, archive, folders, report, {}, {}, ReadBroadcastBook(archive.Path())};
-    std::vector<Job> jobs = Jobs(Corners(options, patterns, catalogue, report), catalogue, listing);
+    std::vector<bool> matched;
+    std::vector<Job> jobs = Jobs(Corners(options, keywords, catalogue, report, matched), catalogue, listing);
     if (options.dryRun) {
         for (const Job& job : jobs) {
             report.WouldRecord(job);
@@ -752,7 +759,10 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     if (const int signalNumber = StopSignal()) {
         return 128 + signalNumber;
     }
-    return report.AnyFailed() ? 1 : 0;
+    WarnOfUnmatched(keywords, matched);
+    const bool noneMatched = !keywords.empty() && options.seriesList.empty() &&
+                             std::none_of(matched.begin(), matched.end(), [](bool m) { return m; });
+    return report.AnyFailed() || noneMatched ? 1 : 0;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/Translation.h"
 #include "recording/Progress.h"
+#include "recording/RunOptions.h"
 #include "recording/UsageError.h"
 
 namespace kanorive {
@@ -28,10 +29,12 @@ int SearchCommand(const RecorderOptions& options, Catalogue& catalogue) {
     CheckPattern(options.pattern);
     QJsonArray array;
     KeywordMatcher matcher;
+    bool anyMatched = false;
     for (const CornerRecord& corner : NewArrivals(catalogue, options.retries, WarnOnStderr)) {
         if (!CornerMatches(corner, matcher, options.pattern)) {
             continue;
         }
+        anyMatched = true;
         if (options.json) {
             array.append(QJsonObject{{QStringLiteral("title"), corner.title},
                                      {QStringLiteral("corner_name"), corner.cornerName},
@@ -48,7 +51,8 @@ int SearchCommand(const RecorderOptions& options, Catalogue& catalogue) {
     if (options.json) {
         PrintJson(array);
     }
-    return 0;
+    WarnOfUnmatched({{options.pattern, QString()}}, {anyMatched});
+    return anyMatched ? 0 : 1;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace kanorive {
 
@@ -30,7 +31,17 @@ struct RunOptions {
     int marginSeconds = 25;  // recorded before a programme's start and after its end
 };
 
+// A pattern and where it was given: empty for the command line, "FILE:LINE" for a line of the keywords file.
+struct Keyword {
+    QString pattern;
+    QString origin;
+};
+
 // The patterns of the command line and the keywords file, each checked; throws UsageError.
+std::vector<Keyword> Keywords(const RunOptions& options);
 QStringList Patterns(const RunOptions& options);
+
+// Tells on standard error of each keyword whose flag in `matched` is false that no corner matches it.
+void WarnOfUnmatched(const std::vector<Keyword>& keywords, const std::vector<bool>& matched);
 
 }  // namespace kanorive

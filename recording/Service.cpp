@@ -170,13 +170,14 @@ QString ShellCommandLine(const QString& program, const QStringList& arguments) {
     }
     return PrintableText(words.join(u' '));
 }
-QStringList Patterns(const RunOptions& options) {
-    QStringList patterns = options.patterns;
-    for (const QString& pattern : patterns) {
+std::vector<Keyword> Keywords(const RunOptions& options) {
+    std::vector<Keyword> keywords;
+    for (const QString& pattern : options.patterns) {
         CheckPattern(pattern);
+        keywords.push_back({pattern, QString()});
     }
     if (options.keywordsFile.isEmpty()) {
-        return patterns;
+        return keywords;
     }
     QStringList lines;
     try {
@@ -188,15 +189,34 @@ QStringList Patterns(const RunOptions& options) {
         if (lines[i].trimmed().isEmpty()) {
             continue;
         }
+        const QString origin = QStringLiteral("%1:%2").arg(options.keywordsFile).arg(i + 1);
         try {
             CheckPattern(lines[i]);
         } catch (const UsageError& e) {
-            throw UsageError(
-                QStringLiteral("%1:%2: %3").arg(options.keywordsFile).arg(i + 1).arg(e.Message()));
+            throw UsageError(origin + QStringLiteral(": ") + e.Message());
         }
-        patterns << lines[i];
+        keywords.push_back({lines[i], origin});
+    }
+    return keywords;
+}
+
+QStringList Patterns(const RunOptions& options) {
+    QStringList patterns;
+    for (const Keyword& keyword : Keywords(options)) {
+        patterns << keyword.pattern;
     }
     return patterns;
+}
+
+void WarnOfUnmatched(const std::vector<Keyword>& keywords, const std::vector<bool>& matched) {
+    for (size_t i = 0; i < keywords.size() && i < matched.size(); ++i) {
+        if (!matched[i]) {
+            const QString text =
+                Text::tr("no corner of the catalogue matches \"%1\"").arg(PrintableText(keywords[i].pattern));
+            WarnOnStderr(keywords[i].origin.isEmpty() ? text
+                                                      : keywords[i].origin + QStringLiteral(": ") + text);
+        }
+    }
 }
 
 }  // namespace kanorive

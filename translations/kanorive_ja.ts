@@ -1680,5 +1680,9 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
         <source>cannot write the programme&apos;s notes into the recording</source>
         <translation>番組の情報を録音ファイルに書き込めません</translation>
     </message>
+    <message>
+        <source>no corner of the catalogue matches &quot;%1&quot;</source>
+        <translation>「%1」に一致するコーナーはカタログにありません</translation>
+    </message>
 </context>
 </TS>

@@ -864,6 +864,72 @@ TEST_F(RecorderRun, SearchAndEpisodesPrintJsonArraysWithStableKeys) {
                               .toStdString()));
 }
 
+struct NoMatchCase {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    QStringList told;  // the lines on standard error, each a keyword that matched nothing
+    QString language;  // LC_ALL of the run; empty: the tests' own
+};
+
+class KeywordThatMatchesNothing : public RecorderRun, public ::testing::WithParamInterface<NoMatchCase> {};
+
+TEST_P(KeywordThatMatchesNothing, IsToldOnStandardErrorAndFailsTheRunWhenNoKeywordMatched) {
+    const NoMatchCase& c = GetParam();
+    QFile keys(work.filePath(u"keys.txt"_s));
+    ASSERT_TRUE(keys.open(QIODevice::WriteOnly));
+    keys.write("ドイツ語\n\nフランス語\nドイツ語\n");
+    keys.close();
+    if (!c.language.isEmpty()) {
+        moreEnvironment.insert(u"LC_ALL"_s, c.language);
+    }
+    const RunOutput run = RunRec(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    QStringList told;
+    for (const QString& line : run.err.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.contains(u"ドイツ語"_s)) {
+            told << line;
+        }
+    }
+    EXPECT_EQ(told, c.told) << run.err.toStdString();
+    if (c.arguments.contains(u"--json"_s)) {
+        EXPECT_EQ(QJsonDocument::fromJson(run.out.toUtf8()).array(), QJsonArray()) << run.out.toStdString();
+    }
+}
+
+const QString kNoCorner = u"kanorive-rec: no corner of the catalogue matches \"ドイツ語\""_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeywordThatMatchesNothing,
+    ::testing::Values(
+        NoMatchCase{"SearchForIt", {u"search"_s, u"ドイツ語"_s}, 1, {kNoCorner}, {}},
+        NoMatchCase{"SearchForItInJson", {u"search"_s, u"ドイツ語"_s, u"--json"_s}, 1, {kNoCorner}, {}},
+        NoMatchCase{"SearchForItInJapanese",
+                    {u"search"_s, u"ドイツ語"_s},
+                    1,
+                    {u"kanorive-rec: 「ドイツ語」に一致するコーナーはカタログにありません"_s},
+                    u"ja_JP.UTF-8"_s},
+        NoMatchCase{"RecordIt", {u"record"_s, u"ドイツ語"_s, u"--dry-run"_s}, 1, {kNoCorner}, {}},
+        NoMatchCase{
+            "RecordItInJson", {u"record"_s, u"ドイツ語"_s, u"--dry-run"_s, u"--json"_s}, 1, {kNoCorner}, {}},
+        NoMatchCase{"RecordItBesideOneThatMatches",
+                    {u"record"_s, u"ドイツ語"_s, u"フランス語"_s, u"--dry-run"_s},
+                    0,
+                    {kNoCorner},
+                    {}},
+        NoMatchCase{"RecordItBesideANamedSeries",
+                    {u"record"_s, u"ドイツ語"_s, u"--series"_s, u"PMMJ59J6N2/01"_s, u"--dry-run"_s},
+                    0,
+                    {kNoCorner},
+                    {}},
+        NoMatchCase{"RecordItFromTheKeywordsFile",
+                    {u"record"_s, u"--keywords-file"_s, u"keys.txt"_s, u"--dry-run"_s, u"-q"_s},
+                    0,
+                    {u"kanorive-rec: keys.txt:1: no corner of the catalogue matches \"ドイツ語\""_s,
+                     u"kanorive-rec: keys.txt:4: no corner of the catalogue matches \"ドイツ語\""_s},
+                    {}}),
+    test::CaseName());
+
 TEST_F(RecorderRun, NamesThatClashOrRunLongStayInsideTheOutputFolderAndFitTheFileSystem) {
     const QString longTitle = u"長"_s.repeated(100);      // 300 bytes of UTF-8: cut to fit
     const QString hugeTitle = u"あ"_s.repeated(3500000);  // 10 MB: too long for one argument, as a tag too
