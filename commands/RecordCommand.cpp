@@ -27,6 +27,7 @@
 #include "archive/CoverArt.h"
 #include "archive/RunLock.h"
 #include "archive/SchoolYear.h"
+#include "catalogue/Addresses.h"
 #include "commands/Commands.h"
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
@@ -488,7 +489,7 @@ std::vector<CornerRecord> Corners(const RecorderOptions& options, const std::vec
                 if (!matches) {
                     continue;
                 }
-                if (IsCatalogueId(corner.siteId) && IsCatalogueId(corner.cornerSiteId)) {
+                if (IsWellFormedCatalogueId(corner.siteId) && IsWellFormedCatalogueId(corner.cornerSiteId)) {
                     add(corner);
                 } else {
                     report.Fail(corner.title,
@@ -813,7 +814,7 @@ const Command& RecordEntry() {
                                QStringLiteral("--ignore-config"),
                                QStringLiteral("--skip-reruns")},
         .usage = QStringLiteral(
-            "  kanorive-rec record [REGEX...] [--series SITE_ID/CORNER_ID]... [--keywords-file FILE]\n"
+            "  kanorive-rec record [REGEX...] [--series SITE/CORNER]... [--keywords-file FILE]\n"
             "                      [-o|--output-dir DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
             "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] "
             "[--no-wait]\n"

@@ -1,6 +1,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "catalogue/Addresses.h"
 #include "catalogue/ContentsId.h"
 #include "commands/Commands.h"
 #include "core/Errors.h"
@@ -44,8 +45,8 @@ int SearchCommand(const RecorderOptions& options, Catalogue& catalogue) {
                                      {QStringLiteral("station"), StationName(corner.station)},
                                      {QStringLiteral("thumbnail_url"), corner.thumbnailUrl}});
         } else {
-            PrintLines(
-                {corner.title, corner.cornerName, corner.siteId, corner.cornerSiteId, LastBroadcast(corner)});
+            PrintLines({corner.title, corner.cornerName,
+                        CornerRefText(CornerRef{corner.siteId, corner.cornerSiteId}), LastBroadcast(corner)});
         }
     }
     if (options.json) {

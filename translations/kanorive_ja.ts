@@ -780,10 +780,6 @@
         <translation>%1 には日付を YYYY-MM-DD の形で指定してください（「%2」は使えません）</translation>
     </message>
     <message>
-        <source>&quot;%1/%2&quot; is not a series id and corner id such as J8792PY43V/13</source>
-        <translation>「%1/%2」は J8792PY43V/13 のようなシリーズ ID とコーナー ID ではありません</translation>
-    </message>
-    <message>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
@@ -870,8 +866,8 @@
         <translation>使い方: kanorive-rec search REGEX [--json]</translation>
     </message>
     <message>
-        <source>Usage: kanorive-rec episodes SITE_ID CORNER_ID [--json]</source>
-        <translation>使い方: kanorive-rec episodes SITE_ID CORNER_ID [--json]</translation>
+        <source>Usage: kanorive-rec episodes SITE/CORNER [--json]</source>
+        <translation>使い方: kanorive-rec episodes SITE/CORNER [--json]</translation>
     </message>
     <message>
         <source>--quiet and --verbose exclude each other</source>
@@ -1222,7 +1218,7 @@ files with cover art, never the same episode twice.
   --until-end             live record: to the end of the programme on air, plus the delay and margin
   --programme REGEX       live record: the next programme today whose name or series name matches
   --delay S, --margin S   live: how far the stream runs behind the broadcast (40), extra kept (25)
-  --series SITE/CORNER    a corner by its ids, e.g. J8792PY43V/13
+  --series SITE/CORNER    a corner, e.g. J8792PY43V/13, SITE_CORNER or its page&apos;s address
   --keywords-file FILE    one REGEX per line (UTF-8)
   -o, --output-dir DIR    where recordings go (default: the working directory)
   --name TEMPLATE         file name under DIR (default: {series}/{date} {title}.m4a); fields:
@@ -1253,7 +1249,7 @@ files with cover art, never the same episode twice.
   --until-end             live record: 放送中の番組の終わりまで（遅れと余裕の分を足して）
   --programme REGEX       live record: 番組名かシリーズ名が合う今日の次の番組
   --delay S, --margin S   live: 放送に対するストリームの遅れ（40）、余分に録る秒数（25）
-  --series SITE/CORNER    ID で指定するコーナー。例: J8792PY43V/13
+  --series SITE/CORNER    コーナー。例: J8792PY43V/13、SITE_CORNER、番組ページのアドレス
   --keywords-file FILE    1 行に 1 つの REGEX（UTF-8）
   -o, --output-dir DIR    録音の保存先（既定: 作業ディレクトリ）
   --name TEMPLATE         DIR の中のファイル名（既定: {series}/{date} {title}.m4a）。フィールド:

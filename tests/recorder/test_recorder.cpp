@@ -840,9 +840,9 @@ TEST_F(RecorderRun, SearchAndEpisodesPrintJsonArraysWithStableKeys) {
 
     const RunOutput lines = RunRec({u"search"_s, u"^ラジオ|入門"_s});
     EXPECT_EQ(lines.out,
-              u"ラジオ英会話\t\tX\t01\t\n" + kSeriesTitle + u"\t入門編\tPMMJ59J6N2\t01\t2026-12-16\n"_s);
+              u"ラジオ英会話\t\tX/01\t\n" + kSeriesTitle + u"\t入門編\tPMMJ59J6N2/01\t2026-12-16\n"_s);
 
-    const RunOutput list = RunRec({u"episodes"_s, u"PMMJ59J6N2"_s, u"01"_s, u"--json"_s});
+    const RunOutput list = RunRec({u"episodes"_s, u"PMMJ59J6N2/01"_s, u"--json"_s});
     ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
     const QJsonArray array = QJsonDocument::fromJson(list.out.toUtf8()).array();
     ASSERT_EQ(array.size(), 3);
@@ -863,6 +863,39 @@ TEST_F(RecorderRun, SearchAndEpisodesPrintJsonArraysWithStableKeys) {
                               .arg(PrintedClosing(episodes[0]))
                               .toStdString()));
 }
+
+struct CornerFormCase {
+    const char* name;
+    QStringList words;  // as given to episodes; one word is given to --series too
+};
+
+class CornerForm : public RecorderRun, public ::testing::WithParamInterface<CornerFormCase> {};
+
+TEST_P(CornerForm, NamesTheCornerToEpisodesAndToSeries) {
+    const CornerFormCase& c = GetParam();
+    const RunOutput list = RunRec(QStringList{u"episodes"_s} + c.words + QStringList{u"--json"_s});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(list.out.toUtf8()).array().size(), 3) << list.out.toStdString();
+    if (c.words.size() == 1) {
+        const RunOutput record = RunRec({u"record"_s, u"--series"_s, c.words.first(), u"--dry-run"_s});
+        ASSERT_EQ(record.exitCode, 0) << record.err.toStdString();
+        EXPECT_THAT(record.out.toStdString(), HasSubstr(episodes[0].title.toStdString()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CornerForm,
+    ::testing::Values(CornerFormCase{"SlashAsSearchPrintsIt", {u"PMMJ59J6N2/01"_s}},
+                      CornerFormCase{"TwoWords", {u"PMMJ59J6N2"_s, u"01"_s}},
+                      CornerFormCase{"OneWordWithABlank", {u"PMMJ59J6N2 01"_s}},
+                      CornerFormCase{"Underscore", {u"PMMJ59J6N2_01"_s}},
+                      CornerFormCase{"FullWidthAsAnInputMethodTypesIt", {u"ＰＭＭＪ５９Ｊ６Ｎ２／０１"_s}},
+                      CornerFormCase{"CatchUpPageAddress",
+                                     {u"https://www.nhk.or.jp/radio/ondemand/detail.html?p=PMMJ59J6N2_01"_s}},
+                      CornerFormCase{
+                          "PlayerAddress",
+                          {u"https://www.nhk.or.jp/radio/player/ondemand.html?p=PMMJ59J6N2_01_4033285"_s}}),
+    test::CaseName());
 
 struct NoMatchCase {
     const char* name;
@@ -1150,7 +1183,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {u"search"_s, u"."_s},
             0,
-            "まいにちフランス語\t入門編\tPMMJ59J6N2\t01",
+            "まいにちフランス語\t入門編\tPMMJ59J6N2/01",
             "corners[0] of the catalogue is passed over: \"title\" holds an object or array, not text"},
         SpoiltCase{
             "AnEpisodeClosingTimeThatIsAnObject",
@@ -1355,6 +1388,16 @@ INSTANTIATE_TEST_SUITE_P(
             {u"record"_s, u"--series"_s, u"PMMJ59J6N2"_s},
             {},
             "--series \"PMMJ59J6N2\" lacks the corner id: give SITE_ID/CORNER_ID, such as PMMJ59J6N2/01\n"},
+        UsageCase{"EpisodesOfNoCorner",
+                  {u"episodes"_s, u"フランス語"_s},
+                  {},
+                  "\"フランス語\" names no corner: give SITE/CORNER"},
+        UsageCase{
+            "EpisodesOfThreeWords", {u"episodes"_s, u"A"_s, u"B"_s, u"C"_s}, {}, "episodes SITE/CORNER"},
+        UsageCase{"SeriesOfAnotherSite",
+                  {u"record"_s, u"--series"_s, u"https://example.com/detail.html?p=PMMJ59J6N2_01"_s},
+                  {},
+                  "--series: \"https://example.com/detail.html?p=PMMJ59J6N2_01\" is not the address of one"},
         UsageCase{
             "OutputFolderThatCannotBeMade",
             {u"record"_s, u"x"_s, u"-o"_s, u"file/out"_s, u"--no-archive"_s},
