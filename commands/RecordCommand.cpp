@@ -42,6 +42,8 @@
 #include "recording/NameTemplate.h"
 #include "recording/Output.h"
 #include "recording/Progress.h"
+#include "recording/RunOptions.h"
+#include "recording/Service.h"
 #include "recording/StopSignals.h"
 #include "recording/UsageError.h"
 
@@ -389,14 +391,18 @@ class RunReport {
 public:
     RunReport(ProgressBoard& board, bool json) : board_(board), json_(json) {}
 
-    // `what` failed: an episode, a corner or the catalogue.
-    void Fail(const QString& what, const QString& reason, const EpisodeRecord* episode = nullptr) {
+    // `what` failed: an episode, a corner or the catalogue; `advice` is the plain-words line below it.
+    void Fail(const QString& what, const QString& reason, const EpisodeRecord* episode = nullptr,
+              const QString& advice = {}) {
         anyFailed_ = true;
         if (json_) {
-            Object(QStringLiteral("failed"), what, episode, QStringLiteral("reason"), reason, true);
+            Object(QStringLiteral("failed"), what, episode, QStringLiteral("reason"), reason, true, advice);
             return;
         }
         board_.Result(Text::tr("failed    %1: %2").arg(PrintableText(what), PrintableText(reason)), true);
+        if (!advice.isEmpty()) {
+            board_.Result(QStringLiteral("          ") + PrintableText(advice), true);
+        }
     }
     // "skipped   <title> (<reason>)", or with `said` "skipped   <title>: <reason>" for a reason that reads as
     // a sentence of its own.
@@ -447,9 +453,12 @@ public:
 private:
     // One compact JSON object on its own line; JSON's escapes keep the catalogue's text harmless.
     void Object(const QString& status, const QString& title, const EpisodeRecord* episode, const QString& key,
-                const QString& value, bool failure = false) {
+                const QString& value, bool failure = false, const QString& advice = {}) {
         QJsonObject object{
             {QStringLiteral("status"), status}, {QStringLiteral("title"), title}, {key, value}};
+        if (!advice.isEmpty()) {
+            object.insert(QStringLiteral("advice"), advice);
+        }
         if (episode != nullptr) {
             object.insert(QStringLiteral("id"), episode->id);
             object.insert(QStringLiteral("contents_id"), episode->contentsId);
@@ -500,7 +509,7 @@ std::vector<CornerRecord> Corners(const RecorderOptions& options, const std::vec
         } catch (const Error& e) {
             matched.assign(keywords.size(), true);  // unknown: the failure is what the run tells
             if (!Stopping()) {                      // a fetch a signal ended failed for no fault of its own
-                report.Fail(QStringLiteral("catalogue"), e.Message());
+                report.Fail(QStringLiteral("catalogue"), e.Message(), nullptr, AdviceOf(e));
             }
         }
     }
@@ -535,7 +544,8 @@ std::optional<SeriesRecord> SeriesOf(const CornerRecord& known, Catalogue& catal
     } catch (const Error& e) {
         if (!Stopping()) {
             listing.report.Fail(
-                known.title.isEmpty() ? known.siteId + u'/' + known.cornerSiteId : known.title, e.Message());
+                known.title.isEmpty() ? CornerRefText({known.siteId, known.cornerSiteId}) : known.title,
+                e.Message(), nullptr, AdviceOf(e));
         }
         return std::nullopt;
     }

@@ -33,6 +33,11 @@ SkippedRecordFn WarnOfSkipped(const WarnFn& warn, const QString& where) {
 
 }  // namespace
 
+QString AdviceOf(const Error& error) {
+    const auto* fetch = dynamic_cast<const FetchError*>(&error);
+    return fetch == nullptr ? QString() : fetch->Advice();
+}
+
 int RetryWaitSeconds(int attempt) {
     return std::min(kMaxRetryWaitSeconds, 1 << std::min(attempt, 6));
 }
@@ -43,10 +48,10 @@ Catalogue::Catalogue(MachineSettings machine)
 namespace {
 
 // Runs `attempt` (which answers why it failed, or empty on success) until it succeeds, tried again `retries`
-// times with growing waits unless `final` says the failure will not pass; throws Error naming `what` and the
-// last failure when every try failed.
+// times with growing waits unless `final` says the failure will not pass; throws FetchError naming `what` and
+// the last failure, with `advice`'s line for it, when every try failed.
 void WithRetries(const QString& what, int retries, const std::function<QString()>& attempt,
-                 const std::function<bool()>& final = {}) {
+                 const std::function<bool()>& final, const std::function<QString()>& advice) {
     QString failure;
     for (int tried = 0; tried <= retries && !Stopping(); ++tried) {
         if (tried > 0) {
@@ -60,31 +65,41 @@ void WithRetries(const QString& what, int retries, const std::function<QString()
             break;
         }
     }
-    throw Error(Text::tr("cannot fetch %1: %2").arg(what, failure.isEmpty() ? Text::tr("stopped") : failure));
+    throw FetchError(
+        Text::tr("cannot fetch %1: %2").arg(what, failure.isEmpty() ? Text::tr("stopped") : failure),
+        failure.isEmpty() ? QString() : advice());
 }
 
 }  // namespace
 
-JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries) {
+JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries,
+                       Fetched fetched) {
     JsonText text;
-    WithRetries(what, retries, [&] {
-        TellFetch(catalogue, QString::fromStdString(url));
-        QString failure;
-        try {
-            if (!FetchCatalogueText(*catalogue.http, url, text,
-                                    [&](const CatalogueFailure& why) { failure = why.Name(); })) {
-                return failure.isEmpty() ? Text::tr("not fetched") : failure;
+    CatalogueFailure last;
+    WithRetries(
+        what, retries,
+        [&] {
+            TellFetch(catalogue, QString::fromStdString(url));
+            last = {};
+            QString failure;
+            try {
+                if (!FetchCatalogueText(*catalogue.http, url, text, [&](const CatalogueFailure& why) {
+                        last = why;
+                        failure = why.Name();
+                    })) {
+                    return failure.isEmpty() ? Text::tr("not fetched") : failure;
+                }
+            } catch (const EncodingError& e) {
+                return e.Message();  // its message ends with its advice
             }
-        } catch (const EncodingError& e) {
-            return e.Message();
-        }
-        return QString();
-    });
+            return QString();
+        },
+        {}, [&] { return FailureAdviceFor(last, url, fetched); });
     return text;
 }
 
 QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString& what, int retries,
-                     qint64 bodyLimit) {
+                     qint64 bodyLimit, Fetched fetched) {
     QByteArray body;
     HttpFailure failure;
     const auto isTooLarge = [&] { return bodyLimit > 0 && failure.IsTransfer("CURLE_FILESIZE_EXCEEDED"); };
@@ -102,7 +117,8 @@ QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString
             }
             return failure.Name();
         },
-        [&] { return failure.IsClientError() || isTooLarge(); });
+        [&] { return failure.IsClientError() || isTooLarge(); },
+        [&] { return isTooLarge() ? QString() : FailureAdviceFor(failure, url, fetched); });
     return body;
 }
 
@@ -118,7 +134,8 @@ std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries, const W
 
 SeriesRecord Series(Catalogue& catalogue, const CornerRef& ref, int retries, const WarnFn& warn) {
     const QString name = Text::tr("the series %1/%2").arg(ref.SiteId, ref.CornerSiteId);
-    const JsonText text = FetchDocument(catalogue, SeriesUrl(catalogue.settings.apiHost, ref), name, retries);
+    const JsonText text =
+        FetchDocument(catalogue, SeriesUrl(catalogue.settings.apiHost, ref), name, retries, Fetched::Series);
     if (!HoldsList(text, member::kEpisodes.toString())) {
         throw Error(Text::tr("%1 has no episode list").arg(name));
     }

@@ -897,6 +897,73 @@ INSTANTIATE_TEST_SUITE_P(
                           {u"https://www.nhk.or.jp/radio/player/ondemand.html?p=PMMJ59J6N2_01_4033285"_s}}),
     test::CaseName());
 
+struct AdviceCase {
+    const char* name;
+    QStringList arguments;
+    QString apiHost;   // empty: the loopback server
+    QString language;  // LC_ALL of the run; empty: the tests' own
+    QString failure;   // the failure's line
+    QString advice;    // the plain-words line right after it
+};
+
+class FailureAdvice : public RecorderRun, public ::testing::WithParamInterface<AdviceCase> {};
+
+TEST_P(FailureAdvice, FollowsTheFailuresNameInPlainWords) {
+    const AdviceCase& c = GetParam();
+    if (!c.apiHost.isEmpty()) {
+        moreEnvironment.insert(u"KANORIVE_API_HOST"_s, c.apiHost);
+    }
+    if (!c.language.isEmpty()) {
+        moreEnvironment.insert(u"LC_ALL"_s, c.language);
+    }
+    const RunOutput run = RunRec(c.arguments + QStringList{u"--retries"_s, u"0"_s});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    const QString said = run.out + run.err;
+    const QStringList lines = said.split(u'\n');
+    const qsizetype at = lines.indexOf(QRegularExpression(QRegularExpression::escape(c.failure) + u".*"_s));
+    ASSERT_GE(at, 0) << said.toStdString();
+    ASSERT_LT(at + 1, lines.size());
+    EXPECT_THAT(lines[at + 1].toStdString(), HasSubstr(c.advice.toStdString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureAdvice,
+    ::testing::Values(
+        AdviceCase{"RecordASeriesTheCatalogueLacks",
+                   {u"record"_s, u"--series"_s, u"PMMJ59J6N2/99"_s, u"--dry-run"_s},
+                   {},
+                   {},
+                   u"failed    PMMJ59J6N2/99: cannot fetch the series PMMJ59J6N2/99: HTTP 404"_s,
+                   u"          The catalogue of localhost has no such series"_s},
+        AdviceCase{"ListASeriesTheCatalogueLacksInJapanese",
+                   {u"episodes"_s, u"PMMJ59J6N2/99"_s},
+                   {},
+                   u"ja_JP.UTF-8"_s,
+                   u"kanorive-rec: "_s,
+                   u"kanorive-rec: localhost の番組情報にそのシリーズはありません"_s},
+        AdviceCase{"SearchACatalogueThatCannotBeReached",
+                   {u"search"_s, u"x"_s},
+                   u"127.0.0.1:1"_s,
+                   {},
+                   u"kanorive-rec: cannot fetch the new arrivals: CURLE_COULDNT_CONNECT"_s,
+                   u"kanorive-rec: 127.0.0.1 could not be reached. Check the network connection"_s},
+        AdviceCase{"RecordFromACatalogueThatCannotBeReached",
+                   {u"record"_s, u"x"_s, u"--dry-run"_s},
+                   u"127.0.0.1:1"_s,
+                   {},
+                   u"failed    catalogue: cannot fetch the new arrivals: CURLE_COULDNT_CONNECT"_s,
+                   u"          127.0.0.1 could not be reached."_s}),
+    test::CaseName());
+
+TEST_F(RecorderRun, JsonGivesTheAdviceOfAFailureBesideItsReason) {
+    const RunOutput run = RunRec({u"record"_s, u"--series"_s, u"PMMJ59J6N2/99"_s, u"--dry-run"_s, u"--json"_s,
+                                  u"--retries"_s, u"0"_s});
+    EXPECT_EQ(run.exitCode, 1);
+    const QJsonObject failed = QJsonDocument::fromJson(run.out.trimmed().toUtf8()).object();
+    EXPECT_EQ(failed[u"status"_s].toString(), u"failed"_s) << run.out.toStdString();
+    EXPECT_THAT(failed[u"advice"_s].toString().toStdString(), HasSubstr("has no such series"));
+}
+
 struct NoMatchCase {
     const char* name;
     QStringList arguments;
