@@ -169,7 +169,7 @@ bool ReadValueOption(const QString& option, ArgumentReader& in, RecorderOptions&
 // Sets the switch `option`, which takes no value; throws UsageError for an option there is not.
 void ReadSwitch(const QString& option, ArgumentReader& in, RecorderOptions& options) {
     {
-        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 11> switches{{
+        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 12> switches{{
             {u"--json", &RecorderOptions::json},
             {u"--no-archive", &RecorderOptions::noArchive},
             {u"--dry-run", &RecorderOptions::dryRun},
@@ -181,6 +181,7 @@ void ReadSwitch(const QString& option, ArgumentReader& in, RecorderOptions& opti
             {u"--until-end", &RecorderOptions::untilEnd},
             {u"--ignore-config", &RecorderOptions::ignoreConfig},
             {u"--skip-reruns", &RecorderOptions::skipReruns},
+            {u"--keep-partial", &RecorderOptions::keepPartial},
         }};
         const auto found = std::find_if(switches.begin(), switches.end(),
                                         [&](const auto& entry) { return entry.first == option; });
@@ -460,6 +461,10 @@ QString OptionsText() {
         "  --until-end             live record: to the end of the programme on air, plus the delay "
         "and "
         "margin\n"
+        "  --keep-partial          live: keep what a recording stopped by Ctrl-C or SIGTERM recorded, "
+        "its\n"
+        "                          name ending \" (partial)\"; without it a stopped recording is not "
+        "kept\n"
         "  --programme REGEX       live record: the next programme today whose name or series name "
         "matches\n"
         "  --delay S, --margin S   live: how far the stream runs behind the broadcast (40), extra "

@@ -1216,6 +1216,8 @@ files with cover art, never the same episode twice.
   --area AREA             live radio area, e.g. osaka (default: KANORIVE_AREA, else tokyo)
   --for DURATION          live record: this long, e.g. 90s, 30m, 1h30m
   --until-end             live record: to the end of the programme on air, plus the delay and margin
+  --keep-partial          live: keep what a recording stopped by Ctrl-C or SIGTERM recorded, its
+                          name ending &quot; (partial)&quot;; without it a stopped recording is not kept
   --programme REGEX       live record: the next programme today whose name or series name matches
   --delay S, --margin S   live: how far the stream runs behind the broadcast (40), extra kept (25)
   --series SITE/CORNER    a corner, e.g. J8792PY43V/13, SITE_CORNER or its page&apos;s address
@@ -1247,6 +1249,8 @@ files with cover art, never the same episode twice.
   --area AREA             ライブ放送の地域。例: osaka（既定: KANORIVE_AREA、なければ tokyo）
   --for DURATION          live record: 録音する長さ。例: 90s、30m、1h30m
   --until-end             live record: 放送中の番組の終わりまで（遅れと余裕の分を足して）
+  --keep-partial          live: Ctrl-C か SIGTERM で止めた録音も、それまでの分を名前の末尾に
+                          「 (partial)」を付けて残す。指定しなければ止めた録音は残さない
   --programme REGEX       live record: 番組名かシリーズ名が合う今日の次の番組
   --delay S, --margin S   live: 放送に対するストリームの遅れ（40）、余分に録る秒数（25）
   --series SITE/CORNER    コーナー。例: J8792PY43V/13、SITE_CORNER、番組ページのアドレス
@@ -1679,6 +1683,10 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
     <message>
         <source>no corner of the catalogue matches &quot;%1&quot;</source>
         <translation>「%1」に一致するコーナーはカタログにありません</translation>
+    </message>
+    <message>
+        <source>the stopped recording is kept as &quot;%1&quot;: %2</source>
+        <translation>止めた録音は「%1」として残します: %2</translation>
     </message>
 </context>
 </TS>
