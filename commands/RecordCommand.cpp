@@ -28,6 +28,7 @@
 #include "archive/RunLock.h"
 #include "archive/SchoolYear.h"
 #include "catalogue/Addresses.h"
+#include "catalogue/FailureAdvice.h"
 #include "commands/Commands.h"
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
@@ -100,28 +101,30 @@ QStringList Tags(const Job& job) {
 struct StreamAnswer {
     QString refusal;
     bool passing = true;  // a retry may go better: no answer, or a server error
+    QString advice = {};  // the refusal in plain words
 };
 
 // `what` failed with `failure` at the stream server.
-StreamAnswer StreamRefusal(const HttpFailure& failure, const QString& what) {
+StreamAnswer StreamRefusal(const HttpFailure& failure, const QString& what, const QString& url) {
     if (failure.IsStatus(403)) {
         return {
             Text::tr("HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan"),
             false};
     }
     // A 4xx answer stays the same when asked again; transport failures and 5xx pass.
-    return {Text::tr("stream: %1").arg(what), !failure.IsClientError()};
+    return {Text::tr("stream: %1").arg(what), !failure.IsClientError(),
+            FailureAdviceFor(failure, url.toStdString(), Fetched::Stream)};
 }
 
 StreamAnswer AskStreamServer(HttpClient& http, const QString& url) {
     const HttpFailure failure = http.Get(url.toStdString(), [](QByteArrayView, qint64) {});
-    return failure ? StreamRefusal(failure, failure.Name()) : StreamAnswer{};
+    return failure ? StreamRefusal(failure, failure.Name(), url) : StreamAnswer{};
 }
 
 // The stream's segments fetched several at once into `path` for ffmpeg to read, unless the stream is one the
-// fetcher leaves to ffmpeg.
+// fetcher leaves to ffmpeg. A refusal's plain words go to `advice`.
 StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& path,
-                       const RecordingBounds& bounds, ProgressBoard& board, int line) {
+                       const RecordingBounds& bounds, ProgressBoard& board, int line, QString& advice) {
     HlsFetchRequest request;
     request.bounds = bounds;
     request.url = job.episode.streamUrl;
@@ -154,7 +157,8 @@ StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& 
             break;
     }
     if (fetch.failure) {
-        const StreamAnswer answer = StreamRefusal(fetch.failure, fetch.why);
+        const StreamAnswer answer = StreamRefusal(fetch.failure, fetch.why, job.episode.streamUrl);
+        advice = answer.advice;
         return {StreamFetch::End::Failed, answer.refusal, answer.passing && fetch.worthRetrying};
     }
     return {StreamFetch::End::Failed, fetch.why, fetch.worthRetrying};
@@ -178,6 +182,7 @@ enum class JobEnd { Recorded, Failed, NotStarted };
 struct JobResult {
     JobEnd end = JobEnd::Failed;
     QString reason;
+    QString advice = {};  // the reason in plain words, when there is such a line
 };
 
 // ffmpeg's request for one try: the stream copied with the tags and cover art, its progress on a pipe.
@@ -199,7 +204,8 @@ RecordingRequest RequestFor(const Job& job, const RecordSetup& setup) {
 
 // One try: ffmpeg runs in job slot `slot`, its progress on the board, and the file is kept only when it lasts
 // long enough.
-RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t slot, ProgressBoard& board) {
+RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t slot, ProgressBoard& board,
+                              QString& advice) {
     const int seconds = job.episode.durationSec;
     RecordingRequest request = RequestFor(job, setup);
     request.bounds = RecordingBounds::ForProgramme(seconds);
@@ -232,7 +238,7 @@ RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t s
     request.hooks.onEnded = [slot](pid_t) { ReleaseRunning(slot); };
     if (setup.segmentsAtOnce > 0) {
         request.fetchStream = [&](const QString& path) {
-            return FetchAhead(job, setup, path, *request.bounds, board, line);
+            return FetchAhead(job, setup, path, *request.bounds, board, line, advice);
         };
     } else {
         request.fetchStream = [&](const QString&) { return VariantForFfmpeg(job, setup, board); };
@@ -249,12 +255,14 @@ RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t s
 }
 
 // Why a try failed, and whether another may go better: the stream server's own answer says more than
-// ffmpeg's exit status.
-std::pair<QString, bool> FailureOf(const RecordingOutcome& outcome, HttpClient& http, const QString& url) {
+// ffmpeg's exit status. `advice` becomes that answer's plain words.
+std::pair<QString, bool> FailureOf(const RecordingOutcome& outcome, HttpClient& http, const QString& url,
+                                   QString& advice) {
     // Only after ffmpeg failed: a failed fetch ahead of it already says what the server answered.
     if (outcome.worthRetrying && outcome.launch.started && !outcome.launch.succeeded) {
         const StreamAnswer answer = AskStreamServer(http, url);
         if (!answer.refusal.isEmpty()) {
+            advice = answer.advice;
             return {answer.refusal, answer.passing};
         }
     }
@@ -277,6 +285,7 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
         return {JobEnd::Failed, unusable};
     }
     QString reason;
+    QString advice;
     for (int attempt = 0; attempt <= setup.retries; ++attempt) {
         if (attempt > 0) {
             WaitUnlessStopped(RetryWaitSeconds(attempt - 1));
@@ -284,7 +293,8 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
         if (Stopping()) {
             return {JobEnd::Failed, Text::tr("stopped")};
         }
-        const RecordingOutcome outcome = TryRecording(job, setup, slot, board);
+        advice.clear();
+        const RecordingOutcome outcome = TryRecording(job, setup, slot, board, advice);
         if (outcome.kept) {
             try {
                 archive.Append(ArchiveEntry{
@@ -301,14 +311,14 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
             return {JobEnd::Failed, Text::tr("stopped")};
         }
         bool retry = false;
-        std::tie(reason, retry) = FailureOf(outcome, http, job.episode.streamUrl);
+        std::tie(reason, retry) = FailureOf(outcome, http, job.episode.streamUrl, advice);
         // A stream shorter than the programme or past its bounds, a full disk or a refusal stays so: only
         // passing causes are tried again.
         if (!retry) {
             break;
         }
     }
-    return {JobEnd::Failed, reason};
+    return {JobEnd::Failed, reason, advice};
 }
 
 NameFields FieldsOf(const Job& job) {
@@ -706,8 +716,8 @@ void RunJobs(const std::vector<Job>& jobs, const RecordSetup& setup, int jobCoun
                     report.NotStarted(job);
                     break;
                 case JobEnd::Failed:
-                    report.Fail(job.episode.programTitle, result.reason,
-                                &job.episode);  // "stopped" for those a signal ended
+                    // "stopped" for those a signal ended
+                    report.Fail(job.episode.programTitle, result.reason, &job.episode, result.advice);
                     break;
             }
         }

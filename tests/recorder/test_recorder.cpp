@@ -385,6 +385,7 @@ struct RetryCase {
     int status;            // the playlist's answer
     int playlistRequests;  // with one retry allowed: one per try
     const char* reason;
+    const char* advice;  // the line after it
 };
 
 class FailedStream : public RecorderRun, public ::testing::WithParamInterface<RetryCase> {};
@@ -397,8 +398,8 @@ TEST_P(FailedStream, IsTriedAgainOnlyWhenTheCauseMayPass) {
 
     const RunOutput run = RunRec(RecordSeries({u"--retries"_s, u"1"_s}));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_THAT(run.out.toStdString(),
-                HasSubstr(std::string("failed    まいにちフランス語 入門編 第2回: ") + c.reason));
+    EXPECT_THAT(run.out.toStdString(), HasSubstr(std::string("failed    まいにちフランス語 入門編 第2回: ") +
+                                                 c.reason + "\n" + c.advice));
     EXPECT_EQ(server->requestsOf(u"/gone/index.m3u8"_s), c.playlistRequests);
     EXPECT_TRUE(QFile::exists(Target(episodes[0])));
     EXPECT_TRUE(QFile::exists(Target(episodes[2])));
@@ -410,12 +411,15 @@ TEST_P(FailedStream, IsTriedAgainOnlyWhenTheCauseMayPass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedStream,
-    ::testing::Values(RetryCase{"AServerErrorIsTriedAgain", 503, 2, "stream: HTTP 503"},
-                      RetryCase{"AMissingPlaylistIsNot", 404, 1, "stream: HTTP 404"},
+    ::testing::Values(RetryCase{"AServerErrorIsTriedAgain", 503, 2, "stream: HTTP 503",
+                                "          localhost has a problem of its own"},
+                      RetryCase{"AMissingPlaylistIsNot", 404, 1, "stream: HTTP 404",
+                                "          localhost no longer has this recording"},
                       RetryCase{
                           "ARefusalOutsideJapanIsNot", 403, 1,
                           "HTTP 403 from the stream server: NHK serves its streams only to addresses in "
-                          "Japan"}),
+                          "Japan",
+                          ""}),
     test::CaseName());
 
 // A nine-second stream against programmes on either side of the 90% line.
