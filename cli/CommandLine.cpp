@@ -89,28 +89,6 @@ private:
 
 }  // namespace
 
-CornerRef ReadSeries(const QString& siteId, const QString& cornerId) {
-    if (!IsCatalogueId(siteId) || !IsCatalogueId(cornerId)) {
-        throw UsageError(Text::tr("\"%1/%2\" is not a series id and corner id such as J8792PY43V/13")
-                             .arg(siteId, cornerId));
-    }
-    return CornerRef{siteId, cornerId};
-}
-
-bool IsCatalogueId(const QString& id) {
-    if (id.isEmpty() || id.size() > 64) {
-        return false;
-    }
-    for (const QChar c : id) {
-        const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                             (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
-        if (!allowed) {
-            return false;
-        }
-    }
-    return true;
-}
-
 namespace {
 
 // The command of that name; throws UsageError when `commands` has none.
@@ -131,13 +109,16 @@ void TakeCommandName(const QString& name, const CommandTable& commands, Recorder
 bool ReadValueOption(const QString& option, ArgumentReader& in, RecorderOptions& options) {
     if (option == u"--series") {
         const QString value = in.Value(option);
-        const qsizetype slash = value.indexOf(u'/');
-        if (slash < 0) {
-            throw UsageError(
-                Text::tr("--series \"%1\" lacks the corner id: give SITE_ID/CORNER_ID, such as %2/01")
-                    .arg(value, IsCatalogueId(value) ? value : QStringLiteral("J8792PY43V")));
+        try {
+            options.seriesList.push_back(ReadCornerRef(value));
+        } catch (const CornerFormError& e) {
+            if (IsWellFormedCatalogueId(value)) {
+                throw UsageError(
+                    Text::tr("--series \"%1\" lacks the corner id: give SITE_ID/CORNER_ID, such as %2/01")
+                        .arg(value, value));
+            }
+            throw UsageError(QStringLiteral("--series: ") + e.Message());
         }
-        options.seriesList.push_back(ReadSeries(value.left(slash), value.mid(slash + 1)));
     } else if (option == u"--area") {
         options.area = in.Value(option);
     } else if (option == u"--programme") {
@@ -188,7 +169,7 @@ bool ReadValueOption(const QString& option, ArgumentReader& in, RecorderOptions&
 // Sets the switch `option`, which takes no value; throws UsageError for an option there is not.
 void ReadSwitch(const QString& option, ArgumentReader& in, RecorderOptions& options) {
     {
-        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 11> switches{{
+        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 12> switches{{
             {u"--json", &RecorderOptions::json},
             {u"--no-archive", &RecorderOptions::noArchive},
             {u"--dry-run", &RecorderOptions::dryRun},
@@ -200,6 +181,7 @@ void ReadSwitch(const QString& option, ArgumentReader& in, RecorderOptions& opti
             {u"--until-end", &RecorderOptions::untilEnd},
             {u"--ignore-config", &RecorderOptions::ignoreConfig},
             {u"--skip-reruns", &RecorderOptions::skipReruns},
+            {u"--keep-partial", &RecorderOptions::keepPartial},
         }};
         const auto found = std::find_if(switches.begin(), switches.end(),
                                         [&](const auto& entry) { return entry.first == option; });
@@ -479,11 +461,15 @@ QString OptionsText() {
         "  --until-end             live record: to the end of the programme on air, plus the delay "
         "and "
         "margin\n"
+        "  --keep-partial          live: keep what a recording stopped by Ctrl-C or SIGTERM recorded, "
+        "its\n"
+        "                          name ending \" (partial)\"; without it a stopped recording is not "
+        "kept\n"
         "  --programme REGEX       live record: the next programme today whose name or series name "
         "matches\n"
         "  --delay S, --margin S   live: how far the stream runs behind the broadcast (40), extra "
         "kept (25)\n"
-        "  --series SITE/CORNER    a corner by its ids, e.g. J8792PY43V/13\n"
+        "  --series SITE/CORNER    a corner, e.g. J8792PY43V/13, SITE_CORNER or its page's address\n"
         "  --keywords-file FILE    one REGEX per line (UTF-8)\n"
         "  -o, --output-dir DIR    where recordings go (default: the working directory)\n"
         "  --name TEMPLATE         file name under DIR (default: {series}/{date} {title}.m4a); "

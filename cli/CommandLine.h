@@ -78,10 +78,4 @@ RecorderOptions ParseCommandLine(const QStringList& arguments, const CommandTabl
 // What --help prints: the usage lines of `commands`, then what each does and the options.
 QString UsageText(const CommandTable& commands);
 
-// The series SITE_ID/CORNER_ID; throws UsageError when either is not a catalogue id.
-CornerRef ReadSeries(const QString& siteId, const QString& cornerId);
-
-// A series id or corner id as the catalogue writes them: letters, digits, "-" and "_".
-bool IsCatalogueId(const QString& id);
-
 }  // namespace kanorive

@@ -4,9 +4,11 @@
 #include <QRegularExpression>
 
 #include "cli/Command.h"
+#include "core/Errors.h"
 #include "core/MachineSettings.h"
 #include "core/Translation.h"
 #include "recording/Progress.h"
+#include "recording/Service.h"
 #include "recording/UsageError.h"
 
 #ifndef KANORIVE_VERSION
@@ -53,6 +55,12 @@ int RunRecorder(const QStringList& arguments, const CommandTable& commands) {
     } catch (const UsageError& e) {
         PrintText(stderr, QStringLiteral("kanorive-rec: ") + e.Message() + u'\n');
         return 2;
+    } catch (const Error& e) {
+        const QString advice = AdviceOf(e);
+        PrintText(stderr,
+                  QStringLiteral("kanorive-rec: ") + e.Message() + u'\n' +
+                      (advice.isEmpty() ? QString() : QStringLiteral("kanorive-rec: ") + advice + u'\n'));
+        return 1;
     } catch (const std::exception& e) {
         PrintText(stderr, QStringLiteral("kanorive-rec: ") + QString::fromUtf8(e.what()) + u'\n');
         return 1;

@@ -175,7 +175,7 @@ QString Difference(const MemberRule& rule, const Member& member) {
         if (member.type != TJsonToken::String && member.type != TJsonToken::Integer && !nullAllowed) {
             return Text::tr("%1, not text or a number").arg(KindOf(member.type));
         }
-        if (rule.required && !IsCatalogueId(member.text)) {
+        if (rule.required && !IsWellFormedCatalogueId(member.text)) {
             return Text::tr("not an id of letters, digits, \"-\" and \"_\": %1").arg(Quoted(member.text));
         }
         return QString();
@@ -303,7 +303,7 @@ std::optional<CornerRef> CheckNewArrivals(Report& report, HttpClient& http, cons
             const Members corner = ReadMembers(it);
             const CornerRef ref{IdText(corner, member::kSiteId.toString()),
                                 IdText(corner, member::kCornerSiteId.toString())};
-            if (IsCatalogueId(ref.SiteId) && IsCatalogueId(ref.CornerSiteId)) {
+            if (IsWellFormedCatalogueId(ref.SiteId) && IsWellFormedCatalogueId(ref.CornerSiteId)) {
                 return ref;
             }
         }

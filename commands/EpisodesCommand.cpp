@@ -1,6 +1,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "catalogue/Addresses.h"
 #include "commands/Commands.h"
 #include "core/Translation.h"
 #include "recording/Progress.h"
@@ -47,10 +48,14 @@ int EpisodesCommand(const RecorderOptions& options, Catalogue& catalogue) {
 namespace {
 
 void TakeEpisodesOperands(RecorderOptions& options, const QStringList& operands, const GivenOptions& given) {
-    if (operands.size() != 2 || given.recordOnly) {
-        throw UsageError(Text::tr("Usage: kanorive-rec episodes SITE_ID CORNER_ID [--json]"));
+    if (operands.isEmpty() || operands.size() > 2 || given.recordOnly) {
+        throw UsageError(Text::tr("Usage: kanorive-rec episodes SITE/CORNER [--json]"));
     }
-    options.series = ReadSeries(operands[0], operands[1]);
+    try {
+        options.series = ReadCornerRef(operands);
+    } catch (const CornerFormError& e) {
+        throw UsageError(e.Message());
+    }
 }
 
 }  // namespace
@@ -60,7 +65,7 @@ const Command& EpisodesEntry() {
         .name = QStringLiteral("episodes"),
         .action = {},
         .options = {QStringLiteral("--json"), QStringLiteral("--retries")},
-        .usage = QStringLiteral("  kanorive-rec episodes SITE_ID CORNER_ID [--json]\n"),
+        .usage = QStringLiteral("  kanorive-rec episodes SITE/CORNER [--json]\n"),
         .take = TakeEpisodesOperands,
         .run = EpisodesCommand,
         .runAlone = nullptr,

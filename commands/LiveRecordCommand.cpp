@@ -188,11 +188,12 @@ const Command& LiveRecordEntry() {
                         QStringLiteral("-o"), QStringLiteral("--output-dir"), QStringLiteral("--name"),
                         QStringLiteral("--archive"), QStringLiteral("--no-archive"), QStringLiteral("-q"),
                         QStringLiteral("--quiet"), QStringLiteral("-v"), QStringLiteral("--verbose"),
-                        QStringLiteral("--retries")},
+                        QStringLiteral("--keep-partial"), QStringLiteral("--retries")},
         .usage = QStringLiteral(
             "  kanorive-rec live record STATION [--area AREA] (--for DURATION | --until-end | --programme "
             "REGEX)\n"
-            "                           [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"),
+            "                           [-o DIR] [--name TEMPLATE] [--archive FILE | --no-archive] "
+            "[--keep-partial]\n"),
         .take = TakeLiveRecordOperands,
         .run = LiveRecordCommand,
         .runAlone = nullptr,

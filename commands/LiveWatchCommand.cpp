@@ -77,10 +77,11 @@ const Command& LiveWatchEntry() {
                         QStringLiteral("--delay"), QStringLiteral("--margin"), QStringLiteral("-o"),
                         QStringLiteral("--output-dir"), QStringLiteral("--name"), QStringLiteral("--archive"),
                         QStringLiteral("--no-archive"), QStringLiteral("-q"), QStringLiteral("--quiet"),
-                        QStringLiteral("-v"), QStringLiteral("--verbose"), QStringLiteral("--retries")},
+                        QStringLiteral("-v"), QStringLiteral("--verbose"), QStringLiteral("--keep-partial"),
+                        QStringLiteral("--retries")},
         .usage = QStringLiteral(
             "  kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
-            "                          [--name TEMPLATE] [--archive FILE | --no-archive]\n"),
+            "                          [--name TEMPLATE] [--archive FILE | --no-archive] [--keep-partial]\n"),
         .take = TakeLiveWatchOperands,
         .run = LiveWatchCommand,
         .runAlone = nullptr,

@@ -27,6 +27,8 @@
 #include "archive/CoverArt.h"
 #include "archive/RunLock.h"
 #include "archive/SchoolYear.h"
+#include "catalogue/Addresses.h"
+#include "catalogue/FailureAdvice.h"
 #include "commands/Commands.h"
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
@@ -42,6 +44,8 @@
 #include "recording/NameTemplate.h"
 #include "recording/Output.h"
 #include "recording/Progress.h"
+#include "recording/RunOptions.h"
+#include "recording/Service.h"
 #include "recording/StopSignals.h"
 #include "recording/UsageError.h"
 
@@ -133,14 +137,18 @@ class RunReport {
 public:
     RunReport(ProgressBoard& board, bool json) : board_(board), json_(json) {}
 
-    // `what` failed: an episode, a corner or the catalogue.
-    void Fail(const QString& what, const QString& reason, const EpisodeRecord* episode = nullptr) {
+    // `what` failed: an episode, a corner or the catalogue; `advice` is the plain-words line below it.
+    void Fail(const QString& what, const QString& reason, const EpisodeRecord* episode = nullptr,
+              const QString& advice = {}) {
         anyFailed_ = true;
         if (json_) {
-            Object(QStringLiteral("failed"), what, episode, QStringLiteral("reason"), reason, true);
+            Object(QStringLiteral("failed"), what, episode, QStringLiteral("reason"), reason, true, advice);
             return;
         }
         board_.Result(Text::tr("failed    %1: %2").arg(PrintableText(what), PrintableText(reason)), true);
+        if (!advice.isEmpty()) {
+            board_.Result(QStringLiteral("          ") + PrintableText(advice), true);
+        }
     }
     // "skipped   <title> (<reason>)", or with `said` "skipped   <title>: <reason>" for a reason that reads as
     // a sentence of its own.
@@ -191,9 +199,12 @@ public:
 private:
     // One compact JSON object on its own line; JSON's escapes keep the catalogue's text harmless.
     void Object(const QString& status, const QString& title, const EpisodeRecord* episode, const QString& key,
-                const QString& value, bool failure = false) {
+                const QString& value, bool failure = false, const QString& advice = {}) {
         QJsonObject object{
             {QStringLiteral("status"), status}, {QStringLiteral("title"), title}, {key, value}};
+        if (!advice.isEmpty()) {
+            object.insert(QStringLiteral("advice"), advice);
+        }
         if (episode != nullptr) {
             object.insert(QStringLiteral("id"), episode->id);
             object.insert(QStringLiteral("contents_id"), episode->contentsId);
@@ -206,9 +217,10 @@ private:
     std::atomic<bool> anyFailed_{false};
 };
 
-// The corners to record: those of the new arrivals that a pattern matches, then the named ones.
-std::vector<CornerRecord> Corners(const RecorderOptions& options, const QStringList& patterns,
-                                  Catalogue& catalogue, RunReport& report) {
+// The corners to record: those of the new arrivals that a keyword matches, then the named ones. `matched`
+// says of each keyword whether it matched a corner (all true when the new arrivals could not be had).
+std::vector<CornerRecord> Corners(const RecorderOptions& options, const std::vector<Keyword>& keywords,
+                                  Catalogue& catalogue, RunReport& report, std::vector<bool>& matched) {
     std::vector<CornerRecord> corners;
     std::set<std::pair<QString, QString>> seen;
     auto add = [&](const CornerRecord& corner) {
@@ -216,19 +228,23 @@ std::vector<CornerRecord> Corners(const RecorderOptions& options, const QStringL
             corners.push_back(corner);
         }
     };
-    if (!patterns.isEmpty()) {
-        std::vector<KeywordMatcher> matchers(size_t(patterns.size()));  // one a pattern
+    matched.assign(keywords.size(), false);
+    if (!keywords.empty()) {
+        std::vector<KeywordMatcher> matchers(keywords.size());  // one a keyword
         try {
             const WarnFn warn = [&report](const QString& text) { report.Warn(text); };
             for (const CornerRecord& corner : NewArrivals(catalogue, options.retries, warn)) {
                 bool matches = false;
-                for (qsizetype i = 0; i < patterns.size() && !matches; ++i) {
-                    matches = CornerMatches(corner, matchers[size_t(i)], patterns[i]);
+                for (size_t i = 0; i < keywords.size(); ++i) {
+                    if (!(matches && matched[i]) && CornerMatches(corner, matchers[i], keywords[i].pattern)) {
+                        matches = true;
+                        matched[i] = true;
+                    }
                 }
                 if (!matches) {
                     continue;
                 }
-                if (IsCatalogueId(corner.siteId) && IsCatalogueId(corner.cornerSiteId)) {
+                if (IsWellFormedCatalogueId(corner.siteId) && IsWellFormedCatalogueId(corner.cornerSiteId)) {
                     add(corner);
                 } else {
                     report.Fail(corner.title,
@@ -237,8 +253,9 @@ std::vector<CornerRecord> Corners(const RecorderOptions& options, const QStringL
                 }
             }
         } catch (const Error& e) {
-            if (!Stopping()) {  // a fetch a signal ended failed for no fault of its own
-                report.Fail(QStringLiteral("catalogue"), e.Message());
+            matched.assign(keywords.size(), true);  // unknown: the failure is what the run tells
+            if (!Stopping()) {                      // a fetch a signal ended failed for no fault of its own
+                report.Fail(QStringLiteral("catalogue"), e.Message(), nullptr, AdviceOf(e));
             }
         }
     }
@@ -273,7 +290,8 @@ std::optional<SeriesRecord> SeriesOf(const CornerRecord& known, Catalogue& catal
     } catch (const Error& e) {
         if (!Stopping()) {
             listing.report.Fail(
-                known.title.isEmpty() ? known.siteId + u'/' + known.cornerSiteId : known.title, e.Message());
+                known.title.isEmpty() ? CornerRefText({known.siteId, known.cornerSiteId}) : known.title,
+                e.Message(), nullptr, AdviceOf(e));
         }
         return std::nullopt;
     }
@@ -434,8 +452,8 @@ void RunJobs(const std::vector<Job>& jobs, const RecordSetup& setup, int jobCoun
                     report.NotStarted(job);
                     break;
                 case JobEnd::Failed:
-                    report.Fail(job.episode.programTitle, result.reason,
-                                &job.episode);  // "stopped" for those a signal ended
+                    // "stopped" for those a signal ended
+                    report.Fail(job.episode.programTitle, result.reason, &job.episode, result.advice);
                     break;
             }
         }
@@ -454,7 +472,7 @@ void RunJobs(const std::vector<Job>& jobs, const RecordSetup& setup, int jobCoun
 
 int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     const QDateTime runStart = QDateTime::currentDateTimeUtc();
-    const QStringList patterns = Patterns(options);
+    const std::vector<Keyword> keywords = Keywords(options);
     CatchStopSignals();
     RecordSetup setup;
     setup.settings = catalogue.settings;
@@ -479,7 +497,8 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     RunReport report(board, options.json);
     OutputFolders folders(options.outputDir, runStart);
     Listing listing{options, archive, folders, report, {}, {}, ReadBroadcastBook(archive.Path())};
-    std::vector<Job> jobs = Jobs(Corners(options, patterns, catalogue, report), catalogue, listing);
+    std::vector<bool> matched;
+    std::vector<Job> jobs = Jobs(Corners(options, keywords, catalogue, report, matched), catalogue, listing);
     if (options.dryRun) {
         for (const Job& job : jobs) {
             report.WouldRecord(job);
@@ -497,7 +516,10 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     if (const int signalNumber = StopSignal()) {
         return 128 + signalNumber;
     }
-    return report.AnyFailed() ? 1 : 0;
+    WarnOfUnmatched(keywords, matched);
+    const bool noneMatched = !keywords.empty() && options.seriesList.empty() &&
+                             std::none_of(matched.begin(), matched.end(), [](bool m) { return m; });
+    return report.AnyFailed() || noneMatched ? 1 : 0;
 }
 
 namespace {
@@ -548,7 +570,7 @@ const Command& RecordEntry() {
                                QStringLiteral("--ignore-config"),
                                QStringLiteral("--skip-reruns")},
         .usage = QStringLiteral(
-            "  kanorive-rec record [REGEX...] [--series SITE_ID/CORNER_ID]... [--keywords-file FILE]\n"
+            "  kanorive-rec record [REGEX...] [--series SITE/CORNER]... [--keywords-file FILE]\n"
             "                      [-o|--output-dir DIR] [--name TEMPLATE] [--archive FILE | --no-archive]\n"
             "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] "
             "[--no-wait]\n"

@@ -1,11 +1,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "catalogue/Addresses.h"
 #include "catalogue/ContentsId.h"
 #include "commands/Commands.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
 #include "recording/Progress.h"
+#include "recording/RunOptions.h"
 #include "recording/UsageError.h"
 
 namespace kanorive {
@@ -28,10 +30,12 @@ int SearchCommand(const RecorderOptions& options, Catalogue& catalogue) {
     CheckPattern(options.pattern);
     QJsonArray array;
     KeywordMatcher matcher;
+    bool anyMatched = false;
     for (const CornerRecord& corner : NewArrivals(catalogue, options.retries, WarnOnStderr)) {
         if (!CornerMatches(corner, matcher, options.pattern)) {
             continue;
         }
+        anyMatched = true;
         if (options.json) {
             array.append(QJsonObject{{QStringLiteral("title"), corner.title},
                                      {QStringLiteral("corner_name"), corner.cornerName},
@@ -41,14 +45,15 @@ int SearchCommand(const RecorderOptions& options, Catalogue& catalogue) {
                                      {QStringLiteral("station"), StationName(corner.station)},
                                      {QStringLiteral("thumbnail_url"), corner.thumbnailUrl}});
         } else {
-            PrintLines(
-                {corner.title, corner.cornerName, corner.siteId, corner.cornerSiteId, LastBroadcast(corner)});
+            PrintLines({corner.title, corner.cornerName,
+                        CornerRefText(CornerRef{corner.siteId, corner.cornerSiteId}), LastBroadcast(corner)});
         }
     }
     if (options.json) {
         PrintJson(array);
     }
-    return 0;
+    WarnOfUnmatched({{options.pattern, QString()}}, {anyMatched});
+    return anyMatched ? 0 : 1;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "playback/StreamAddress.h"
 #include "recording/Output.h"
 #include "recording/Progress.h"
+#include "recording/Service.h"
 #include "recording/StopSignals.h"
 #include "recording/UsageError.h"
 
@@ -55,6 +56,9 @@ std::vector<LiveEvent> StationProgrammes(Catalogue& catalogue, const LiveConfig&
             std::move(day.begin(), day.end(), std::back_inserter(events));
         } catch (const Error& e) {
             WarnOnStderr(Text::tr("%1; going by what is on air now and next").arg(e.Message()));
+            if (const QString advice = AdviceOf(e); !advice.isEmpty()) {
+                WarnOnStderr(advice);
+            }
             fallBack = true;
         }
     }
@@ -107,6 +111,9 @@ std::map<QString, StationNow> FetchNowOnAir(Catalogue& catalogue, const LiveConf
             JapanNow().instantMs);
     } catch (const Error& e) {
         WarnOnStderr(e.Message());
+        if (const QString advice = AdviceOf(e); !advice.isEmpty()) {
+            WarnOnStderr(advice);
+        }
     }
     return {};
 }

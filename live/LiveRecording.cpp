@@ -2,8 +2,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -107,19 +109,18 @@ private:
     bool passed_ = false;
 };
 
-// One run of ffmpeg copying the live stream into `partPath` until the plan's end by the clock (a live
-// stream's own time runs ahead of it by what ffmpeg reads at once when it opens). A part after the first
-// starts at the newest segment, to repeat as little as it can. Every packet goes to the file as it comes, so
-// a killed ffmpeg loses nothing. Answers the seconds ffmpeg wrote and whether it ran to the plan's end.
+// One run of ffmpeg copying the live stream into `partPath` until the plan's end by the clock. Every part
+// starts at the newest segment, so that the recording lasts what was asked (and a part after the first
+// repeats as little as it can); it may begin up to one segment earlier. Every packet goes to the file as it
+// comes, so a killed ffmpeg loses nothing. Answers the seconds ffmpeg wrote and whether it ran to the plan's
+// end.
 std::pair<double, bool> RecordPart(const LivePlan& plan, const RunOptions& options, const QString& ffmpeg,
                                    const QString& caFile, const QString& url, const QString& partPath,
-                                   bool reopened, size_t slot, const std::function<void()>& onProgress) {
+                                   size_t slot, const std::function<void()>& onProgress) {
     QStringList arguments{QStringLiteral("-y"), QStringLiteral("-loglevel"),
                           options.verbose ? QStringLiteral("warning") : QStringLiteral("quiet")};
     arguments << StreamInputOptions(url, caFile);
-    if (reopened) {
-        arguments << QStringLiteral("-live_start_index") << QStringLiteral("-1");
-    }
+    arguments << QStringLiteral("-live_start_index") << QStringLiteral("-1");
     arguments << QStringLiteral("-i") << url << QStringLiteral("-vn") << QStringLiteral("-c")
               << QStringLiteral("copy") << QStringLiteral("-flush_packets") << QStringLiteral("1")
               << QStringLiteral("-f") << QStringLiteral("mpegts") << QStringLiteral("-progress")
@@ -204,7 +205,7 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RunOptions& options, co
             return {StreamFetch::End::Failed, Text::tr("cannot make a file beside the recording"), false};
         }
         const auto [written, toTheEnd] =
-            RecordPart(plan, options, ffmpeg, caFile, stream.url, part.path, opened > 0, slot, touch);
+            RecordPart(plan, options, ffmpeg, caFile, stream.url, part.path, slot, touch);
         seconds += written;
         if (!Append(whole, part.path)) {
             return {StreamFetch::End::Failed,
@@ -214,7 +215,7 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RunOptions& options, co
             break;  // as planned, or the stream stopped coming: what there is is judged by its length
         }
     }
-    if (Stopping()) {
+    if (Stopping() && !(options.keepPartial && whole.size() > 0)) {
         return {StreamFetch::End::Failed,
                 Text::tr("stopped after %1 s of %2 s").arg(qRound(seconds)).arg(plan.seconds), false};
     }
@@ -248,10 +249,33 @@ NameFields FieldsOf(const LivePlan& plan) {
     return fields;
 }
 
+// `name` with " (partial)" before its extension.
+QString PartialName(const QString& name) {
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    return name.left(name.size() - suffix.size()) + QStringLiteral(" (partial)") + suffix;
+}
+
+// Renames the recording at `path` (shown as `shown`) to its partial name, unless a file has that name;
+// answers the name it is shown by.
+QString KeepAsPartial(const QString& path, const QString& shown) {
+    const QByteArray from = QFile::encodeName(path);
+    const QByteArray to = QFile::encodeName(PartialName(path));
+    // link(2) never replaces a file of that name, as rename(2) would.
+    if (::link(from.constData(), to.constData()) != 0) {
+        WarnOnStderr(Text::tr("the stopped recording is kept as \"%1\": %2")
+                         .arg(PrintableText(shown), qt_error_string(errno)));
+        return shown;
+    }
+    ::unlink(from.constData());
+    return PartialName(shown);
+}
+
 // Records the plan into `path` with the cover art at `cover` (may be empty); answers why it failed, or empty.
+// `stopped` tells whether a signal ended the stream early (what it recorded is kept with --keep-partial).
 QString RecordPlan(const LivePlan& plan, const RunOptions& options, const NameFields& fields,
                    const QString& ffmpeg, const QString& caFile, const QString& path, const QString& cover,
-                   size_t slot) {
+                   size_t slot, bool& stopped) {
     RecordingTry recording;
     recording.ffmpegPath = ffmpeg;
     recording.url = plan.station->streamUrl;
@@ -262,8 +286,14 @@ QString RecordPlan(const LivePlan& plan, const RunOptions& options, const NameFi
     recording.verbose = options.verbose;
     recording.slot = slot;
     recording.seconds = plan.seconds;  // ffmpeg's length is its account of the file it copies the parts into
+    // With --keep-partial the copy into the file is not ended by a signal: it is what is kept.
+    recording.endsOnStop = !options.keepPartial;
+    stopped = false;
+    recording.keptShort = [&] { return stopped; };
     recording.fetchStream = [&](const QString& streamPath) {
-        return RecordLiveStream(plan, options, ffmpeg, caFile, streamPath, slot);
+        StreamFetch fetch = RecordLiveStream(plan, options, ffmpeg, caFile, streamPath, slot);
+        stopped = Stopping();
+        return fetch;
     };
     const RecordingOutcome outcome = RunRecordingTry(recording);
     return outcome.kept ? QString() : outcome.failure;
@@ -364,7 +394,7 @@ bool RecordLive(const LivePlan& plan, const RunOptions& options, Catalogue& cata
                 Archive& archive, ProgressBoard& board, size_t slot, bool keepEvent) {
     const QString eventId = plan.event && keepEvent ? plan.event->id : QString();
     const NameFields fields = FieldsOf(plan);
-    const QString shown = ExpandNameTemplate(options.nameTemplate, fields);
+    QString shown = ExpandNameTemplate(options.nameTemplate, fields);
     const QString path = QDir::cleanPath(QDir(options.outputDir).absoluteFilePath(shown));
     QString failure = folders.Prepare(path);
     if (failure.isEmpty()) {
@@ -372,9 +402,12 @@ bool RecordLive(const LivePlan& plan, const RunOptions& options, Catalogue& cata
         const QString cover = plan.event ? FetchCoverArt(catalogue, plan.event->eyecatchUrl, fields.series,
                                                          coverDir.path(), int(slot), board)
                                          : QString();
+        bool stopped = false;
         failure = RecordPlan(plan, options, fields, FindTool(QStringLiteral("ffmpeg")),
-                             catalogue.settings.caFile, path, cover, slot);
-        if (failure.isEmpty() && !eventId.isEmpty()) {
+                             catalogue.settings.caFile, path, cover, slot, stopped);
+        if (failure.isEmpty() && stopped) {
+            shown = KeepAsPartial(path, shown);
+        } else if (failure.isEmpty() && !eventId.isEmpty()) {
             try {
                 archive.Append(ArchiveEntry{eventId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
                                             path, fields.series, plan.start.Iso(), fields.title});

@@ -42,25 +42,26 @@ QStringList Tags(const Job& job) {
 
 // Why ffmpeg could not fetch the stream, asked of the stream server through the catalogue's own client after
 // a failed run: its status reads better than ffmpeg's exit status. None when it answers.
-// `what` failed with `failure` at the stream server.
-Failure StreamRefusal(const HttpFailure& failure, const QString& what) {
+// `what` failed with `failure` at the stream server `url`; `advice` becomes the refusal's plain words.
+Failure StreamRefusal(const HttpFailure& failure, const QString& what, const QString& url, QString& advice) {
     if (failure.IsStatus(403)) {
         return Failure::Lasting(
             Text::tr("HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan"));
     }
+    advice = FailureAdviceFor(failure, url.toStdString(), Fetched::Stream);
     // A 4xx answer stays the same when asked again; transport failures and 5xx pass.
     return Failure::Of(Text::tr("stream: %1").arg(what), !failure.IsClientError());
 }
 
-Failure AskStreamServer(HttpClient& http, const QString& url) {
+Failure AskStreamServer(HttpClient& http, const QString& url, QString& advice) {
     const HttpFailure failure = http.Get(url.toStdString(), [](QByteArrayView, qint64) {});
-    return failure ? StreamRefusal(failure, failure.Name()) : Failure();
+    return failure ? StreamRefusal(failure, failure.Name(), url, advice) : Failure();
 }
 
 // The stream's segments fetched several at once into `path` for ffmpeg to read, unless the stream is one the
-// fetcher leaves to ffmpeg.
+// fetcher leaves to ffmpeg. A refusal's plain words go to `advice`.
 StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& path,
-                       const RecordingBounds& bounds, ProgressBoard& board, int line) {
+                       const RecordingBounds& bounds, ProgressBoard& board, int line, QString& advice) {
     HlsFetchRequest request;
     request.bounds = bounds;
     request.url = job.episode.streamUrl;
@@ -93,7 +94,7 @@ StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& 
             break;
     }
     if (fetch.failure) {
-        const Failure refusal = StreamRefusal(fetch.failure, fetch.why);
+        const Failure refusal = StreamRefusal(fetch.failure, fetch.why, job.episode.streamUrl, advice);
         return {StreamFetch::End::Failed, refusal.Reason(), refusal.MayPass() && fetch.worthRetrying};
     }
     return {StreamFetch::End::Failed, fetch.why, fetch.worthRetrying};
@@ -114,7 +115,8 @@ StreamFetch VariantForFfmpeg(const Job& job, const RecordSetup& setup, ProgressB
 
 // One try: ffmpeg runs in job slot `slot`, its progress on the board, and the file is kept only when it lasts
 // long enough.
-RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t slot, ProgressBoard& board) {
+RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t slot, ProgressBoard& board,
+                              QString& advice) {
     const int seconds = job.episode.durationSec;
     RecordingTry recording;
     recording.ffmpegPath = setup.ffmpegPath;
@@ -136,7 +138,7 @@ RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t s
     }
     if (setup.segmentsAtOnce > 0) {
         recording.fetchStream = [&](const QString& path) {
-            return FetchAhead(job, setup, path, *recording.bounds, board, line);
+            return FetchAhead(job, setup, path, *recording.bounds, board, line, advice);
         };
     } else {
         recording.fetchStream = [&](const QString&) { return VariantForFfmpeg(job, setup, board); };
@@ -148,11 +150,11 @@ RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t s
 }
 
 // Why a try failed, and whether another may go better: the stream server's own answer says more than
-// ffmpeg's exit status.
-Failure FailureOf(const RecordingOutcome& outcome, HttpClient& http, const QString& url) {
+// ffmpeg's exit status. `advice` becomes that answer's plain words.
+Failure FailureOf(const RecordingOutcome& outcome, HttpClient& http, const QString& url, QString& advice) {
     // Only after ffmpeg failed: a failed fetch ahead of it already says what the server answered.
     if (outcome.worthRetrying && outcome.launch.started && !outcome.launch.succeeded) {
-        if (Failure refusal = AskStreamServer(http, url)) {
+        if (Failure refusal = AskStreamServer(http, url, advice)) {
             return refusal;
         }
     }
@@ -196,11 +198,13 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
     // A stream shorter than the programme or past its bounds, a full disk or a refusal stays so: only passing
     // causes are tried again.
     bool recorded = false;
+    QString advice;
     const Failure failure = Retrying(
         setup.retries, kServiceBackOff,
         [](std::chrono::milliseconds wait) { WaitUnlessStopped(int(wait.count() / 1000)); }, Stopping,
         [&] {
-            const RecordingOutcome outcome = TryRecording(job, setup, slot, board);
+            advice.clear();
+            const RecordingOutcome outcome = TryRecording(job, setup, slot, board, advice);
             if (outcome.kept) {
                 recorded = true;
                 return KeepInArchive(job, outcome, archive);
@@ -208,13 +212,14 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
             if (Stopping()) {
                 return Failure::Lasting(Text::tr("stopped"));
             }
-            return FailureOf(outcome, http, job.episode.streamUrl);
+            return FailureOf(outcome, http, job.episode.streamUrl, advice);
         });
     // Stopped before a try, or while waiting for the next.
     if (!recorded && (!failure || (failure.MayPass() && Stopping()))) {
         return {JobEnd::Failed, Text::tr("stopped")};
     }
-    return failure ? JobResult{JobEnd::Failed, failure.Reason()} : JobResult{JobEnd::Recorded, QString()};
+    return failure ? JobResult{JobEnd::Failed, failure.Reason(), advice}
+                   : JobResult{JobEnd::Recorded, QString()};
 }
 
 }  // namespace kanorive

@@ -39,6 +39,7 @@ enum class JobEnd { Recorded, Failed, NotStarted };
 struct JobResult {
     JobEnd end = JobEnd::Failed;
     QString reason;
+    QString advice = {};  // the reason in plain words, when there is such a line
 };
 
 // Records the job in job slot `slot`, tried again while a passing cause fails it, and keeps it in the

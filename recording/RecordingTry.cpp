@@ -12,6 +12,9 @@ namespace {
 
 // Why the recording is not to be kept by its written length (-1: none reported), or empty.
 QString LengthFailure(const RecordingTry& recording, qint64 writtenMicros) {
+    if (recording.keptShort && recording.keptShort()) {
+        return QString();
+    }
     if (recording.strict && Stopping()) {
         return Text::tr("stopped");
     }
@@ -52,10 +55,12 @@ RecordingOutcome RunRecordingTry(const RecordingTry& recording) {
     qint64 writtenMicros = -1;
     request.verify = [&](const QString&) { return LengthFailure(recording, writtenMicros); };
     request.hooks.onStarting = recording.onStarting;
-    const size_t slot = recording.slot;
-    request.hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };
-    // Before ffmpeg is reaped, so that a signal never reaches another process given its pid.
-    request.hooks.onEnded = [slot](pid_t) { ReleaseRunning(slot); };
+    if (recording.endsOnStop) {
+        const size_t slot = recording.slot;
+        request.hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };
+        // Before ffmpeg is reaped, so that a signal never reaches another process given its pid.
+        request.hooks.onEnded = [slot](pid_t) { ReleaseRunning(slot); };
+    }
     request.fetchStream = recording.fetchStream;
     request.hooks.onOutputLine = [&](const QByteArray& line) {
         if (const std::optional<qint64> micros = ProgressMicros(line)) {

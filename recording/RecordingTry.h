@@ -32,6 +32,10 @@ struct RecordingTry {
     qint64 seconds = 0;  // the programme's length, which the written length is judged by
     std::optional<RecordingBounds> bounds;  // when given, a recording past them is not kept
     bool strict = false;  // a stop signal fails the try, and so does a length ffmpeg did not report
+    // False: a stop signal does not reach the ffmpeg that writes the file (what it writes is to be kept).
+    bool endsOnStop = true;
+    // When given and answering true, the file is kept whatever its length (a recording stopped part way).
+    std::function<bool()> keptShort;
     std::function<StreamFetch(const QString& streamPath)> fetchStream;
     std::function<void(const QString& program, const QStringList& arguments)> onStarting;  // may be empty
     std::function<void(const QByteArray& line)> onProgressLine;                            // may be empty

@@ -34,14 +34,21 @@ SkippedRecordFn WarnOfSkipped(const WarnFn& warn, const QString& where) {
 
 }  // namespace
 
+QString AdviceOf(const Error& error) {
+    const auto* fetch = dynamic_cast<const FetchError*>(&error);
+    return fetch == nullptr ? QString() : fetch->Advice();
+}
+
 Catalogue::Catalogue(MachineSettings machine)
     : settings(std::move(machine)), http(MakeHttpClient(settings, StopFlag())) {}
 
 namespace {
 
 // Runs `attempt` until it succeeds, tried again `retries` times with growing waits while its failure may
-// pass; throws Error naming `what` and the last failure when every try failed.
-void WithRetries(const QString& what, int retries, const std::function<Failure()>& attempt) {
+// pass; throws FetchError naming `what` and the last failure, with `advice`'s plain-words line for it, when
+// every try failed.
+void WithRetries(const QString& what, int retries, const std::function<Failure()>& attempt,
+                 const std::function<QString()>& advice) {
     bool succeeded = false;
     const Failure failure = Retrying(
         retries, kServiceBackOff,
@@ -52,50 +59,61 @@ void WithRetries(const QString& what, int retries, const std::function<Failure()
             return tried;
         });
     if (!succeeded) {
-        throw Error(
-            Text::tr("cannot fetch %1: %2").arg(what, failure ? failure.Reason() : Text::tr("stopped")));
+        throw FetchError(
+            Text::tr("cannot fetch %1: %2").arg(what, failure ? failure.Reason() : Text::tr("stopped")),
+            failure ? advice() : QString());
     }
 }
 
 }  // namespace
 
-JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries) {
+JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries,
+                       Fetched fetched) {
     JsonText text;
-    // Whatever failed, a document is asked for again.
-    WithRetries(what, retries, [&] {
-        TellFetch(catalogue, QString::fromStdString(url));
-        QString failure;
-        try {
-            if (!FetchCatalogueText(*catalogue.http, url, text,
-                                    [&](const CatalogueFailure& why) { failure = why.Name(); })) {
-                return Failure::Passing(failure.isEmpty() ? Text::tr("not fetched") : failure);
+    CatalogueFailure last;
+    WithRetries(
+        what, retries,
+        [&] {
+            TellFetch(catalogue, QString::fromStdString(url));
+            last = {};
+            QString failure;
+            try {
+                if (!FetchCatalogueText(*catalogue.http, url, text, [&](const CatalogueFailure& why) {
+                        last = why;
+                        failure = why.Name();
+                    })) {
+                    return Failure::Passing(failure.isEmpty() ? Text::tr("not fetched") : failure);
+                }
+            } catch (const EncodingError& e) {
+                return Failure::Passing(e.Message());  // its message ends with its advice
             }
-        } catch (const EncodingError& e) {
-            return Failure::Passing(e.Message());
-        }
-        return Failure();
-    });
+            return Failure();
+        },
+        [&] { return FailureAdviceFor(last, url, fetched); });
     return text;
 }
 
 QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString& what, int retries,
-                     qint64 bodyLimit) {
+                     qint64 bodyLimit, Fetched fetched) {
     QByteArray body;
     HttpFailure failure;
     const auto isTooLarge = [&] { return bodyLimit > 0 && failure.IsTransfer("CURLE_FILESIZE_EXCEEDED"); };
     // A document the server says it does not have (4xx), or one too large, will not change on asking again.
-    WithRetries(what, retries, [&] {
-        TellFetch(catalogue, QString::fromStdString(url));
-        body.clear();
-        failure = catalogue.http->Get(
-            url, [&](QByteArrayView chunk, qint64) { body.append(chunk); }, bodyLimit);
-        if (isTooLarge()) {
-            return Failure::Lasting(
-                Text::tr("it is larger than %1 MiB, far larger than such a document is; not read")
-                    .arg(bodyLimit / (1024 * 1024)));
-        }
-        return Failure::Of(failure.Name(), !failure.IsClientError());
-    });
+    WithRetries(
+        what, retries,
+        [&] {
+            TellFetch(catalogue, QString::fromStdString(url));
+            body.clear();
+            failure = catalogue.http->Get(
+                url, [&](QByteArrayView chunk, qint64) { body.append(chunk); }, bodyLimit);
+            if (isTooLarge()) {
+                return Failure::Lasting(
+                    Text::tr("it is larger than %1 MiB, far larger than such a document is; not read")
+                        .arg(bodyLimit / (1024 * 1024)));
+            }
+            return Failure::Of(failure.Name(), !failure.IsClientError());
+        },
+        [&] { return isTooLarge() ? QString() : FailureAdviceFor(failure, url, fetched); });
     return body;
 }
 
@@ -111,7 +129,8 @@ std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries, const W
 
 SeriesRecord Series(Catalogue& catalogue, const CornerRef& ref, int retries, const WarnFn& warn) {
     const QString name = Text::tr("the series %1/%2").arg(ref.SiteId, ref.CornerSiteId);
-    const JsonText text = FetchDocument(catalogue, SeriesUrl(catalogue.settings.apiHost, ref), name, retries);
+    const JsonText text =
+        FetchDocument(catalogue, SeriesUrl(catalogue.settings.apiHost, ref), name, retries, Fetched::Series);
     if (!HoldsList(text, member::kEpisodes.toString())) {
         throw Error(Text::tr("%1 has no episode list").arg(name));
     }
@@ -163,13 +182,14 @@ QString ShellCommandLine(const QString& program, const QStringList& arguments) {
     }
     return PrintableText(words.join(u' '));
 }
-QStringList Patterns(const RunOptions& options) {
-    QStringList patterns = options.patterns;
-    for (const QString& pattern : patterns) {
+std::vector<Keyword> Keywords(const RunOptions& options) {
+    std::vector<Keyword> keywords;
+    for (const QString& pattern : options.patterns) {
         CheckPattern(pattern);
+        keywords.push_back({pattern, QString()});
     }
     if (options.keywordsFile.isEmpty()) {
-        return patterns;
+        return keywords;
     }
     QStringList lines;
     try {
@@ -181,15 +201,34 @@ QStringList Patterns(const RunOptions& options) {
         if (lines[i].trimmed().isEmpty()) {
             continue;
         }
+        const QString origin = QStringLiteral("%1:%2").arg(options.keywordsFile).arg(i + 1);
         try {
             CheckPattern(lines[i]);
         } catch (const UsageError& e) {
-            throw UsageError(
-                QStringLiteral("%1:%2: %3").arg(options.keywordsFile).arg(i + 1).arg(e.Message()));
+            throw UsageError(origin + QStringLiteral(": ") + e.Message());
         }
-        patterns << lines[i];
+        keywords.push_back({lines[i], origin});
+    }
+    return keywords;
+}
+
+QStringList Patterns(const RunOptions& options) {
+    QStringList patterns;
+    for (const Keyword& keyword : Keywords(options)) {
+        patterns << keyword.pattern;
     }
     return patterns;
+}
+
+void WarnOfUnmatched(const std::vector<Keyword>& keywords, const std::vector<bool>& matched) {
+    for (size_t i = 0; i < keywords.size() && i < matched.size(); ++i) {
+        if (!matched[i]) {
+            const QString text =
+                Text::tr("no corner of the catalogue matches \"%1\"").arg(PrintableText(keywords[i].pattern));
+            WarnOnStderr(keywords[i].origin.isEmpty() ? text
+                                                      : keywords[i].origin + QStringLiteral(": ") + text);
+        }
+    }
 }
 
 }  // namespace kanorive

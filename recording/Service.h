@@ -2,13 +2,16 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QString>
 
 #include "catalogue/Addresses.h"
 #include "catalogue/CatalogueRecords.h"
+#include "catalogue/FailureAdvice.h"
 #include "catalogue/KeywordMatch.h"
+#include "core/Errors.h"
 #include "core/MachineSettings.h"
 #include "json/JsonText.h"
 #include "net/HttpClient.h"
@@ -27,14 +30,29 @@ struct Catalogue {
     explicit Catalogue(MachineSettings machine);
 };
 
-// The document at `url` as text, tried again `retries` times with growing waits; throws Error naming the
-// failure when every try failed.
-JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries);
+// A request to the service that failed every try: the message names the failure, Advice() says in plain
+// words what it means and what to do (empty when there is no such line).
+class FetchError : public Error {
+public:
+    FetchError(const QString& message, QString advice) : Error(message), advice_(std::move(advice)) {}
+    const QString& Advice() const { return advice_; }
 
-// The body at `url` as it came, tried again as FetchDocument tries; throws Error naming the failure. A body
-// over a positive `bodyLimit` fails at once, and is not asked for again.
+private:
+    QString advice_;
+};
+
+// The plain-words line of `error` when it is a FetchError that has one; else empty.
+QString AdviceOf(const Error& error);
+
+// The document at `url` as text, tried again `retries` times with growing waits; throws FetchError naming
+// the failure, with the advice for a document of that kind, when every try failed.
+JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QString& what, int retries,
+                       Fetched fetched = Fetched::CataloguePage);
+
+// The body at `url` as it came, tried again as FetchDocument tries; throws FetchError naming the failure. A
+// body over a positive `bodyLimit` fails at once, and is not asked for again.
 QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString& what, int retries,
-                     qint64 bodyLimit = 0);
+                     qint64 bodyLimit = 0, Fetched fetched = Fetched::LiveGuide);
 
 // The corners of the new arrivals, without those that cannot be read (told to `warn`). Throws Error when
 // there is no list.

@@ -780,10 +780,6 @@
         <translation>%1 には日付を YYYY-MM-DD の形で指定してください（「%2」は使えません）</translation>
     </message>
     <message>
-        <source>&quot;%1/%2&quot; is not a series id and corner id such as J8792PY43V/13</source>
-        <translation>「%1/%2」は J8792PY43V/13 のようなシリーズ ID とコーナー ID ではありません</translation>
-    </message>
-    <message>
         <source>%1 needs a value</source>
         <translation>%1 には値が必要です</translation>
     </message>
@@ -870,8 +866,8 @@
         <translation>使い方: kanorive-rec search REGEX [--json]</translation>
     </message>
     <message>
-        <source>Usage: kanorive-rec episodes SITE_ID CORNER_ID [--json]</source>
-        <translation>使い方: kanorive-rec episodes SITE_ID CORNER_ID [--json]</translation>
+        <source>Usage: kanorive-rec episodes SITE/CORNER [--json]</source>
+        <translation>使い方: kanorive-rec episodes SITE/CORNER [--json]</translation>
     </message>
     <message>
         <source>--quiet and --verbose exclude each other</source>
@@ -1220,9 +1216,11 @@ files with cover art, never the same episode twice.
   --area AREA             live radio area, e.g. osaka (default: KANORIVE_AREA, else tokyo)
   --for DURATION          live record: this long, e.g. 90s, 30m, 1h30m
   --until-end             live record: to the end of the programme on air, plus the delay and margin
+  --keep-partial          live: keep what a recording stopped by Ctrl-C or SIGTERM recorded, its
+                          name ending &quot; (partial)&quot;; without it a stopped recording is not kept
   --programme REGEX       live record: the next programme today whose name or series name matches
   --delay S, --margin S   live: how far the stream runs behind the broadcast (40), extra kept (25)
-  --series SITE/CORNER    a corner by its ids, e.g. J8792PY43V/13
+  --series SITE/CORNER    a corner, e.g. J8792PY43V/13, SITE_CORNER or its page&apos;s address
   --keywords-file FILE    one REGEX per line (UTF-8)
   -o, --output-dir DIR    where recordings go (default: the working directory)
   --name TEMPLATE         file name under DIR (default: {series}/{date} {title}.m4a); fields:
@@ -1251,9 +1249,11 @@ files with cover art, never the same episode twice.
   --area AREA             ライブ放送の地域。例: osaka（既定: KANORIVE_AREA、なければ tokyo）
   --for DURATION          live record: 録音する長さ。例: 90s、30m、1h30m
   --until-end             live record: 放送中の番組の終わりまで（遅れと余裕の分を足して）
+  --keep-partial          live: Ctrl-C か SIGTERM で止めた録音も、それまでの分を名前の末尾に
+                          「 (partial)」を付けて残す。指定しなければ止めた録音は残さない
   --programme REGEX       live record: 番組名かシリーズ名が合う今日の次の番組
   --delay S, --margin S   live: 放送に対するストリームの遅れ（40）、余分に録る秒数（25）
-  --series SITE/CORNER    ID で指定するコーナー。例: J8792PY43V/13
+  --series SITE/CORNER    コーナー。例: J8792PY43V/13、SITE_CORNER、番組ページのアドレス
   --keywords-file FILE    1 行に 1 つの REGEX（UTF-8）
   -o, --output-dir DIR    録音の保存先（既定: 作業ディレクトリ）
   --name TEMPLATE         DIR の中のファイル名（既定: {series}/{date} {title}.m4a）。フィールド:
@@ -1679,6 +1679,14 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
     <message>
         <source>cannot write the programme&apos;s notes into the recording</source>
         <translation>番組の情報を録音ファイルに書き込めません</translation>
+    </message>
+    <message>
+        <source>no corner of the catalogue matches &quot;%1&quot;</source>
+        <translation>「%1」に一致するコーナーはカタログにありません</translation>
+    </message>
+    <message>
+        <source>the stopped recording is kept as &quot;%1&quot;: %2</source>
+        <translation>止めた録音は「%1」として残します: %2</translation>
     </message>
 </context>
 </TS>

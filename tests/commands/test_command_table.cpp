@@ -1,5 +1,6 @@
 // The table of commands against what is written elsewhere about it: the bash completion offers each
-// command's options and no other, and the man pages' synopses name only options the command takes.
+// command's options and no other, and the man pages' synopses name every option the command takes and no
+// other.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -85,15 +86,20 @@ TEST(CommandTable, TheCompletionOffersEachCommandTheOptionsOfItsTable) {
     }
 }
 
-TEST(CommandTable, TheManPagesSynopsesNameEveryCommandAndOnlyOptionsItTakes) {
+TEST(CommandTable, TheManPagesSynopsesNameEveryCommandWithEveryOptionItTakesAndNoOther) {
     const OptionSets table = TableOptions(false);
     for (const QString& page : {u"recorder/kanorive-rec.1"_s, u"recorder/kanorive-rec.ja.1"_s}) {
         const OptionSets synopsis = SynopsisOptions(page);
         for (const auto& [command, options] : table) {
             ASSERT_TRUE(synopsis.count(command)) << page.toStdString() << ": " << command.toStdString();
             for (const QString& option : synopsis.at(command)) {
-                EXPECT_TRUE(options.count(option))
-                    << page.toStdString() << ": " << command.toStdString() << " " << option.toStdString();
+                EXPECT_TRUE(options.count(option)) << page.toStdString() << ": " << command.toStdString()
+                                                   << " takes no " << option.toStdString();
+            }
+            for (const QString& option : options) {
+                EXPECT_TRUE(synopsis.at(command).count(option))
+                    << page.toStdString() << ": the synopsis of " << command.toStdString() << " lacks "
+                    << option.toStdString();
             }
         }
         EXPECT_EQ(synopsis.size(), table.size()) << page.toStdString();

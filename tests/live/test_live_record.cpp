@@ -216,7 +216,9 @@ TEST_F(LiveRecording, ForATimeGivesATaggedFileWithArtAsLongAsAsked) {
     EXPECT_THAT(files[0].toStdString(), HasSubstr(" ラジオ深夜便.m4a"));
     const QJsonObject probe = test::ProbeJson(work.filePath(files[0]));
     const QJsonObject format = probe[u"format"_s].toObject();
+    // It starts at the newest segment (a second long here), not a few segments back.
     EXPECT_GE(format[u"duration"_s].toString().toDouble(), 5.4);
+    EXPECT_LE(format[u"duration"_s].toString().toDouble(), 7.5);
     const QJsonObject tags = format[u"tags"_s].toObject();
     EXPECT_EQ(tags[u"title"_s].toString(), u"ラジオ深夜便"_s);
     EXPECT_EQ(tags[u"album"_s].toString(), u"深夜便"_s);
@@ -424,6 +426,24 @@ TEST_F(LiveRecording, SigtermEndsItSayingHowMuchWasRecordedAndKeepsNothing) {
     EXPECT_THAT(run.out.toStdString(), HasSubstr(" of 30 s"));
     EXPECT_EQ(FilesLeft(), QStringList());
     EXPECT_TRUE(test::ProcessesMentioning(work.filePath(u"out"_s)).isEmpty());
+}
+
+TEST_F(LiveRecording, SigtermWithKeepPartialKeepsWhatWasRecordedTaggedUnderAPartialName) {
+    StartProducer(60);
+    QProcess process;
+    Start(process, {u"--for"_s, u"30s"_s, u"--keep-partial"_s});
+    QThread::msleep(4000);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    const RunOutput run = Finish(process);
+    EXPECT_EQ(run.exitCode, 143) << run.out.toStdString() << run.err.toStdString();
+    const QStringList files = FilesLeft();
+    ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString() << run.err.toStdString();
+    EXPECT_THAT(files[0].toStdString(), HasSubstr(" ラジオ深夜便 (partial).m4a"));
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("recorded  out/深夜便/"));
+    const QJsonObject format = test::ProbeJson(work.filePath(files[0]))[u"format"_s].toObject();
+    EXPECT_GE(format[u"duration"_s].toString().toDouble(), 2.0);
+    EXPECT_LT(format[u"duration"_s].toString().toDouble(), 10.0);
+    EXPECT_EQ(format[u"tags"_s].toObject()[u"title"_s].toString(), u"ラジオ深夜便"_s);
 }
 
 TEST_F(LiveRecording, TheNextMatchingProgrammeIsWaitedForAndRecordedWhole) {

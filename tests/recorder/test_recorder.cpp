@@ -385,6 +385,7 @@ struct RetryCase {
     int status;            // the playlist's answer
     int playlistRequests;  // with one retry allowed: one per try
     const char* reason;
+    const char* advice;  // the line after it
 };
 
 class FailedStream : public RecorderRun, public ::testing::WithParamInterface<RetryCase> {};
@@ -397,8 +398,8 @@ TEST_P(FailedStream, IsTriedAgainOnlyWhenTheCauseMayPass) {
 
     const RunOutput run = RunRec(RecordSeries({u"--retries"_s, u"1"_s}));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_THAT(run.out.toStdString(),
-                HasSubstr(std::string("failed    まいにちフランス語 入門編 第2回: ") + c.reason));
+    EXPECT_THAT(run.out.toStdString(), HasSubstr(std::string("failed    まいにちフランス語 入門編 第2回: ") +
+                                                 c.reason + "\n" + c.advice));
     EXPECT_EQ(server->requestsOf(u"/gone/index.m3u8"_s), c.playlistRequests);
     EXPECT_TRUE(QFile::exists(Target(episodes[0])));
     EXPECT_TRUE(QFile::exists(Target(episodes[2])));
@@ -410,12 +411,15 @@ TEST_P(FailedStream, IsTriedAgainOnlyWhenTheCauseMayPass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedStream,
-    ::testing::Values(RetryCase{"AServerErrorIsTriedAgain", 503, 2, "stream: HTTP 503"},
-                      RetryCase{"AMissingPlaylistIsNot", 404, 1, "stream: HTTP 404"},
+    ::testing::Values(RetryCase{"AServerErrorIsTriedAgain", 503, 2, "stream: HTTP 503",
+                                "          localhost has a problem of its own"},
+                      RetryCase{"AMissingPlaylistIsNot", 404, 1, "stream: HTTP 404",
+                                "          localhost no longer has this recording"},
                       RetryCase{
                           "ARefusalOutsideJapanIsNot", 403, 1,
                           "HTTP 403 from the stream server: NHK serves its streams only to addresses in "
-                          "Japan"}),
+                          "Japan",
+                          ""}),
     test::CaseName());
 
 // A nine-second stream against programmes on either side of the 90% line.
@@ -840,9 +844,9 @@ TEST_F(RecorderRun, SearchAndEpisodesPrintJsonArraysWithStableKeys) {
 
     const RunOutput lines = RunRec({u"search"_s, u"^ラジオ|入門"_s});
     EXPECT_EQ(lines.out,
-              u"ラジオ英会話\t\tX\t01\t\n" + kSeriesTitle + u"\t入門編\tPMMJ59J6N2\t01\t2026-12-16\n"_s);
+              u"ラジオ英会話\t\tX/01\t\n" + kSeriesTitle + u"\t入門編\tPMMJ59J6N2/01\t2026-12-16\n"_s);
 
-    const RunOutput list = RunRec({u"episodes"_s, u"PMMJ59J6N2"_s, u"01"_s, u"--json"_s});
+    const RunOutput list = RunRec({u"episodes"_s, u"PMMJ59J6N2/01"_s, u"--json"_s});
     ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
     const QJsonArray array = QJsonDocument::fromJson(list.out.toUtf8()).array();
     ASSERT_EQ(array.size(), 3);
@@ -863,6 +867,172 @@ TEST_F(RecorderRun, SearchAndEpisodesPrintJsonArraysWithStableKeys) {
                               .arg(PrintedClosing(episodes[0]))
                               .toStdString()));
 }
+
+struct CornerFormCase {
+    const char* name;
+    QStringList words;  // as given to episodes; one word is given to --series too
+};
+
+class CornerForm : public RecorderRun, public ::testing::WithParamInterface<CornerFormCase> {};
+
+TEST_P(CornerForm, NamesTheCornerToEpisodesAndToSeries) {
+    const CornerFormCase& c = GetParam();
+    const RunOutput list = RunRec(QStringList{u"episodes"_s} + c.words + QStringList{u"--json"_s});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(list.out.toUtf8()).array().size(), 3) << list.out.toStdString();
+    if (c.words.size() == 1) {
+        const RunOutput record = RunRec({u"record"_s, u"--series"_s, c.words.first(), u"--dry-run"_s});
+        ASSERT_EQ(record.exitCode, 0) << record.err.toStdString();
+        EXPECT_THAT(record.out.toStdString(), HasSubstr(episodes[0].title.toStdString()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CornerForm,
+    ::testing::Values(CornerFormCase{"SlashAsSearchPrintsIt", {u"PMMJ59J6N2/01"_s}},
+                      CornerFormCase{"TwoWords", {u"PMMJ59J6N2"_s, u"01"_s}},
+                      CornerFormCase{"OneWordWithABlank", {u"PMMJ59J6N2 01"_s}},
+                      CornerFormCase{"Underscore", {u"PMMJ59J6N2_01"_s}},
+                      CornerFormCase{"FullWidthAsAnInputMethodTypesIt", {u"ＰＭＭＪ５９Ｊ６Ｎ２／０１"_s}},
+                      CornerFormCase{"CatchUpPageAddress",
+                                     {u"https://www.nhk.or.jp/radio/ondemand/detail.html?p=PMMJ59J6N2_01"_s}},
+                      CornerFormCase{
+                          "PlayerAddress",
+                          {u"https://www.nhk.or.jp/radio/player/ondemand.html?p=PMMJ59J6N2_01_4033285"_s}}),
+    test::CaseName());
+
+struct AdviceCase {
+    const char* name;
+    QStringList arguments;
+    QString apiHost;   // empty: the loopback server
+    QString language;  // LC_ALL of the run; empty: the tests' own
+    QString failure;   // the failure's line
+    QString advice;    // the plain-words line right after it
+};
+
+class FailureAdvice : public RecorderRun, public ::testing::WithParamInterface<AdviceCase> {};
+
+TEST_P(FailureAdvice, FollowsTheFailuresNameInPlainWords) {
+    const AdviceCase& c = GetParam();
+    if (!c.apiHost.isEmpty()) {
+        moreEnvironment.insert(u"KANORIVE_API_HOST"_s, c.apiHost);
+    }
+    if (!c.language.isEmpty()) {
+        moreEnvironment.insert(u"LC_ALL"_s, c.language);
+    }
+    const RunOutput run = RunRec(c.arguments + QStringList{u"--retries"_s, u"0"_s});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    const QString said = run.out + run.err;
+    const QStringList lines = said.split(u'\n');
+    const qsizetype at = lines.indexOf(QRegularExpression(QRegularExpression::escape(c.failure) + u".*"_s));
+    ASSERT_GE(at, 0) << said.toStdString();
+    ASSERT_LT(at + 1, lines.size());
+    EXPECT_THAT(lines[at + 1].toStdString(), HasSubstr(c.advice.toStdString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureAdvice,
+    ::testing::Values(
+        AdviceCase{"RecordASeriesTheCatalogueLacks",
+                   {u"record"_s, u"--series"_s, u"PMMJ59J6N2/99"_s, u"--dry-run"_s},
+                   {},
+                   {},
+                   u"failed    PMMJ59J6N2/99: cannot fetch the series PMMJ59J6N2/99: HTTP 404"_s,
+                   u"          The catalogue of localhost has no such series"_s},
+        AdviceCase{"ListASeriesTheCatalogueLacksInJapanese",
+                   {u"episodes"_s, u"PMMJ59J6N2/99"_s},
+                   {},
+                   u"ja_JP.UTF-8"_s,
+                   u"kanorive-rec: "_s,
+                   u"kanorive-rec: localhost の番組情報にそのシリーズはありません"_s},
+        AdviceCase{"SearchACatalogueThatCannotBeReached",
+                   {u"search"_s, u"x"_s},
+                   u"127.0.0.1:1"_s,
+                   {},
+                   u"kanorive-rec: cannot fetch the new arrivals: CURLE_COULDNT_CONNECT"_s,
+                   u"kanorive-rec: 127.0.0.1 could not be reached. Check the network connection"_s},
+        AdviceCase{"RecordFromACatalogueThatCannotBeReached",
+                   {u"record"_s, u"x"_s, u"--dry-run"_s},
+                   u"127.0.0.1:1"_s,
+                   {},
+                   u"failed    catalogue: cannot fetch the new arrivals: CURLE_COULDNT_CONNECT"_s,
+                   u"          127.0.0.1 could not be reached."_s}),
+    test::CaseName());
+
+TEST_F(RecorderRun, JsonGivesTheAdviceOfAFailureBesideItsReason) {
+    const RunOutput run = RunRec({u"record"_s, u"--series"_s, u"PMMJ59J6N2/99"_s, u"--dry-run"_s, u"--json"_s,
+                                  u"--retries"_s, u"0"_s});
+    EXPECT_EQ(run.exitCode, 1);
+    const QJsonObject failed = QJsonDocument::fromJson(run.out.trimmed().toUtf8()).object();
+    EXPECT_EQ(failed[u"status"_s].toString(), u"failed"_s) << run.out.toStdString();
+    EXPECT_THAT(failed[u"advice"_s].toString().toStdString(), HasSubstr("has no such series"));
+}
+
+struct NoMatchCase {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    QStringList told;  // the lines on standard error, each a keyword that matched nothing
+    QString language;  // LC_ALL of the run; empty: the tests' own
+};
+
+class KeywordThatMatchesNothing : public RecorderRun, public ::testing::WithParamInterface<NoMatchCase> {};
+
+TEST_P(KeywordThatMatchesNothing, IsToldOnStandardErrorAndFailsTheRunWhenNoKeywordMatched) {
+    const NoMatchCase& c = GetParam();
+    QFile keys(work.filePath(u"keys.txt"_s));
+    ASSERT_TRUE(keys.open(QIODevice::WriteOnly));
+    keys.write("ドイツ語\n\nフランス語\nドイツ語\n");
+    keys.close();
+    if (!c.language.isEmpty()) {
+        moreEnvironment.insert(u"LC_ALL"_s, c.language);
+    }
+    const RunOutput run = RunRec(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+    QStringList told;
+    for (const QString& line : run.err.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.contains(u"ドイツ語"_s)) {
+            told << line;
+        }
+    }
+    EXPECT_EQ(told, c.told) << run.err.toStdString();
+    if (c.arguments.contains(u"--json"_s)) {
+        EXPECT_EQ(QJsonDocument::fromJson(run.out.toUtf8()).array(), QJsonArray()) << run.out.toStdString();
+    }
+}
+
+const QString kNoCorner = u"kanorive-rec: no corner of the catalogue matches \"ドイツ語\""_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeywordThatMatchesNothing,
+    ::testing::Values(
+        NoMatchCase{"SearchForIt", {u"search"_s, u"ドイツ語"_s}, 1, {kNoCorner}, {}},
+        NoMatchCase{"SearchForItInJson", {u"search"_s, u"ドイツ語"_s, u"--json"_s}, 1, {kNoCorner}, {}},
+        NoMatchCase{"SearchForItInJapanese",
+                    {u"search"_s, u"ドイツ語"_s},
+                    1,
+                    {u"kanorive-rec: 「ドイツ語」に一致するコーナーはカタログにありません"_s},
+                    u"ja_JP.UTF-8"_s},
+        NoMatchCase{"RecordIt", {u"record"_s, u"ドイツ語"_s, u"--dry-run"_s}, 1, {kNoCorner}, {}},
+        NoMatchCase{
+            "RecordItInJson", {u"record"_s, u"ドイツ語"_s, u"--dry-run"_s, u"--json"_s}, 1, {kNoCorner}, {}},
+        NoMatchCase{"RecordItBesideOneThatMatches",
+                    {u"record"_s, u"ドイツ語"_s, u"フランス語"_s, u"--dry-run"_s},
+                    0,
+                    {kNoCorner},
+                    {}},
+        NoMatchCase{"RecordItBesideANamedSeries",
+                    {u"record"_s, u"ドイツ語"_s, u"--series"_s, u"PMMJ59J6N2/01"_s, u"--dry-run"_s},
+                    0,
+                    {kNoCorner},
+                    {}},
+        NoMatchCase{"RecordItFromTheKeywordsFile",
+                    {u"record"_s, u"--keywords-file"_s, u"keys.txt"_s, u"--dry-run"_s, u"-q"_s},
+                    0,
+                    {u"kanorive-rec: keys.txt:1: no corner of the catalogue matches \"ドイツ語\""_s,
+                     u"kanorive-rec: keys.txt:4: no corner of the catalogue matches \"ドイツ語\""_s},
+                    {}}),
+    test::CaseName());
 
 TEST_F(RecorderRun, NamesThatClashOrRunLongStayInsideTheOutputFolderAndFitTheFileSystem) {
     const QString longTitle = u"長"_s.repeated(100);      // 300 bytes of UTF-8: cut to fit
@@ -1084,7 +1254,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {u"search"_s, u"."_s},
             0,
-            "まいにちフランス語\t入門編\tPMMJ59J6N2\t01",
+            "まいにちフランス語\t入門編\tPMMJ59J6N2/01",
             "corners[0] of the catalogue is passed over: \"title\" holds an object or array, not text"},
         SpoiltCase{
             "AnEpisodeClosingTimeThatIsAnObject",
@@ -1289,6 +1459,16 @@ INSTANTIATE_TEST_SUITE_P(
             {u"record"_s, u"--series"_s, u"PMMJ59J6N2"_s},
             {},
             "--series \"PMMJ59J6N2\" lacks the corner id: give SITE_ID/CORNER_ID, such as PMMJ59J6N2/01\n"},
+        UsageCase{"EpisodesOfNoCorner",
+                  {u"episodes"_s, u"フランス語"_s},
+                  {},
+                  "\"フランス語\" names no corner: give SITE/CORNER"},
+        UsageCase{
+            "EpisodesOfThreeWords", {u"episodes"_s, u"A"_s, u"B"_s, u"C"_s}, {}, "episodes SITE/CORNER"},
+        UsageCase{"SeriesOfAnotherSite",
+                  {u"record"_s, u"--series"_s, u"https://example.com/detail.html?p=PMMJ59J6N2_01"_s},
+                  {},
+                  "--series: \"https://example.com/detail.html?p=PMMJ59J6N2_01\" is not the address of one"},
         UsageCase{
             "OutputFolderThatCannotBeMade",
             {u"record"_s, u"x"_s, u"-o"_s, u"file/out"_s, u"--no-archive"_s},
