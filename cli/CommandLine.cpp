@@ -179,6 +179,12 @@ bool ReadValueOption(const QString& option, ArgumentReader& in, RecorderOptions&
         options.newest = ReadCount(option, in.Value(option), 1, kMaxNewest);
     } else if (option == u"--since") {
         options.since = ReadDay(option, in.Value(option));
+    } else if (option == u"--genre") {
+        options.genre = in.Value(option);
+    } else if (option == u"--kana") {
+        options.kana = in.Value(option);
+    } else if (option == u"--date") {
+        options.onairDate = ReadDay(option, in.Value(option));
     } else {
         return false;
     }
@@ -188,7 +194,7 @@ bool ReadValueOption(const QString& option, ArgumentReader& in, RecorderOptions&
 // Sets the switch `option`, which takes no value; throws UsageError for an option there is not.
 void ReadSwitch(const QString& option, ArgumentReader& in, RecorderOptions& options) {
     {
-        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 11> switches{{
+        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 12> switches{{
             {u"--json", &RecorderOptions::json},
             {u"--no-archive", &RecorderOptions::noArchive},
             {u"--dry-run", &RecorderOptions::dryRun},
@@ -200,6 +206,7 @@ void ReadSwitch(const QString& option, ArgumentReader& in, RecorderOptions& opti
             {u"--until-end", &RecorderOptions::untilEnd},
             {u"--ignore-config", &RecorderOptions::ignoreConfig},
             {u"--skip-reruns", &RecorderOptions::skipReruns},
+            {u"--genres", &RecorderOptions::genres},
         }};
         const auto found = std::find_if(switches.begin(), switches.end(),
                                         [&](const auto& entry) { return entry.first == option; });

@@ -45,6 +45,12 @@ struct RecorderOptions : RunOptions {
     int newest = 0;             // --newest: only this many of each corner's newest episodes; 0: all
     QDate since;                // --since: only episodes broadcast on or after this day; invalid: all
     bool ignoreConfig = false;  // --ignore-config: the configuration file is not read
+
+    // series: a listing instead of a keyword's search
+    bool genres = false;  // --genres: the genres that --genre takes
+    QString genre;        // --genre ID: the series of one genre
+    QString kana;         // --kana: the series of the 五十音 row of this kana
+    QDate onairDate;      // --date: the corners broadcast that day
 };
 
 // The most episodes --newest takes.

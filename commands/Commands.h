@@ -8,6 +8,7 @@ namespace kanorive {
 const CommandTable& AllCommands();
 
 const Command& SearchEntry();
+const Command& SeriesEntry();
 const Command& EpisodesEntry();
 const Command& RecordEntry();
 const Command& CheckEntry();

@@ -21,16 +21,6 @@ namespace {
 
 constexpr int kMaxRetryWaitSeconds = 60;
 
-// Tells `warn` of a record passed over, naming it by its place, its title and the document (`where`).
-SkippedRecordFn WarnOfSkipped(const WarnFn& warn, const QString& where) {
-    return [warn, where](const QString& place, const QString& title, const QString& why) {
-        warn(Text::tr("%1%2 of %3 is passed over: %4")
-                 .arg(place,
-                      title.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(PrintableText(title)),
-                      where, PrintableText(why)));
-    };
-}
-
 }  // namespace
 
 int RetryWaitSeconds(int attempt) {
@@ -104,6 +94,16 @@ QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString
         },
         [&] { return failure.IsClientError() || isTooLarge(); });
     return body;
+}
+
+// Tells `warn` of a record passed over, naming it by its place, its title and the document (`where`).
+SkippedRecordFn WarnOfSkipped(const WarnFn& warn, const QString& where) {
+    return [warn, where](const QString& place, const QString& title, const QString& why) {
+        warn(Text::tr("%1%2 of %3 is passed over: %4")
+                 .arg(place,
+                      title.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(PrintableText(title)),
+                      where, PrintableText(why)));
+    };
 }
 
 std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries, const WarnFn& warn) {

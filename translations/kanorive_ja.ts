@@ -1680,5 +1680,37 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
         <source>cannot write the programme&apos;s notes into the recording</source>
         <translation>番組の情報を録音ファイルに書き込めません</translation>
     </message>
+    <message>
+        <source>the corners of %1</source>
+        <translation>%1 のコーナー一覧</translation>
+    </message>
+    <message>
+        <source>the series of the genre %1</source>
+        <translation>ジャンル %1 のシリーズ一覧</translation>
+    </message>
+    <message>
+        <source>the series of the row %1</source>
+        <translation>%1 行のシリーズ一覧</translation>
+    </message>
+    <message>
+        <source>the series search for &quot;%1&quot;</source>
+        <translation>「%1」のシリーズ検索</translation>
+    </message>
+    <message>
+        <source>the genres</source>
+        <translation>ジャンル一覧</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec series KEYWORD | --genres | --genre ID | --kana KANA | --date YYYY-MM-DD [--json]</source>
+        <translation>使い方: kanorive-rec series KEYWORD | --genres | --genre ID | --kana KANA | --date YYYY-MM-DD [--json]</translation>
+    </message>
+    <message>
+        <source>series needs a keyword</source>
+        <translation>series にはキーワードが必要です</translation>
+    </message>
+    <message>
+        <source>--kana takes one kana of a 五十音 row, such as あ or カ, not &quot;%1&quot;</source>
+        <translation>--kana には五十音の行のかなを 1 文字（あ、カ など）指定してください。「%1」は使えません</translation>
+    </message>
 </context>
 </TS>
