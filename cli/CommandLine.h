@@ -47,10 +47,11 @@ struct RecorderOptions : RunOptions {
     bool ignoreConfig = false;  // --ignore-config: the configuration file is not read
 
     // series: a listing instead of a keyword's search
-    bool genres = false;  // --genres: the genres that --genre takes
-    QString genre;        // --genre ID: the series of one genre
-    QString kana;         // --kana: the series of the 五十音 row of this kana
-    QDate onairDate;      // --date: the corners broadcast that day
+    bool genres = false;    // --genres: the genres that --genre takes
+    QString genre;          // --genre ID: the series of one genre
+    QString kana;           // --kana: the series of the 五十音 row of this kana
+    QDate onairDate;        // --date: the corners broadcast that day
+    QStringList followIds;  // follow, unfollow: corners as SITE/CORNER and series ids
 };
 
 // The most episodes --newest takes.

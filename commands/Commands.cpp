@@ -4,8 +4,9 @@ namespace kanorive {
 
 const CommandTable& AllCommands() {
     static const CommandTable kCommands{
-        &SearchEntry(),   &SeriesEntry(),   &EpisodesEntry(),   &RecordEntry(),    &CheckEntry(),
-        &LiveListEntry(), &LivePlayEntry(), &LiveRecordEntry(), &LiveWatchEntry(), &ServeEntry()};
+        &SearchEntry(),        &SeriesEntry(),   &EpisodesEntry(),   &RecordEntry(),    &CheckEntry(),
+        &LiveListEntry(),      &LivePlayEntry(), &LiveRecordEntry(), &LiveWatchEntry(), &ServeEntry(),
+        &FollowCommandEntry(), &UnfollowEntry(), &FollowingEntry()};
     return kCommands;
 }
 

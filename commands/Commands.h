@@ -9,6 +9,9 @@ const CommandTable& AllCommands();
 
 const Command& SearchEntry();
 const Command& SeriesEntry();
+const Command& FollowCommandEntry();  // "FollowEntry" is the follow list's line
+const Command& UnfollowEntry();
+const Command& FollowingEntry();
 const Command& EpisodesEntry();
 const Command& RecordEntry();
 const Command& CheckEntry();

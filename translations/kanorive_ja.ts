@@ -1681,6 +1681,34 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
         <translation>番組の情報を録音ファイルに書き込めません</translation>
     </message>
     <message>
+        <source>%1 is followed without its title: %2</source>
+        <translation>%1 をタイトルなしでフォローします: %2</translation>
+    </message>
+    <message>
+        <source>%1 is followed already</source>
+        <translation>%1 はフォロー済みです</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec follow SITE/CORNER|SERIES_ID ...</source>
+        <translation>使い方: kanorive-rec follow SITE/CORNER|SERIES_ID ...</translation>
+    </message>
+    <message>
+        <source>catch-up</source>
+        <translation>聞き逃し</translation>
+    </message>
+    <message>
+        <source>on air</source>
+        <translation>放送</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec following [--json]</source>
+        <translation>使い方: kanorive-rec following [--json]</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is neither a corner (SITE/CORNER, such as PMMJ59J6N2/01, or its page&apos;s address) nor a 10-character series id</source>
+        <translation>「%1」はコーナー（PMMJ59J6N2/01 のような SITE/CORNER、またはそのページのアドレス）でも 10 文字のシリーズ ID でもありません</translation>
+    </message>
+    <message>
         <source>the corners of %1</source>
         <translation>%1 のコーナー一覧</translation>
     </message>
@@ -1711,6 +1739,14 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
     <message>
         <source>--kana takes one kana of a 五十音 row, such as あ or カ, not &quot;%1&quot;</source>
         <translation>--kana には五十音の行のかなを 1 文字（あ、カ など）指定してください。「%1」は使えません</translation>
+    </message>
+    <message>
+        <source>%1 is not followed</source>
+        <translation>%1 はフォローしていません</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec unfollow SITE/CORNER|SERIES_ID ...</source>
+        <translation>使い方: kanorive-rec unfollow SITE/CORNER|SERIES_ID ...</translation>
     </message>
 </context>
 </TS>

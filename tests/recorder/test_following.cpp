@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -160,8 +162,62 @@ INSTANTIATE_TEST_SUITE_P(
         SeriesUsageCase{"NothingToList", {u"series"_s}, "Usage: kanorive-rec series"},
         SeriesUsageCase{"AKeywordAndAGenre", {u"series"_s, u"x"_s, u"--genre"_s, u"music"_s}, "Usage"},
         SeriesUsageCase{"AKanaOfNoRow", {u"series"_s, u"--kana"_s, u"漢"_s}, "--kana takes one kana"},
-        SeriesUsageCase{"ADayThatIsNone", {u"series"_s, u"--date"_s, u"2026-02-30"_s}, "YYYY-MM-DD"}),
+        SeriesUsageCase{"ADayThatIsNone", {u"series"_s, u"--date"_s, u"2026-02-30"_s}, "YYYY-MM-DD"},
+        SeriesUsageCase{"FollowNothing", {u"follow"_s}, "Usage: kanorive-rec follow"},
+        SeriesUsageCase{"FollowAName", {u"follow"_s, u"英会話"_s}, "is neither a corner"},
+        SeriesUsageCase{"FollowingSomething", {u"following"_s, u"x"_s}, "Usage: kanorive-rec following"}),
     test::CaseName());
+
+TEST_F(Following, FollowTakesCornersInEveryFormAndSeriesIdsAndKeepsTheListsComments) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ListPath()).path()));
+    QFile before(ListPath());
+    ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+    before.write("# my courses\nQ7W2E9R4T1/01 ラジオで楽しむ英会話\n");
+    before.close();
+    server.setRoute(kOndemand + u"series?site_id=PMMJ59J6N2&corner_site_id=01"_s,
+                    test::Served(R"({"title":"まいにちフランス語","corner_name":"入門編","episodes":[]})"));
+
+    const RunOutput run =
+        RunRec({u"follow"_s, u"https://www.nhk.or.jp/radio/ondemand/detail.html?p=PMMJ59J6N2_01"_s,
+                u"Q7W2E9R4T1/01"_s, u"AB12CD34EF"_s, u"X9Y8Z7W6V5 05"_s});
+    // The last is two words in one: a corner "SITE CORNER", whose series the catalogue does not know.
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("Q7W2E9R4T1/01 is followed already"));
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("X9Y8Z7W6V5/05 is followed without its title"));
+    EXPECT_EQ(ListText(),
+              u"# my courses\nQ7W2E9R4T1/01 ラジオで楽しむ英会話\nPMMJ59J6N2/01 まいにちフランス語 入門編\n"
+              u"AB12CD34EF\nX9Y8Z7W6V5/05\n"_s);
+
+    const RunOutput listed = RunRec({u"following"_s});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    EXPECT_EQ(listed.out.split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{u"Q7W2E9R4T1/01\tcatch-up\tラジオで楽しむ英会話"_s,
+                           u"PMMJ59J6N2/01\tcatch-up\tまいにちフランス語 入門編"_s, u"AB12CD34EF\ton air\t"_s,
+                           u"X9Y8Z7W6V5/05\tcatch-up\t"_s}));
+    const QJsonArray json =
+        QJsonDocument::fromJson(RunRec({u"following"_s, u"--json"_s}).out.toUtf8()).array();
+    ASSERT_EQ(json.size(), 4);
+    EXPECT_EQ(json.at(2).toObject(),
+              (QJsonObject{{u"id"_s, u"AB12CD34EF"_s}, {u"kind"_s, u"series"_s}, {u"title"_s, QString()}}));
+}
+
+TEST_F(Following, UnfollowRemovesTheLinesAndSaysWhichWereNotFollowed) {
+    ASSERT_EQ(RunRec({u"follow"_s, u"AB12CD34EF"_s, u"QQ12CD34EF"_s}).exitCode, 0);
+    struct stat first {};
+    ASSERT_EQ(::stat(QFile::encodeName(ListPath()).constData(), &first), 0);
+
+    const RunOutput run = RunRec({u"unfollow"_s, u"AB12CD34EF"_s, u"PMMJ59J6N2/01"_s});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("PMMJ59J6N2/01 is not followed"));
+    EXPECT_EQ(ListText(), u"QQ12CD34EF\n"_s);
+    // Written as a whole new file renamed over the old one, and nothing left beside it.
+    struct stat second {};
+    ASSERT_EQ(::stat(QFile::encodeName(ListPath()).constData(), &second), 0);
+    EXPECT_NE(first.st_ino, second.st_ino);
+    EXPECT_EQ(QDir(QFileInfo(ListPath()).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{u"follow.txt"_s});
+    EXPECT_TRUE(server.requests().isEmpty());
+}
 
 }  // namespace
 }  // namespace kanorive
