@@ -194,7 +194,7 @@ bool ReadValueOption(const QString& option, ArgumentReader& in, RecorderOptions&
 // Sets the switch `option`, which takes no value; throws UsageError for an option there is not.
 void ReadSwitch(const QString& option, ArgumentReader& in, RecorderOptions& options) {
     {
-        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 12> switches{{
+        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 14> switches{{
             {u"--json", &RecorderOptions::json},
             {u"--no-archive", &RecorderOptions::noArchive},
             {u"--dry-run", &RecorderOptions::dryRun},
@@ -207,6 +207,8 @@ void ReadSwitch(const QString& option, ArgumentReader& in, RecorderOptions& opti
             {u"--ignore-config", &RecorderOptions::ignoreConfig},
             {u"--skip-reruns", &RecorderOptions::skipReruns},
             {u"--genres", &RecorderOptions::genres},
+            {u"--followed", &RecorderOptions::followed},
+            {u"--prefer-catchup", &RecorderOptions::preferCatchup},
         }};
         const auto found = std::find_if(switches.begin(), switches.end(),
                                         [&](const auto& entry) { return entry.first == option; });
@@ -278,6 +280,13 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
     }
     const auto [command, operands] = Chosen(options, positional, commands);
     options.chosen = command;
+    const bool watch = options.commandName == u"live" && command->action == u"watch";
+    if (options.followed && !watch && options.commandName != u"record") {
+        throw UsageError(Text::tr("--followed is an option of record and live watch"));
+    }
+    if (options.preferCatchup && !watch) {
+        throw UsageError(Text::tr("--prefer-catchup is an option of live watch"));
+    }
     command->take(options, operands, given);
 }
 

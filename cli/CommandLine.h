@@ -52,6 +52,11 @@ struct RecorderOptions : RunOptions {
     QString kana;           // --kana: the series of the 五十音 row of this kana
     QDate onairDate;        // --date: the corners broadcast that day
     QStringList followIds;  // follow, unfollow: corners as SITE/CORNER and series ids
+    // record and live watch --followed: the follow list's corners (into seriesList) and, for the watch, the
+    // series ids of what it follows, as the guides give them
+    bool followed = false;
+    QStringList followedSeries;
+    bool preferCatchup = false;  // live watch: not a broadcast whose catch-up the guide announces
 };
 
 // The most episodes --newest takes.

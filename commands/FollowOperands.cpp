@@ -1,6 +1,9 @@
 #include "commands/FollowOperands.h"
 
+#include <algorithm>
+
 #include "catalogue/Addresses.h"
+#include "core/Errors.h"
 #include "core/Translation.h"
 #include "recording/Progress.h"
 #include "recording/Service.h"
@@ -35,6 +38,33 @@ void TakeFollowOperands(RecorderOptions& options, const QStringList& operands, c
     }
     for (const QString& operand : operands) {
         options.followIds << ListedForm(operand);
+    }
+}
+
+void TakeFollowed(RecorderOptions& options) {
+    if (!options.followed) {
+        return;
+    }
+    std::vector<FollowEntry> entries;
+    try {
+        entries = LoadedFollowList().Entries();
+    } catch (const Error& e) {
+        throw UsageError(Text::tr("Cannot use the follow list: %1").arg(e.Message()));
+    }
+    for (const FollowEntry& entry : entries) {
+        if (!options.followedSeries.contains(entry.id.siteId)) {
+            options.followedSeries << entry.id.siteId;
+        }
+        if (entry.id.kind != FollowId::Kind::Corner) {
+            continue;
+        }
+        const bool named =
+            std::any_of(options.seriesList.begin(), options.seriesList.end(), [&](const CornerRef& ref) {
+                return ref.SiteId == entry.id.siteId && ref.CornerSiteId == entry.id.cornerSiteId;
+            });
+        if (!named) {
+            options.seriesList.push_back({entry.id.siteId, entry.id.cornerSiteId});
+        }
     }
 }
 

@@ -28,6 +28,7 @@
 #include "archive/RunLock.h"
 #include "archive/SchoolYear.h"
 #include "commands/Commands.h"
+#include "commands/FollowOperands.h"
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
 #include "core/MachineSettings.h"
@@ -564,6 +565,16 @@ bool BookJob(Job& job, Listing& listing) {
     return true;
 }
 
+// Whether the episode's broadcast was recorded before under another id (live, by its broadcast event id);
+// the report says so.
+bool BroadcastRecordedBefore(const EpisodeRecord& episode, const Listing& listing) {
+    if (episode.contentsId.isEmpty() || !listing.archive.ContainsBroadcast(episode.contentsId)) {
+        return false;
+    }
+    listing.report.Skip(episode, Text::tr("its broadcast was recorded before"));
+    return true;
+}
+
 // The job for one episode, or none when it is not to be recorded: listed before, in the archive, a rerun to
 // skip, no longer in the catalogue, or with a file outside the output folder.
 std::optional<Job> JobFor(EpisodeRecord& episode, const CornerRecord& corner, Listing& listing) {
@@ -573,6 +584,9 @@ std::optional<Job> JobFor(EpisodeRecord& episode, const CornerRecord& corner, Li
     }
     if (!episode.contentsId.isEmpty() && listing.archive.Contains(episode.contentsId)) {
         listing.report.Skip(episode, Text::tr("in the archive"));
+        return std::nullopt;
+    }
+    if (BroadcastRecordedBefore(episode, listing)) {
         return std::nullopt;
     }
     if (episode.closedAt && episode.closedAt->instantMs <= listing.now) {
@@ -765,9 +779,12 @@ void TakeRecordOperands(RecorderOptions& options, const QStringList& operands, c
         throw UsageError(Text::tr("--quiet and --verbose exclude each other"));
     }
     options.patterns = operands;
-    if (options.patterns.isEmpty() && options.seriesList.empty() && options.keywordsFile.isEmpty()) {
-        throw UsageError(Text::tr("record needs something to record: a REGEX, --series or --keywords-file"));
+    if (options.patterns.isEmpty() && options.seriesList.empty() && options.keywordsFile.isEmpty() &&
+        !options.followed) {
+        throw UsageError(
+            Text::tr("record needs something to record: a REGEX, --series, --keywords-file or --followed"));
     }
+    TakeFollowed(options);
     CheckNameTemplate(options.nameTemplate);
     if (options.archivePath.isEmpty() && !options.noArchive) {
         options.archivePath = DefaultArchivePath();
@@ -798,6 +815,7 @@ const Command& RecordEntry() {
                                QStringLiteral("-v"),
                                QStringLiteral("--verbose"),
                                QStringLiteral("--newest"),
+                               QStringLiteral("--followed"),
                                QStringLiteral("--since"),
                                QStringLiteral("--json"),
                                QStringLiteral("--ignore-config"),
@@ -808,7 +826,7 @@ const Command& RecordEntry() {
             "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] "
             "[--no-wait]\n"
             "                      [--quiet | --verbose] [--newest N] [--since YYYY-MM-DD] [--json]\n"
-            "                      [--ignore-config] [--skip-reruns]\n"),
+            "                      [--ignore-config] [--skip-reruns] [--followed]\n"),
         .take = TakeRecordOperands,
         .run = RecordCommand,
         .runAlone = nullptr,

@@ -826,10 +826,6 @@
                          [--name TEMPLATE] [--archive FILE | --no-archive]</translation>
     </message>
     <message>
-        <source>live watch needs something to record: a REGEX or --keywords-file</source>
-        <translation>live watch には録音するもの（REGEX か --keywords-file）が必要です</translation>
-    </message>
-    <message>
         <source>--archive and --no-archive exclude each other</source>
         <translation>--archive と --no-archive は同時に指定できません</translation>
     </message>
@@ -876,10 +872,6 @@
     <message>
         <source>--quiet and --verbose exclude each other</source>
         <translation>--quiet と --verbose は同時に指定できません</translation>
-    </message>
-    <message>
-        <source>record needs something to record: a REGEX, --series or --keywords-file</source>
-        <translation>record には録音するもの（REGEX、--series か --keywords-file）が必要です</translation>
     </message>
     <message>
         <source>Usage: kanorive-rec check (it takes no arguments)</source>
@@ -1747,6 +1739,34 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
     <message>
         <source>Usage: kanorive-rec unfollow SITE/CORNER|SERIES_ID ...</source>
         <translation>使い方: kanorive-rec unfollow SITE/CORNER|SERIES_ID ...</translation>
+    </message>
+    <message>
+        <source>not booked  %1 %2: the catch-up will carry it</source>
+        <translation>予約せず  %1 %2: 聞き逃し配信で録音します</translation>
+    </message>
+    <message>
+        <source>--followed is an option of record and live watch</source>
+        <translation>--followed は record と live watch のオプションです</translation>
+    </message>
+    <message>
+        <source>--prefer-catchup is an option of live watch</source>
+        <translation>--prefer-catchup は live watch のオプションです</translation>
+    </message>
+    <message>
+        <source>Cannot use the follow list: %1</source>
+        <translation>フォローリストを使えません: %1</translation>
+    </message>
+    <message>
+        <source>live watch needs something to record: a REGEX, --keywords-file or --followed</source>
+        <translation>live watch には録音するもの（REGEX、--keywords-file か --followed）が必要です</translation>
+    </message>
+    <message>
+        <source>its broadcast was recorded before</source>
+        <translation>この放送は録音済み</translation>
+    </message>
+    <message>
+        <source>record needs something to record: a REGEX, --series, --keywords-file or --followed</source>
+        <translation>record には録音するもの（REGEX、--series、--keywords-file か --followed）が必要です</translation>
     </message>
 </context>
 </TS>

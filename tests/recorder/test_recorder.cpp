@@ -864,6 +864,38 @@ TEST_F(RecorderRun, SearchAndEpisodesPrintJsonArraysWithStableKeys) {
                               .toStdString()));
 }
 
+TEST_F(RecorderRun, FollowedRecordsAFollowedCornerTheNewArrivalsDoNotListButNotABroadcastRecordedLive) {
+    for (size_t i = 0; i < episodes.size(); ++i) {
+        episodes[i].id = u"202612140000%1"_s.arg(i + 1);  // the date ids a broadcast event id holds too
+    }
+    ServeCatalogue([](QJsonObject& newArrivals, QJsonObject&) { newArrivals[u"corners"_s] = QJsonArray{}; });
+    const QString config = QFileInfo(StateDir()).path() + u"/config/kanorive"_s;
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile follow(config + u"/follow.txt"_s);
+    ASSERT_TRUE(follow.open(QIODevice::WriteOnly));
+    follow.write("# what I follow\nPMMJ59J6N2/01 まいにちフランス語\nFLW0000001 on air only\n");
+    follow.close();
+    // The second episode's broadcast was recorded live before, under its broadcast event id.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ArchivePath()).path()));
+    QFile archive(ArchivePath());
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.write("r2-130-2026121400002\t2026-12-15T06:20:00+09:00\tout/live.m4a\n");
+    archive.close();
+
+    const RunOutput run = RunRec({u"record"_s, u"--followed"_s, u"-o"_s, u"out"_s});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(Target(episodes[0]))) << run.out.toStdString();
+    EXPECT_FALSE(QFile::exists(Target(episodes[1])));
+    EXPECT_TRUE(QFile::exists(Target(episodes[2])));
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("skipped   " + episodes[1].title.toStdString() +
+                                                 " (its broadcast was recorded before)"));
+    EXPECT_EQ(ArchiveLines().size(), 3);
+    // Nothing asked of the new arrivals: the corner is reached through its series document.
+    for (const test::RequestRecord& request : server->requests()) {
+        EXPECT_NE(request.path, kNewArrivalsPath);
+    }
+}
+
 TEST_F(RecorderRun, NamesThatClashOrRunLongStayInsideTheOutputFolderAndFitTheFileSystem) {
     const QString longTitle = u"長"_s.repeated(100);      // 300 bytes of UTF-8: cut to fit
     const QString hugeTitle = u"あ"_s.repeated(3500000);  // 10 MB: too long for one argument, as a tag too
@@ -1321,6 +1353,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "keywords file"},
         UsageCase{"HostWithAPath", {u"search"_s, u"x"_s}, u"evil.example/path?"_s, "KANORIVE_API_HOST"},
+        UsageCase{"FollowedBeyondRecordAndWatch",
+                  {u"live"_s, u"record"_s, u"r1"_s, u"--for"_s, u"1m"_s, u"--followed"_s},
+                  {},
+                  "--followed is an option of record and live watch"},
+        UsageCase{"PreferCatchupBeyondTheWatch",
+                  {u"record"_s, u"--followed"_s, u"--prefer-catchup"_s},
+                  {},
+                  "--prefer-catchup is an option of live watch"},
         UsageCase{"SkipRerunsBeyondRecord",
                   {u"live"_s, u"watch"_s, u"x"_s, u"--skip-reruns"_s},
                   {},
