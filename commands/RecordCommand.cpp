@@ -29,6 +29,7 @@
 #include "archive/SchoolYear.h"
 #include "commands/Commands.h"
 #include "commands/FollowOperands.h"
+#include "commands/RecordingNotes.h"
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
 #include "core/MachineSettings.h"
@@ -719,6 +720,21 @@ void RunJobs(const std::vector<Job>& jobs, const RecordSetup& setup, int jobCoun
     }
 }
 
+// The programme's notes written into each recording the run made (a file there, and in the archive when
+// there is one).
+void WriteNotes(const std::vector<Job>& jobs, const Archive& archive, Catalogue& catalogue,
+                const RecorderOptions& options, RunReport& report) {
+    std::vector<MadeRecording> made;
+    for (const Job& job : jobs) {
+        if (!job.episode.contentsId.isEmpty() && QFileInfo::exists(job.path) &&
+            (options.noArchive || archive.Contains(job.episode.contentsId))) {
+            made.push_back({job.episode.contentsId, job.path});
+        }
+    }
+    WriteNotesOfRecordings(made, catalogue, options.verbose,
+                           [&report](const QString& text) { report.Warn(text); });
+}
+
 }  // namespace
 
 int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
@@ -757,6 +773,7 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
         const QTemporaryDir coverDir;
         FetchCovers(jobs, catalogue, coverDir.path(), board);
         RunJobs(jobs, setup, options.jobs, archive, folders, report);
+        WriteNotes(jobs, archive, catalogue, options, report);
     }
     board.Close();
     folders.RemoveEmptyMade();

@@ -19,6 +19,7 @@
 
 #include "archive/Archive.h"
 #include "archive/CoverArt.h"
+#include "archive/RecordingTags.h"
 #include "catalogue/KeywordMatch.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
@@ -261,9 +262,14 @@ QString RecordPlan(const LivePlan& plan, const RunOptions& options, const NameFi
     request.showWarnings = options.verbose;
     request.extraArguments = {QStringLiteral("-progress"), QStringLiteral("pipe:1"),
                               QStringLiteral("-nostats")};
-    if (!cover.isEmpty()) {
-        request.finish = [&cover](const QString& file) { return EmbedCoverArt(file, cover); };
-    }
+    // The cover art, then the programme's notes as the guide gives them (the cast, the music, the genre).
+    request.finish = [&cover, &plan](const QString& file) {
+        const QString failure = cover.isEmpty() ? QString() : EmbedCoverArt(file, cover);
+        if (!failure.isEmpty() || !plan.event || plan.event->notes.IsEmpty()) {
+            return failure;
+        }
+        return WriteProgrammeNotes(file, plan.event->notes);
+    };
     // The length written is ffmpeg's own account of the file it copies the parts into.
     qint64 writtenMicros = -1;
     request.hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };

@@ -1768,5 +1768,13 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
         <source>record needs something to record: a REGEX, --series, --keywords-file or --followed</source>
         <translation>record には録音するもの（REGEX、--series、--keywords-file か --followed）が必要です</translation>
     </message>
+    <message>
+        <source>no programme notes: %1</source>
+        <translation>番組の詳細なし: %1</translation>
+    </message>
+    <message>
+        <source>no programme notes in &quot;%1&quot;: %2</source>
+        <translation>「%1」に番組の詳細を書けません: %2</translation>
+    </message>
 </context>
 </TS>

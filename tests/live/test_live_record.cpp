@@ -555,8 +555,11 @@ TEST_F(LiveRecording, WatchFollowedBooksTheSeriesByItsIdOnAnyStationUnderAnyName
     WriteFile(work.filePath(u"state/kanorive/recorded.tsv"_s),
               "[radio]vod;講座 第1回;r3,130;2026121400003;2026-12-14T06:00:00+09:00_2026-12-14T06:15:00+09:00"
               "\t2026-12-15T06:20:00+09:00\tout/講座 第1回.m4a\n");
-    ServeDay(u"r1"_s, {SeriesProgramme(u"r1-130-2026121400001"_s, u"講座 第2回"_s, 2, 7),
-                       Programme(u"r1-130-2026121400002"_s, u"天気"_s, 2, 7)});
+    QJsonObject withNotes = SeriesProgramme(u"r1-130-2026121400001"_s, u"講座 第2回"_s, 2, 7);
+    withNotes.insert(u"misc"_s,
+                     QJsonObject{{u"actList"_s, QJsonArray{QJsonObject{{u"role"_s, u"講師"_s},
+                                                                       {u"name"_s, u"田中花子"_s}}}}});
+    ServeDay(u"r1"_s, {withNotes, Programme(u"r1-130-2026121400002"_s, u"天気"_s, 2, 7)});
     ServeDay(u"r3"_s, {SeriesProgramme(u"r3-130-2026121400003"_s, u"講座 第1回"_s, 2, 7),
                        SeriesProgramme(u"r3-130-2026121400004"_s, u"新しい名前の語学番組"_s, 3, 8)});
     QProcess process;
@@ -569,6 +572,13 @@ TEST_F(LiveRecording, WatchFollowedBooksTheSeriesByItsIdOnAnyStationUnderAnyName
     EXPECT_THAT(run.out.toStdString(), HasSubstr("recorded  out/新しい名前の語学番組/"));
     EXPECT_THAT(run.out.toStdString(), ::testing::Not(HasSubstr("天気")));
     EXPECT_EQ(ArchiveLines().size(), 3);
+    // The guide's notes of the programme go into its file's tags.
+    const QStringList files = FilesLeft().filter(u"講座 第2回"_s);
+    ASSERT_EQ(files.size(), 1) << FilesLeft().join(u' ').toStdString();
+    EXPECT_THAT(test::ProbeJson(work.filePath(files[0]))[u"format"_s][u"tags"_s][u"comment"_s]
+                    .toString()
+                    .toStdString(),
+                HasSubstr("田中花子"));
 }
 
 TEST_F(LiveRecording, WatchPreferringTheCatchupLeavesItABroadcastWhoseCatchupTheGuideAnnounces) {

@@ -30,6 +30,7 @@
 #include <QThread>
 
 #include "support/CaseName.h"
+#include "support/Fixture.h"
 #include "support/Hls.h"
 #include "support/LoopbackServer.h"
 #include "support/Processes.h"
@@ -894,6 +895,37 @@ TEST_F(RecorderRun, FollowedRecordsAFollowedCornerTheNewArrivalsDoNotListButNotA
     for (const test::RequestRecord& request : server->requests()) {
         EXPECT_NE(request.path, kNewArrivalsPath);
     }
+}
+
+// The programme's detail of each broadcast recorded, its cast, music and genre in the file's tags; a
+// broadcast without one (404) is recorded as ever.
+TEST_F(RecorderRun, EachRecordingGetsItsProgrammesCastMusicAndGenreWhereTheServiceHasThem) {
+    episodes.resize(2);
+    for (size_t i = 0; i < episodes.size(); ++i) {
+        episodes[i].id = u"202612140000%1"_s.arg(i + 1);
+    }
+    ServeCatalogue();
+    server->setRoute(u"/radio/config/config_web.xml"_s,
+                     test::Served(test::ReadFixture(u"live/config_web.xml"_s)));
+    server->setRoute(u"/r7/t/broadcastevent/be/r2-130-2026121400001.json"_s,
+                     test::Served(test::ReadFixture(u"finding/programme_detail.json"_s)));
+
+    const RunOutput run = RunRec(RecordSeries());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err, QString());
+    const QJsonObject tags =
+        test::ProbeJson(Target(episodes[0]))[u"format"_s].toObject()[u"tags"_s].toObject();
+    EXPECT_THAT(tags[u"comment"_s].toString().toStdString(), HasSubstr("講師 田中\n"));
+    EXPECT_THAT(tags[u"comment"_s].toString().toStdString(), HasSubstr("山田花子"));
+    EXPECT_THAT(tags[u"description"_s].toString().toStdString(), HasSubstr("「冬のうた」"));
+    EXPECT_THAT(tags[u"description"_s].toString().toStdString(), HasSubstr("架空作曲家"));
+    EXPECT_THAT(tags[u"lyrics"_s].toString().toStdString(), HasSubstr("「冬のうた」"));
+    EXPECT_EQ(tags[u"genre"_s].toString(), u"音楽／クラシック・オペラ"_s);
+    const QJsonObject plain =
+        test::ProbeJson(Target(episodes[1]))[u"format"_s].toObject()[u"tags"_s].toObject();
+    EXPECT_EQ(plain[u"comment"_s].toString(), u"講師 田中"_s);
+    EXPECT_FALSE(plain.contains(u"description"_s));
+    EXPECT_EQ(ArchiveLines().size(), 2);
 }
 
 TEST_F(RecorderRun, NamesThatClashOrRunLongStayInsideTheOutputFolderAndFitTheFileSystem) {
