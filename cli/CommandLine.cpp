@@ -533,6 +533,22 @@ QString OptionsText() {
 
 }  // namespace
 
+namespace {
+
+// What the commands of following a series do, and their options.
+QString FollowingText() {
+    return Text::tr(
+        "Following a series:\n"
+        "  series      every series of the catch-up that KEYWORD finds, or by --genres, --genre ID,\n"
+        "              --kana KANA (a 五十音 row) or --date YYYY-MM-DD: SITE/CORNER, title, station, corner\n"
+        "  follow      adds corners (SITE/CORNER) and series on air (SERIES_ID) to the follow list\n"
+        "              (~/.config/kanorive/follow.txt); unfollow removes them, following lists them\n"
+        "  --followed          record: the followed corners too; live watch: the followed series too\n"
+        "  --prefer-catchup    live watch: not a broadcast the guide says the catch-up will carry\n");
+}
+
+}  // namespace
+
 QString UsageText(const CommandTable& commands) {
     return Text::tr("Usage:") + u'\n' + UsageLines(commands) + u'\n' +
            Text::tr(
@@ -540,7 +556,7 @@ QString UsageText(const CommandTable& commands) {
                "tagged "
                ".m4a\n"
                "files with cover art, never the same episode twice.\n") +
-           u'\n' + CommandsText() + u'\n' + OptionsText() + u'\n' +
+           u'\n' + CommandsText() + u'\n' + OptionsText() + u'\n' + FollowingText() + u'\n' +
            Text::tr(
                "Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM), "
                "KANORIVE_AREA.\n"

@@ -1776,5 +1776,23 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
         <source>no programme notes in &quot;%1&quot;: %2</source>
         <translation>「%1」に番組の詳細を書けません: %2</translation>
     </message>
+    <message>
+        <source>Following a series:
+  series      every series of the catch-up that KEYWORD finds, or by --genres, --genre ID,
+              --kana KANA (a 五十音 row) or --date YYYY-MM-DD: SITE/CORNER, title, station, corner
+  follow      adds corners (SITE/CORNER) and series on air (SERIES_ID) to the follow list
+              (~/.config/kanorive/follow.txt); unfollow removes them, following lists them
+  --followed          record: the followed corners too; live watch: the followed series too
+  --prefer-catchup    live watch: not a broadcast the guide says the catch-up will carry
+</source>
+        <translation>シリーズのフォロー:
+  series      KEYWORD で見つかる聞き逃し配信のすべてのシリーズ。--genres、--genre ID、
+              --kana KANA（五十音の行）、--date YYYY-MM-DD でも: SITE/CORNER、タイトル、放送局、コーナー
+  follow      コーナー（SITE/CORNER）と放送中のシリーズ（SERIES_ID）をフォローリストに加える
+              （~/.config/kanorive/follow.txt）。unfollow は外し、following は一覧する
+  --followed          record: フォローしているコーナーも。live watch: フォローしているシリーズも
+  --prefer-catchup    live watch: 聞き逃し配信で聞けると番組表が告げる放送は録音しない
+</translation>
+    </message>
 </context>
 </TS>
