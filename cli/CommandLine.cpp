@@ -114,14 +114,22 @@ bool IsCatalogueId(const QString& id) {
 namespace {
 
 // The command of that name; throws UsageError when `commands` has none.
+// The first words of the table's commands, each once, in its order: "search, series, ...".
+QString CommandNames(const CommandTable& commands) {
+    QStringList names;
+    for (const Command* command : commands) {
+        if (!names.contains(command->name)) {
+            names << command->name;
+        }
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 void TakeCommandName(const QString& name, const CommandTable& commands, RecorderOptions& options) {
     if (std::none_of(commands.begin(), commands.end(),
                      [&](const Command* command) { return command->name == name; })) {
-        throw UsageError(
-            Text::tr(
-                "Unknown command \"%1\"; the commands are search, episodes, record, check, live and serve "
-                "(see --help)")
-                .arg(name));
+        throw UsageError(Text::tr("Unknown command \"%1\"; the commands are %2 (see --help)")
+                             .arg(name, CommandNames(commands)));
     }
     options.command = RecorderCommand::Named;
     options.commandName = name;
@@ -275,8 +283,7 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
                        options.newest > 0 || options.since.isValid();
     if (options.command != RecorderCommand::Named) {
         throw UsageError(
-            Text::tr("No command given; the commands are search, episodes, record, check, live and serve "
-                     "(see --help)"));
+            Text::tr("No command given; the commands are %1 (see --help)").arg(CommandNames(commands)));
     }
     const auto [command, operands] = Chosen(options, positional, commands);
     options.chosen = command;

@@ -8,10 +8,6 @@
         <translation>検索</translation>
     </message>
     <message>
-        <source>Unknown command &quot;%1&quot;; the commands are search, episodes, record, check, live and serve (see --help)</source>
-        <translation>「%1」というコマンドはありません。コマンドは search、episodes、record、check、live、serve です（--help を参照）</translation>
-    </message>
-    <message>
         <source>&quot;%1&quot; is not a valid ISO 8601 date and time: %2</source>
         <translation>「%1」は ISO 8601 の日時として正しくありません: %2</translation>
     </message>
@@ -876,10 +872,6 @@
     <message>
         <source>Usage: kanorive-rec check (it takes no arguments)</source>
         <translation>使い方: kanorive-rec check（引数はとりません）</translation>
-    </message>
-    <message>
-        <source>No command given; the commands are search, episodes, record, check, live and serve (see --help)</source>
-        <translation>コマンドが指定されていません。コマンドは search、episodes、record、check、live、serve です（--help を参照）</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not an option; the file holds one option a line, such as --jobs 3</source>
@@ -1793,6 +1785,14 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
   --followed          record: フォローしているコーナーも。live watch: フォローしているシリーズも
   --prefer-catchup    live watch: 聞き逃し配信で聞けると番組表が告げる放送は録音しない
 </translation>
+    </message>
+    <message>
+        <source>Unknown command &quot;%1&quot;; the commands are %2 (see --help)</source>
+        <translation>「%1」というコマンドはありません。コマンドは %2 です（--help を参照）</translation>
+    </message>
+    <message>
+        <source>No command given; the commands are %1 (see --help)</source>
+        <translation>コマンドが指定されていません。コマンドは %1 です（--help を参照）</translation>
     </message>
 </context>
 </TS>

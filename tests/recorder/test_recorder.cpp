@@ -1309,7 +1309,11 @@ TEST_P(UsageErrors, ExitWithTwoAndOneClearLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrors,
     ::testing::Values(
-        UsageCase{"NoCommand", {}, {}, "No command"},
+        UsageCase{"NoCommand",
+                  {},
+                  {},
+                  "No command given; the commands are search, series, episodes, record, check, live, serve, "
+                  "follow, unfollow, following (see --help)"},
         // Never waited on: a FIFO would hold the run until something wrote to it.
         UsageCase{"ArchiveThatIsAFifo",
                   RecordInto(u"fifo.tsv"_s),
