@@ -92,14 +92,22 @@ private:
 namespace {
 
 // The command of that name; throws UsageError when `commands` has none.
+// The first words of the table's commands, each once, in its order: "search, series, ...".
+QString CommandNames(const CommandTable& commands) {
+    QStringList names;
+    for (const Command* command : commands) {
+        if (!names.contains(command->name)) {
+            names << command->name;
+        }
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 void TakeCommandName(const QString& name, const CommandTable& commands, RecorderOptions& options) {
     if (std::none_of(commands.begin(), commands.end(),
                      [&](const Command* command) { return command->name == name; })) {
-        throw UsageError(
-            Text::tr(
-                "Unknown command \"%1\"; the commands are search, episodes, record, check, live and serve "
-                "(see --help)")
-                .arg(name));
+        throw UsageError(Text::tr("Unknown command \"%1\"; the commands are %2 (see --help)")
+                             .arg(name, CommandNames(commands)));
     }
     options.command = RecorderCommand::Named;
     options.commandName = name;
@@ -160,6 +168,12 @@ bool ReadValueOption(const QString& option, ArgumentReader& in, RecorderOptions&
         options.newest = ReadCount(option, in.Value(option), 1, kMaxNewest);
     } else if (option == u"--since") {
         options.since = ReadDay(option, in.Value(option));
+    } else if (option == u"--genre") {
+        options.genre = in.Value(option);
+    } else if (option == u"--kana") {
+        options.kana = in.Value(option);
+    } else if (option == u"--date") {
+        options.onairDate = ReadDay(option, in.Value(option));
     } else {
         return false;
     }
@@ -169,7 +183,7 @@ bool ReadValueOption(const QString& option, ArgumentReader& in, RecorderOptions&
 // Sets the switch `option`, which takes no value; throws UsageError for an option there is not.
 void ReadSwitch(const QString& option, ArgumentReader& in, RecorderOptions& options) {
     {
-        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 12> switches{{
+        const std::array<std::pair<QStringView, bool RecorderOptions::*>, 15> switches{{
             {u"--json", &RecorderOptions::json},
             {u"--no-archive", &RecorderOptions::noArchive},
             {u"--dry-run", &RecorderOptions::dryRun},
@@ -182,6 +196,9 @@ void ReadSwitch(const QString& option, ArgumentReader& in, RecorderOptions& opti
             {u"--ignore-config", &RecorderOptions::ignoreConfig},
             {u"--skip-reruns", &RecorderOptions::skipReruns},
             {u"--keep-partial", &RecorderOptions::keepPartial},
+            {u"--genres", &RecorderOptions::genres},
+            {u"--followed", &RecorderOptions::followed},
+            {u"--prefer-catchup", &RecorderOptions::preferCatchup},
         }};
         const auto found = std::find_if(switches.begin(), switches.end(),
                                         [&](const auto& entry) { return entry.first == option; });
@@ -248,11 +265,17 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
                        options.newest > 0 || options.since.isValid();
     if (options.command != RecorderCommand::Named) {
         throw UsageError(
-            Text::tr("No command given; the commands are search, episodes, record, check, live and serve "
-                     "(see --help)"));
+            Text::tr("No command given; the commands are %1 (see --help)").arg(CommandNames(commands)));
     }
     const auto [command, operands] = Chosen(options, positional, commands);
     options.chosen = command;
+    const bool watch = options.commandName == u"live" && command->action == u"watch";
+    if (options.followed && !watch && options.commandName != u"record") {
+        throw UsageError(Text::tr("--followed is an option of record and live watch"));
+    }
+    if (options.preferCatchup && !watch) {
+        throw UsageError(Text::tr("--prefer-catchup is an option of live watch"));
+    }
     command->take(options, operands, given);
 }
 
@@ -503,6 +526,22 @@ QString OptionsText() {
 
 }  // namespace
 
+namespace {
+
+// What the commands of following a series do, and their options.
+QString FollowingText() {
+    return Text::tr(
+        "Following a series:\n"
+        "  series      every series of the catch-up that KEYWORD finds, or by --genres, --genre ID,\n"
+        "              --kana KANA (a 五十音 row) or --date YYYY-MM-DD: SITE/CORNER, title, station, corner\n"
+        "  follow      adds corners (SITE/CORNER) and series on air (SERIES_ID) to the follow list\n"
+        "              (~/.config/kanorive/follow.txt); unfollow removes them, following lists them\n"
+        "  --followed          record: the followed corners too; live watch: the followed series too\n"
+        "  --prefer-catchup    live watch: not a broadcast the guide says the catch-up will carry\n");
+}
+
+}  // namespace
+
 QString UsageText(const CommandTable& commands) {
     return Text::tr("Usage:") + u'\n' + UsageLines(commands) + u'\n' +
            Text::tr(
@@ -510,7 +549,7 @@ QString UsageText(const CommandTable& commands) {
                "tagged "
                ".m4a\n"
                "files with cover art, never the same episode twice.\n") +
-           u'\n' + CommandsText() + u'\n' + OptionsText() + u'\n' +
+           u'\n' + CommandsText() + u'\n' + OptionsText() + u'\n' + FollowingText() + u'\n' +
            Text::tr(
                "Settings: KANORIVE_API_HOST (web API host), KANORIVE_CA_FILE (trusted roots, PEM), "
                "KANORIVE_AREA.\n"

@@ -45,6 +45,18 @@ struct RecorderOptions : RunOptions {
     int newest = 0;             // --newest: only this many of each corner's newest episodes; 0: all
     QDate since;                // --since: only episodes broadcast on or after this day; invalid: all
     bool ignoreConfig = false;  // --ignore-config: the configuration file is not read
+
+    // series: a listing instead of a keyword's search
+    bool genres = false;    // --genres: the genres that --genre takes
+    QString genre;          // --genre ID: the series of one genre
+    QString kana;           // --kana: the series of the 五十音 row of this kana
+    QDate onairDate;        // --date: the corners broadcast that day
+    QStringList followIds;  // follow, unfollow: corners as SITE/CORNER and series ids
+    // record and live watch --followed: the follow list's corners (into seriesList) and, for the watch, the
+    // series ids of what it follows, as the guides give them
+    bool followed = false;
+    QStringList followedSeries;
+    bool preferCatchup = false;  // live watch: not a broadcast whose catch-up the guide announces
 };
 
 // The most episodes --newest takes.

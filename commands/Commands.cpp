@@ -3,9 +3,10 @@
 namespace kanorive {
 
 const CommandTable& AllCommands() {
-    static const CommandTable kCommands{&SearchEntry(),     &EpisodesEntry(),  &RecordEntry(),
-                                        &CheckEntry(),      &LiveListEntry(),  &LivePlayEntry(),
-                                        &LiveRecordEntry(), &LiveWatchEntry(), &ServeEntry()};
+    static const CommandTable kCommands{
+        &SearchEntry(),        &SeriesEntry(),   &EpisodesEntry(),   &RecordEntry(),    &CheckEntry(),
+        &LiveListEntry(),      &LivePlayEntry(), &LiveRecordEntry(), &LiveWatchEntry(), &ServeEntry(),
+        &FollowCommandEntry(), &UnfollowEntry(), &FollowingEntry()};
     return kCommands;
 }
 

@@ -8,6 +8,10 @@ namespace kanorive {
 const CommandTable& AllCommands();
 
 const Command& SearchEntry();
+const Command& SeriesEntry();
+const Command& FollowCommandEntry();  // "FollowEntry" is the follow list's line
+const Command& UnfollowEntry();
+const Command& FollowingEntry();
 const Command& EpisodesEntry();
 const Command& RecordEntry();
 const Command& CheckEntry();

@@ -55,8 +55,9 @@ void TakeLiveOperands(RecorderOptions& options, LiveAction action, const QString
     }
     if (options.liveAction == LiveAction::Watch) {
         options.patterns = operands;
-        if (options.patterns.isEmpty() && options.keywordsFile.isEmpty()) {
-            throw UsageError(Text::tr("live watch needs something to record: a REGEX or --keywords-file"));
+        if (options.patterns.isEmpty() && options.keywordsFile.isEmpty() && !options.followed) {
+            throw UsageError(
+                Text::tr("live watch needs something to record: a REGEX, --keywords-file or --followed"));
         }
     }
     if (!records) {

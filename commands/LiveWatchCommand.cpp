@@ -25,6 +25,7 @@
 #include "archive/Archive.h"
 #include "catalogue/KeywordMatch.h"
 #include "commands/Commands.h"
+#include "commands/FollowOperands.h"
 #include "commands/LiveOperands.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
@@ -52,11 +53,13 @@ int LiveWatchCommand(const RecorderOptions& options, Catalogue& catalogue) {
     for (const LiveStation& station : area.stations) {
         stations << station.name;
     }
+    const QStringList watched = patterns + options.followedSeries;
     board.Result(Text::tr("watching  %1 (%2) for %3")
                      .arg(area.area, stations.join(QStringLiteral(", ")),
-                          PrintableText(patterns.join(QStringLiteral(" | ")))),
+                          PrintableText(watched.join(QStringLiteral(" | ")))),
                  false);
-    WatchLive(options, catalogue, config, patterns, archive, board);
+    WatchLive(options, catalogue, config, {patterns, options.followedSeries, options.preferCatchup}, archive,
+              board);
     return 128 + StopSignal();
 }
 
@@ -64,6 +67,7 @@ namespace {
 
 void TakeLiveWatchOperands(RecorderOptions& options, const QStringList& operands, const GivenOptions& given) {
     TakeLiveOperands(options, LiveAction::Watch, operands, given.recordOnly);
+    TakeFollowed(options);
 }
 
 }  // namespace
@@ -78,10 +82,12 @@ const Command& LiveWatchEntry() {
                         QStringLiteral("--output-dir"), QStringLiteral("--name"), QStringLiteral("--archive"),
                         QStringLiteral("--no-archive"), QStringLiteral("-q"), QStringLiteral("--quiet"),
                         QStringLiteral("-v"), QStringLiteral("--verbose"), QStringLiteral("--keep-partial"),
-                        QStringLiteral("--retries")},
+                        QStringLiteral("--retries"), QStringLiteral("--followed"),
+                        QStringLiteral("--prefer-catchup")},
         .usage = QStringLiteral(
             "  kanorive-rec live watch [REGEX...] [--keywords-file FILE] [--area AREA] [-o DIR]\n"
-            "                          [--name TEMPLATE] [--archive FILE | --no-archive] [--keep-partial]\n"),
+            "                          [--name TEMPLATE] [--archive FILE | --no-archive] [--keep-partial]\n"
+            "                          [--followed] [--prefer-catchup]\n"),
         .take = TakeLiveWatchOperands,
         .run = LiveWatchCommand,
         .runAlone = nullptr,

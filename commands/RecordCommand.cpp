@@ -30,6 +30,8 @@
 #include "catalogue/Addresses.h"
 #include "catalogue/FailureAdvice.h"
 #include "commands/Commands.h"
+#include "commands/FollowOperands.h"
+#include "commands/RecordingNotes.h"
 #include "core/Errors.h"
 #include "core/LocalFiles.h"
 #include "core/MachineSettings.h"
@@ -327,6 +329,16 @@ bool BookJob(Job& job, Listing& listing) {
     return true;
 }
 
+// Whether the episode's broadcast was recorded before under another id (live, by its broadcast event id);
+// the report says so.
+bool BroadcastRecordedBefore(const EpisodeRecord& episode, const Listing& listing) {
+    if (episode.contentsId.isEmpty() || !listing.archive.ContainsBroadcast(episode.contentsId)) {
+        return false;
+    }
+    listing.report.Skip(episode, Text::tr("its broadcast was recorded before"));
+    return true;
+}
+
 // The job for one episode, or none when it is not to be recorded: listed before, in the archive, a rerun to
 // skip, no longer in the catalogue, or with a file outside the output folder.
 std::optional<Job> JobFor(EpisodeRecord& episode, const CornerRecord& corner, Listing& listing) {
@@ -336,6 +348,9 @@ std::optional<Job> JobFor(EpisodeRecord& episode, const CornerRecord& corner, Li
     }
     if (!episode.contentsId.isEmpty() && listing.archive.Contains(episode.contentsId)) {
         listing.report.Skip(episode, Text::tr("in the archive"));
+        return std::nullopt;
+    }
+    if (BroadcastRecordedBefore(episode, listing)) {
         return std::nullopt;
     }
     if (episode.closedAt && episode.closedAt->instantMs <= listing.now) {
@@ -468,6 +483,21 @@ void RunJobs(const std::vector<Job>& jobs, const RecordSetup& setup, int jobCoun
     }
 }
 
+// The programme's notes written into each recording the run made (a file there, and in the archive when
+// there is one).
+void WriteNotes(const std::vector<Job>& jobs, const Archive& archive, Catalogue& catalogue,
+                const RecorderOptions& options, RunReport& report) {
+    std::vector<MadeRecording> made;
+    for (const Job& job : jobs) {
+        if (!job.episode.contentsId.isEmpty() && QFileInfo::exists(job.path) &&
+            (options.noArchive || archive.Contains(job.episode.contentsId))) {
+            made.push_back({job.episode.contentsId, job.path});
+        }
+    }
+    WriteNotesOfRecordings(made, catalogue, options.verbose,
+                           [&report](const QString& text) { report.Warn(text); });
+}
+
 }  // namespace
 
 int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
@@ -507,6 +537,7 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
         const QTemporaryDir coverDir;
         FetchCovers(jobs, catalogue, coverDir.path(), board);
         RunJobs(jobs, setup, options.jobs, archive, folders, report);
+        WriteNotes(jobs, archive, catalogue, options, report);
     }
     board.Close();
     folders.RemoveEmptyMade();
@@ -532,9 +563,12 @@ void TakeRecordOperands(RecorderOptions& options, const QStringList& operands, c
         throw UsageError(Text::tr("--quiet and --verbose exclude each other"));
     }
     options.patterns = operands;
-    if (options.patterns.isEmpty() && options.seriesList.empty() && options.keywordsFile.isEmpty()) {
-        throw UsageError(Text::tr("record needs something to record: a REGEX, --series or --keywords-file"));
+    if (options.patterns.isEmpty() && options.seriesList.empty() && options.keywordsFile.isEmpty() &&
+        !options.followed) {
+        throw UsageError(
+            Text::tr("record needs something to record: a REGEX, --series, --keywords-file or --followed"));
     }
+    TakeFollowed(options);
     CheckNameTemplate(options.nameTemplate);
     if (options.archivePath.isEmpty() && !options.noArchive) {
         options.archivePath = DefaultArchivePath();
@@ -565,6 +599,7 @@ const Command& RecordEntry() {
                                QStringLiteral("-v"),
                                QStringLiteral("--verbose"),
                                QStringLiteral("--newest"),
+                               QStringLiteral("--followed"),
                                QStringLiteral("--since"),
                                QStringLiteral("--json"),
                                QStringLiteral("--ignore-config"),
@@ -575,7 +610,7 @@ const Command& RecordEntry() {
             "                      [-j|--jobs N] [--retries N] [--segments-at-once N] [--dry-run] "
             "[--no-wait]\n"
             "                      [--quiet | --verbose] [--newest N] [--since YYYY-MM-DD] [--json]\n"
-            "                      [--ignore-config] [--skip-reruns]\n"),
+            "                      [--ignore-config] [--skip-reruns] [--followed]\n"),
         .take = TakeRecordOperands,
         .run = RecordCommand,
         .runAlone = nullptr,

@@ -21,6 +21,7 @@
 
 #include "archive/Archive.h"
 #include "archive/CoverArt.h"
+#include "archive/RecordingTags.h"
 #include "catalogue/KeywordMatch.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
@@ -283,6 +284,9 @@ QString RecordPlan(const LivePlan& plan, const RunOptions& options, const NameFi
     recording.targetPath = path;
     recording.tags = LiveTags(plan, fields.series, fields.title);
     recording.coverPath = cover;
+    if (plan.event) {
+        recording.notes = plan.event->notes;  // the cast, the music and the genre, as the guide gives them
+    }
     recording.verbose = options.verbose;
     recording.slot = slot;
     recording.seconds = plan.seconds;  // ffmpeg's length is its account of the file it copies the parts into

@@ -126,12 +126,12 @@ private:
 class Watch {
 public:
     Watch(const RunOptions& options, Catalogue& catalogue, std::shared_ptr<const LiveConfig> config,
-          QStringList patterns, Archive& archive, ProgressBoard& board)
+          WatchTargets targets, Archive& archive, ProgressBoard& board)
         : firstConfig_(std::move(config)),
           options_(options),
           catalogue_(catalogue),
-          patterns_(std::move(patterns)),
-          matchers_(size_t(patterns_.size())),
+          targets_(std::move(targets)),
+          matchers_(size_t(targets_.patterns.size())),
           archive_(archive),
           board_(board),
           folders_(options.outputDir, QDateTime::currentDateTimeUtc()) {}
@@ -195,8 +195,8 @@ private:
                     }
                     continue;
                 }
-                if (window.toMs - nowMs < kShortestWindowMs || !Matches(event) ||
-                    archive_.Contains(event.id) || Refused(station, event, nowMs)) {
+                if (window.toMs - nowMs < kShortestWindowMs || !Matches(event) || RecordedBefore(event) ||
+                    Refused(station, event, nowMs) || LeftToTheCatchup(station, event)) {
                     continue;
                 }
                 bookings_.emplace(event.id,
@@ -220,12 +220,41 @@ private:
     }
 
     bool Matches(const LiveEvent& event) {
-        for (qsizetype i = 0; i < patterns_.size(); ++i) {
-            if (ProgrammeMatches(event, matchers_[size_t(i)], patterns_[i])) {
+        if (!event.seriesId.isEmpty() && targets_.seriesIds.contains(event.seriesId, Qt::CaseInsensitive)) {
+            return true;
+        }
+        for (qsizetype i = 0; i < targets_.patterns.size(); ++i) {
+            if (ProgrammeMatches(event, matchers_[size_t(i)], targets_.patterns[i])) {
                 return true;
             }
         }
         return false;
+    }
+
+    // Whether the archive holds the broadcast, recorded live or from the catch-up; the first time, the board
+    // says so.
+    bool RecordedBefore(const LiveEvent& event) {
+        if (!archive_.ContainsBroadcast(event.id)) {
+            return false;
+        }
+        if (refused_.insert(event.id).second) {
+            board_.Result(Text::tr("skipped   %1: recorded before").arg(PrintableText(event.name)), false);
+        }
+        return true;
+    }
+
+    // With --prefer-catchup: whether the guide announces the broadcast's catch-up audio, which the daily run
+    // records then; the first time, the board says so.
+    bool LeftToTheCatchup(const LiveStation& station, const LiveEvent& event) {
+        if (!targets_.preferCatchup || event.audio.empty()) {
+            return false;
+        }
+        if (refused_.insert(event.id).second) {
+            board_.Result(Text::tr("not booked  %1 %2: the catch-up will carry it")
+                              .arg(station.name, PrintableText(DatedSlotText(event))),
+                          false);
+        }
+        return true;
     }
 
     qint64 NextStart() const {
@@ -289,7 +318,7 @@ private:
         } catch (const Error& e) {
             board_.Warn(e.Message());
         }
-        if (archive_.Contains(booking.event.id)) {
+        if (archive_.ContainsBroadcast(booking.event.id)) {
             board_.Result(Text::tr("skipped   %1: recorded before").arg(name), false);
             return;
         }
@@ -313,7 +342,7 @@ private:
     std::shared_ptr<const LiveConfig> firstConfig_;
     const RunOptions& options_;
     Catalogue& catalogue_;
-    const QStringList patterns_;
+    const WatchTargets targets_;
     std::vector<KeywordMatcher> matchers_;  // one a pattern
     Archive& archive_;
     ProgressBoard& board_;
@@ -332,8 +361,8 @@ private:
 }  // namespace
 
 void WatchLive(const RunOptions& options, Catalogue& catalogue, std::shared_ptr<const LiveConfig> config,
-               QStringList patterns, Archive& archive, ProgressBoard& board) {
-    Watch(options, catalogue, std::move(config), std::move(patterns), archive, board).Run();
+               WatchTargets targets, Archive& archive, ProgressBoard& board) {
+    Watch(options, catalogue, std::move(config), std::move(targets), archive, board).Run();
 }
 
 }  // namespace kanorive

@@ -12,10 +12,20 @@
 
 namespace kanorive {
 
-// Every programme of the area whose name or series name matches one of `patterns`, recorded as it airs
-// until a stop signal: the guides read now, again every hour and after midnight, each programme booked once
-// and claimed among the runs that share the archive, so that two watches never record it both.
+// What the watch books: the programmes whose name or series name a pattern matches, and those of the
+// followed series (by the guides' series id, whatever the station or the name). With preferCatchup, not a
+// broadcast whose catch-up audio the guide announces: the daily run takes that from the catch-up.
+struct WatchTargets {
+    QStringList patterns;
+    QStringList seriesIds;
+    bool preferCatchup = false;
+};
+
+// Every programme of the area that `targets` name, recorded as it airs until a stop signal: the guides read
+// now, again every hour and after midnight, each programme booked once and claimed among the runs that share
+// the archive, so that two watches never record it both; a broadcast the archive holds under either of its
+// ids (recorded from the catch-up, too) is not recorded again.
 void WatchLive(const RunOptions& options, Catalogue& catalogue, std::shared_ptr<const LiveConfig> config,
-               QStringList patterns, Archive& archive, ProgressBoard& board);
+               WatchTargets targets, Archive& archive, ProgressBoard& board);
 
 }  // namespace kanorive

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "archive/CoverArt.h"
+#include "archive/RecordingTags.h"
 #include "core/Translation.h"
 #include "recording/Progress.h"
 #include "recording/StopSignals.h"
@@ -45,9 +46,14 @@ RecordingOutcome RunRecordingTry(const RecordingTry& recording) {
     request.extraArguments = {QStringLiteral("-progress"), QStringLiteral("pipe:1"),
                               QStringLiteral("-nostats")};
     request.bounds = recording.bounds;
-    if (!recording.coverPath.isEmpty()) {
-        request.finish = [cover = recording.coverPath](const QString& path) {
-            return EmbedCoverArt(path, cover);
+    if (!recording.coverPath.isEmpty() || !recording.notes.IsEmpty()) {
+        request.finish = [&recording](const QString& path) {
+            const QString failure =
+                recording.coverPath.isEmpty() ? QString() : EmbedCoverArt(path, recording.coverPath);
+            if (!failure.isEmpty() || recording.notes.IsEmpty()) {
+                return failure;
+            }
+            return WriteProgrammeNotes(path, recording.notes);
         };
     }
     // The length written is ffmpeg's own account of its output, the last out_time of its progress lines:

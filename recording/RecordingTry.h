@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "catalogue/ProgrammeNotes.h"
 #include "playback/Recording.h"
 #include "playback/RecordingBounds.h"
 
@@ -25,8 +26,9 @@ struct RecordingTry {
     QString url;
     QString caFile;
     QString targetPath;
-    QStringList tags;   // "key=value"
-    QString coverPath;  // empty: no art
+    QStringList tags;      // "key=value"
+    QString coverPath;     // empty: no art
+    ProgrammeNotes notes;  // written into the tags after the cover art, when there are any
     bool verbose = false;
     size_t slot = 0;     // the recording's own among those that run at once, below kMaxJobs
     qint64 seconds = 0;  // the programme's length, which the written length is judged by

@@ -20,19 +20,6 @@
 #include "recording/UsageError.h"
 
 namespace kanorive {
-namespace {
-
-// Tells `warn` of a record passed over, naming it by its place, its title and the document (`where`).
-SkippedRecordFn WarnOfSkipped(const WarnFn& warn, const QString& where) {
-    return [warn, where](const QString& place, const QString& title, const QString& why) {
-        warn(Text::tr("%1%2 of %3 is passed over: %4")
-                 .arg(place,
-                      title.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(PrintableText(title)),
-                      where, PrintableText(why)));
-    };
-}
-
-}  // namespace
 
 QString AdviceOf(const Error& error) {
     const auto* fetch = dynamic_cast<const FetchError*>(&error);
@@ -115,6 +102,16 @@ QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString
         },
         [&] { return isTooLarge() ? QString() : FailureAdviceFor(failure, url, fetched); });
     return body;
+}
+
+// Tells `warn` of a record passed over, naming it by its place, its title and the document (`where`).
+SkippedRecordFn WarnOfSkipped(const WarnFn& warn, const QString& where) {
+    return [warn, where](const QString& place, const QString& title, const QString& why) {
+        warn(Text::tr("%1%2 of %3 is passed over: %4")
+                 .arg(place,
+                      title.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(PrintableText(title)),
+                      where, PrintableText(why)));
+    };
 }
 
 std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries, const WarnFn& warn) {

@@ -54,6 +54,9 @@ JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QStri
 QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString& what, int retries,
                      qint64 bodyLimit = 0, Fetched fetched = Fetched::LiveGuide);
 
+// Tells `warn` of a record passed over, naming it by its place, its title and the document (`where`).
+SkippedRecordFn WarnOfSkipped(const WarnFn& warn, const QString& where);
+
 // The corners of the new arrivals, without those that cannot be read (told to `warn`). Throws Error when
 // there is no list.
 std::vector<CornerRecord> NewArrivals(Catalogue& catalogue, int retries, const WarnFn& warn);

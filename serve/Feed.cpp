@@ -32,9 +32,14 @@ void AddItem(QString& out, const Recording& recording, const QString& base) {
         out += QStringLiteral("<itunes:episode>") + QString::number(tags.track) +
                QStringLiteral("</itunes:episode>");
     }
-    // Readers take a description for HTML: the sub-title is text, so it is escaped as HTML, then as XML.
-    out += QStringLiteral("<description>") + Escaped(Escaped(tags.subTitle)) +
-           QStringLiteral("</description></item>\n");
+    // Readers take a description for HTML: the sub-title and the tracklist are text, so they are escaped as
+    // HTML (the tracklist's lines kept as line breaks), then as XML.
+    QString description = Escaped(tags.subTitle);
+    if (!tags.tracklist.isEmpty()) {
+        description += (description.isEmpty() ? QString() : QStringLiteral("<br><br>")) +
+                       Escaped(tags.tracklist).replace(u'\n', QStringLiteral("<br>"));
+    }
+    out += QStringLiteral("<description>") + Escaped(description) + QStringLiteral("</description></item>\n");
 }
 
 }  // namespace

@@ -79,6 +79,10 @@ void AddRecording(QString& out, const Recording& recording, const QString& up) {
     if (!tags.subTitle.isEmpty()) {
         out += QStringLiteral("<span class=\"sub\">") + Escaped(tags.subTitle) + QStringLiteral("</span>");
     }
+    if (!tags.tracklist.isEmpty()) {  // the music played, a piece a line
+        out += QStringLiteral("<span class=\"tracklist\">") + Escaped(tags.tracklist) +
+               QStringLiteral("</span>");
+    }
     out += QStringLiteral("</span></button></li>\n");
 }
 

@@ -8,10 +8,6 @@
         <translation>検索</translation>
     </message>
     <message>
-        <source>Unknown command &quot;%1&quot;; the commands are search, episodes, record, check, live and serve (see --help)</source>
-        <translation>「%1」というコマンドはありません。コマンドは search、episodes、record、check、live、serve です（--help を参照）</translation>
-    </message>
-    <message>
         <source>&quot;%1&quot; is not a valid ISO 8601 date and time: %2</source>
         <translation>「%1」は ISO 8601 の日時として正しくありません: %2</translation>
     </message>
@@ -822,10 +818,6 @@
                          [--name TEMPLATE] [--archive FILE | --no-archive]</translation>
     </message>
     <message>
-        <source>live watch needs something to record: a REGEX or --keywords-file</source>
-        <translation>live watch には録音するもの（REGEX か --keywords-file）が必要です</translation>
-    </message>
-    <message>
         <source>--archive and --no-archive exclude each other</source>
         <translation>--archive と --no-archive は同時に指定できません</translation>
     </message>
@@ -874,16 +866,8 @@
         <translation>--quiet と --verbose は同時に指定できません</translation>
     </message>
     <message>
-        <source>record needs something to record: a REGEX, --series or --keywords-file</source>
-        <translation>record には録音するもの（REGEX、--series か --keywords-file）が必要です</translation>
-    </message>
-    <message>
         <source>Usage: kanorive-rec check (it takes no arguments)</source>
         <translation>使い方: kanorive-rec check（引数はとりません）</translation>
-    </message>
-    <message>
-        <source>No command given; the commands are search, episodes, record, check, live and serve (see --help)</source>
-        <translation>コマンドが指定されていません。コマンドは search、episodes、record、check、live、serve です（--help を参照）</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not an option; the file holds one option a line, such as --jobs 3</source>
@@ -1687,6 +1671,136 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
     <message>
         <source>the stopped recording is kept as &quot;%1&quot;: %2</source>
         <translation>止めた録音は「%1」として残します: %2</translation>
+    </message>
+    <message>
+        <source>%1 is followed without its title: %2</source>
+        <translation>%1 をタイトルなしでフォローします: %2</translation>
+    </message>
+    <message>
+        <source>%1 is followed already</source>
+        <translation>%1 はフォロー済みです</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec follow SITE/CORNER|SERIES_ID ...</source>
+        <translation>使い方: kanorive-rec follow SITE/CORNER|SERIES_ID ...</translation>
+    </message>
+    <message>
+        <source>catch-up</source>
+        <translation>聞き逃し</translation>
+    </message>
+    <message>
+        <source>on air</source>
+        <translation>放送</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec following [--json]</source>
+        <translation>使い方: kanorive-rec following [--json]</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is neither a corner (SITE/CORNER, such as PMMJ59J6N2/01, or its page&apos;s address) nor a 10-character series id</source>
+        <translation>「%1」はコーナー（PMMJ59J6N2/01 のような SITE/CORNER、またはそのページのアドレス）でも 10 文字のシリーズ ID でもありません</translation>
+    </message>
+    <message>
+        <source>the corners of %1</source>
+        <translation>%1 のコーナー一覧</translation>
+    </message>
+    <message>
+        <source>the series of the genre %1</source>
+        <translation>ジャンル %1 のシリーズ一覧</translation>
+    </message>
+    <message>
+        <source>the series of the row %1</source>
+        <translation>%1 行のシリーズ一覧</translation>
+    </message>
+    <message>
+        <source>the series search for &quot;%1&quot;</source>
+        <translation>「%1」のシリーズ検索</translation>
+    </message>
+    <message>
+        <source>the genres</source>
+        <translation>ジャンル一覧</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec series KEYWORD | --genres | --genre ID | --kana KANA | --date YYYY-MM-DD [--json]</source>
+        <translation>使い方: kanorive-rec series KEYWORD | --genres | --genre ID | --kana KANA | --date YYYY-MM-DD [--json]</translation>
+    </message>
+    <message>
+        <source>series needs a keyword</source>
+        <translation>series にはキーワードが必要です</translation>
+    </message>
+    <message>
+        <source>--kana takes one kana of a 五十音 row, such as あ or カ, not &quot;%1&quot;</source>
+        <translation>--kana には五十音の行のかなを 1 文字（あ、カ など）指定してください。「%1」は使えません</translation>
+    </message>
+    <message>
+        <source>%1 is not followed</source>
+        <translation>%1 はフォローしていません</translation>
+    </message>
+    <message>
+        <source>Usage: kanorive-rec unfollow SITE/CORNER|SERIES_ID ...</source>
+        <translation>使い方: kanorive-rec unfollow SITE/CORNER|SERIES_ID ...</translation>
+    </message>
+    <message>
+        <source>not booked  %1 %2: the catch-up will carry it</source>
+        <translation>予約せず  %1 %2: 聞き逃し配信で録音します</translation>
+    </message>
+    <message>
+        <source>--followed is an option of record and live watch</source>
+        <translation>--followed は record と live watch のオプションです</translation>
+    </message>
+    <message>
+        <source>--prefer-catchup is an option of live watch</source>
+        <translation>--prefer-catchup は live watch のオプションです</translation>
+    </message>
+    <message>
+        <source>Cannot use the follow list: %1</source>
+        <translation>フォローリストを使えません: %1</translation>
+    </message>
+    <message>
+        <source>live watch needs something to record: a REGEX, --keywords-file or --followed</source>
+        <translation>live watch には録音するもの（REGEX、--keywords-file か --followed）が必要です</translation>
+    </message>
+    <message>
+        <source>its broadcast was recorded before</source>
+        <translation>この放送は録音済み</translation>
+    </message>
+    <message>
+        <source>record needs something to record: a REGEX, --series, --keywords-file or --followed</source>
+        <translation>record には録音するもの（REGEX、--series、--keywords-file か --followed）が必要です</translation>
+    </message>
+    <message>
+        <source>no programme notes: %1</source>
+        <translation>番組の詳細なし: %1</translation>
+    </message>
+    <message>
+        <source>no programme notes in &quot;%1&quot;: %2</source>
+        <translation>「%1」に番組の詳細を書けません: %2</translation>
+    </message>
+    <message>
+        <source>Following a series:
+  series      every series of the catch-up that KEYWORD finds, or by --genres, --genre ID,
+              --kana KANA (a 五十音 row) or --date YYYY-MM-DD: SITE/CORNER, title, station, corner
+  follow      adds corners (SITE/CORNER) and series on air (SERIES_ID) to the follow list
+              (~/.config/kanorive/follow.txt); unfollow removes them, following lists them
+  --followed          record: the followed corners too; live watch: the followed series too
+  --prefer-catchup    live watch: not a broadcast the guide says the catch-up will carry
+</source>
+        <translation>シリーズのフォロー:
+  series      KEYWORD で見つかる聞き逃し配信のすべてのシリーズ。--genres、--genre ID、
+              --kana KANA（五十音の行）、--date YYYY-MM-DD でも: SITE/CORNER、タイトル、放送局、コーナー
+  follow      コーナー（SITE/CORNER）と放送中のシリーズ（SERIES_ID）をフォローリストに加える
+              （~/.config/kanorive/follow.txt）。unfollow は外し、following は一覧する
+  --followed          record: フォローしているコーナーも。live watch: フォローしているシリーズも
+  --prefer-catchup    live watch: 聞き逃し配信で聞けると番組表が告げる放送は録音しない
+</translation>
+    </message>
+    <message>
+        <source>Unknown command &quot;%1&quot;; the commands are %2 (see --help)</source>
+        <translation>「%1」というコマンドはありません。コマンドは %2 です（--help を参照）</translation>
+    </message>
+    <message>
+        <source>No command given; the commands are %1 (see --help)</source>
+        <translation>コマンドが指定されていません。コマンドは %1 です（--help を参照）</translation>
     </message>
 </context>
 </TS>

@@ -163,6 +163,7 @@ protected:
         env.insert(u"KANORIVE_API_HOST"_s, server->hostAndPort());
         env.insert(u"KANORIVE_CA_FILE"_s, test::TestCertificates().caFile);
         env.insert(u"XDG_STATE_HOME"_s, work.filePath(u"state"_s));
+        env.insert(u"XDG_CONFIG_HOME"_s, work.filePath(u"config"_s));  // the follow list
         env.remove(u"KANORIVE_AREA"_s);
         return env;
     }
@@ -547,6 +548,71 @@ TEST_F(LiveRecording, TwoWatchesAtOnceRecordABroadcastOnce) {
     EXPECT_EQ(both.count(u"skipped   ラジオ英会話: "_s), 1);
     EXPECT_EQ(FilesLeft().size(), 1) << FilesLeft().join(u' ').toStdString();
     EXPECT_EQ(ArchiveLines().size(), 1);
+}
+
+// A programme of a series on air, as the day guides give it: by its series id.
+QJsonObject SeriesProgramme(const QString& id, const QString& name, int from, int to) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return {{u"id"_s, id},
+            {u"name"_s, name},
+            {u"startDate"_s, Iso(now.addSecs(from))},
+            {u"endDate"_s, Iso(now.addSecs(to))},
+            {u"identifierGroup"_s,
+             QJsonObject{{u"radioSeriesName"_s, name}, {u"radioSeriesId"_s, u"FLW0000001"_s}}}};
+}
+
+void WriteFile(const QString& path, const QByteArray& text) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+TEST_F(LiveRecording, WatchFollowedBooksTheSeriesByItsIdOnAnyStationUnderAnyNameOnceOnly) {
+    StartProducer(60);
+    WriteFile(work.filePath(u"config/kanorive/follow.txt"_s), "FLW0000001 まいにちの講座\n");
+    // Its first broadcast of the day was recorded from the catch-up before.
+    WriteFile(work.filePath(u"state/kanorive/recorded.tsv"_s),
+              "[radio]vod;講座 第1回;r3,130;2026121400003;2026-12-14T06:00:00+09:00_2026-12-14T06:15:00+09:00"
+              "\t2026-12-15T06:20:00+09:00\tout/講座 第1回.m4a\n");
+    QJsonObject withNotes = SeriesProgramme(u"r1-130-2026121400001"_s, u"講座 第2回"_s, 2, 7);
+    withNotes.insert(u"misc"_s,
+                     QJsonObject{{u"actList"_s, QJsonArray{QJsonObject{{u"role"_s, u"講師"_s},
+                                                                       {u"name"_s, u"田中花子"_s}}}}});
+    ServeDay(u"r1"_s, {withNotes, Programme(u"r1-130-2026121400002"_s, u"天気"_s, 2, 7)});
+    ServeDay(u"r3"_s, {SeriesProgramme(u"r3-130-2026121400003"_s, u"講座 第1回"_s, 2, 7),
+                       SeriesProgramme(u"r3-130-2026121400004"_s, u"新しい名前の語学番組"_s, 3, 8)});
+    QProcess process;
+    Start(process, QStringList{u"--followed"_s} + kQuickTiming, {u"watch"_s});
+    const RunOutput run = WatchUntil({&process}, 3)[0];
+    EXPECT_EQ(run.exitCode, 143) << run.err.toStdString();
+    EXPECT_EQ(run.out.count(u"recorded  "_s), 2) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("skipped   講座 第1回: recorded before"));
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("recorded  out/講座 第2回/"));
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("recorded  out/新しい名前の語学番組/"));
+    EXPECT_THAT(run.out.toStdString(), ::testing::Not(HasSubstr("天気")));
+    EXPECT_EQ(ArchiveLines().size(), 3);
+    // The guide's notes of the programme go into its file's tags.
+    const QStringList files = FilesLeft().filter(u"講座 第2回"_s);
+    ASSERT_EQ(files.size(), 1) << FilesLeft().join(u' ').toStdString();
+    EXPECT_THAT(test::ProbeJson(work.filePath(files[0]))[u"format"_s][u"tags"_s][u"comment"_s]
+                    .toString()
+                    .toStdString(),
+                HasSubstr("田中花子"));
+}
+
+TEST_F(LiveRecording, WatchPreferringTheCatchupLeavesItABroadcastWhoseCatchupTheGuideAnnounces) {
+    StartProducer(60);
+    QJsonObject announced = SeriesProgramme(u"r1-130-2026121400005"_s, u"講座 第3回"_s, 2, 7);
+    announced.insert(u"about"_s,
+                     QJsonObject{{u"audio"_s, QJsonArray{QJsonObject{{u"contentStatus"_s, u"notyet"_s}}}}});
+    ServeDay(u"r1"_s, {announced, SeriesProgramme(u"r1-130-2026121400006"_s, u"講座 第4回"_s, 2, 7)});
+    QProcess process;
+    Start(process, QStringList{u"講座"_s, u"--prefer-catchup"_s} + kQuickTiming, {u"watch"_s});
+    const RunOutput run = WatchUntil({&process}, 1)[0];
+    EXPECT_EQ(run.out.count(u"recorded  "_s), 1) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("講座 第3回: the catch-up will carry it"));
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("recorded  out/講座 第4回/"));
 }
 
 TEST_F(LiveRecording, PlayOpensTheStationsStreamInFfplayUntilStopped) {

@@ -47,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CompletionCase{"Commands",
                        u"kanorive-rec "_s,
-                       {u"search"_s, u"episodes"_s, u"record"_s, u"check"_s, u"live"_s, u"serve"_s,
-                        u"--help"_s, u"--version"_s}},
+                       {u"search"_s, u"series"_s, u"episodes"_s, u"record"_s, u"check"_s, u"live"_s,
+                        u"serve"_s, u"follow"_s, u"unfollow"_s, u"following"_s, u"--help"_s, u"--version"_s}},
         CompletionCase{"CommandAfterAnOptionAndItsValue", u"kanorive-rec -o out rec"_s, {u"record"_s}},
         CompletionCase{"OptionOfTheCommand", u"kanorive-rec record --ne"_s, {u"--newest"_s}},
         CompletionCase{"NoRecordOptionForSearch", u"kanorive-rec search --n"_s, {}},
@@ -71,8 +71,8 @@ TEST(CompletionOptions, CoverEveryOptionTheHelpNames) {
     }
     ASSERT_GT(named.size(), 20);
     QSet<QString> offered;
-    for (const QString& command :
-         {u"search"_s, u"episodes"_s, u"record"_s, u"check"_s, u"live"_s, u"serve"_s}) {
+    for (const QString& command : {u"search"_s, u"series"_s, u"episodes"_s, u"record"_s, u"check"_s,
+                                   u"live"_s, u"serve"_s, u"following"_s}) {
         for (const QString& option : Offered(u"kanorive-rec "_s + command + u" -"_s)) {
             offered.insert(option);
         }

@@ -30,6 +30,7 @@
 #include <QThread>
 
 #include "support/CaseName.h"
+#include "support/Fixture.h"
 #include "support/Hls.h"
 #include "support/LoopbackServer.h"
 #include "support/Processes.h"
@@ -1034,6 +1035,69 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     test::CaseName());
 
+TEST_F(RecorderRun, FollowedRecordsAFollowedCornerTheNewArrivalsDoNotListButNotABroadcastRecordedLive) {
+    for (size_t i = 0; i < episodes.size(); ++i) {
+        episodes[i].id = u"202612140000%1"_s.arg(i + 1);  // the date ids a broadcast event id holds too
+    }
+    ServeCatalogue([](QJsonObject& newArrivals, QJsonObject&) { newArrivals[u"corners"_s] = QJsonArray{}; });
+    const QString config = QFileInfo(StateDir()).path() + u"/config/kanorive"_s;
+    ASSERT_TRUE(QDir().mkpath(config));
+    QFile follow(config + u"/follow.txt"_s);
+    ASSERT_TRUE(follow.open(QIODevice::WriteOnly));
+    follow.write("# what I follow\nPMMJ59J6N2/01 まいにちフランス語\nFLW0000001 on air only\n");
+    follow.close();
+    // The second episode's broadcast was recorded live before, under its broadcast event id.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ArchivePath()).path()));
+    QFile archive(ArchivePath());
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.write("r2-130-2026121400002\t2026-12-15T06:20:00+09:00\tout/live.m4a\n");
+    archive.close();
+
+    const RunOutput run = RunRec({u"record"_s, u"--followed"_s, u"-o"_s, u"out"_s});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(Target(episodes[0]))) << run.out.toStdString();
+    EXPECT_FALSE(QFile::exists(Target(episodes[1])));
+    EXPECT_TRUE(QFile::exists(Target(episodes[2])));
+    EXPECT_THAT(run.out.toStdString(), HasSubstr("skipped   " + episodes[1].title.toStdString() +
+                                                 " (its broadcast was recorded before)"));
+    EXPECT_EQ(ArchiveLines().size(), 3);
+    // Nothing asked of the new arrivals: the corner is reached through its series document.
+    for (const test::RequestRecord& request : server->requests()) {
+        EXPECT_NE(request.path, kNewArrivalsPath);
+    }
+}
+
+// The programme's detail of each broadcast recorded, its cast, music and genre in the file's tags; a
+// broadcast without one (404) is recorded as ever.
+TEST_F(RecorderRun, EachRecordingGetsItsProgrammesCastMusicAndGenreWhereTheServiceHasThem) {
+    episodes.resize(2);
+    for (size_t i = 0; i < episodes.size(); ++i) {
+        episodes[i].id = u"202612140000%1"_s.arg(i + 1);
+    }
+    ServeCatalogue();
+    server->setRoute(u"/radio/config/config_web.xml"_s,
+                     test::Served(test::ReadFixture(u"live/config_web.xml"_s)));
+    server->setRoute(u"/r7/t/broadcastevent/be/r2-130-2026121400001.json"_s,
+                     test::Served(test::ReadFixture(u"finding/programme_detail.json"_s)));
+
+    const RunOutput run = RunRec(RecordSeries());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err, QString());
+    const QJsonObject tags =
+        test::ProbeJson(Target(episodes[0]))[u"format"_s].toObject()[u"tags"_s].toObject();
+    EXPECT_THAT(tags[u"comment"_s].toString().toStdString(), HasSubstr("講師 田中\n"));
+    EXPECT_THAT(tags[u"comment"_s].toString().toStdString(), HasSubstr("山田花子"));
+    EXPECT_THAT(tags[u"description"_s].toString().toStdString(), HasSubstr("「冬のうた」"));
+    EXPECT_THAT(tags[u"description"_s].toString().toStdString(), HasSubstr("架空作曲家"));
+    EXPECT_THAT(tags[u"lyrics"_s].toString().toStdString(), HasSubstr("「冬のうた」"));
+    EXPECT_EQ(tags[u"genre"_s].toString(), u"音楽／クラシック・オペラ"_s);
+    const QJsonObject plain =
+        test::ProbeJson(Target(episodes[1]))[u"format"_s].toObject()[u"tags"_s].toObject();
+    EXPECT_EQ(plain[u"comment"_s].toString(), u"講師 田中"_s);
+    EXPECT_FALSE(plain.contains(u"description"_s));
+    EXPECT_EQ(ArchiveLines().size(), 2);
+}
+
 TEST_F(RecorderRun, NamesThatClashOrRunLongStayInsideTheOutputFolderAndFitTheFileSystem) {
     const QString longTitle = u"長"_s.repeated(100);      // 300 bytes of UTF-8: cut to fit
     const QString hugeTitle = u"あ"_s.repeated(3500000);  // 10 MB: too long for one argument, as a tag too
@@ -1415,7 +1479,11 @@ TEST_P(UsageErrors, ExitWithTwoAndOneClearLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrors,
     ::testing::Values(
-        UsageCase{"NoCommand", {}, {}, "No command"},
+        UsageCase{"NoCommand",
+                  {},
+                  {},
+                  "No command given; the commands are search, series, episodes, record, check, live, serve, "
+                  "follow, unfollow, following (see --help)"},
         // Never waited on: a FIFO would hold the run until something wrote to it.
         UsageCase{"ArchiveThatIsAFifo",
                   RecordInto(u"fifo.tsv"_s),
@@ -1501,6 +1569,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "keywords file"},
         UsageCase{"HostWithAPath", {u"search"_s, u"x"_s}, u"evil.example/path?"_s, "KANORIVE_API_HOST"},
+        UsageCase{"FollowedBeyondRecordAndWatch",
+                  {u"live"_s, u"record"_s, u"r1"_s, u"--for"_s, u"1m"_s, u"--followed"_s},
+                  {},
+                  "--followed is an option of record and live watch"},
+        UsageCase{"PreferCatchupBeyondTheWatch",
+                  {u"record"_s, u"--followed"_s, u"--prefer-catchup"_s},
+                  {},
+                  "--prefer-catchup is an option of live watch"},
         UsageCase{"SkipRerunsBeyondRecord",
                   {u"live"_s, u"watch"_s, u"x"_s, u"--skip-reruns"_s},
                   {},

@@ -51,7 +51,8 @@ protected:
         // /usr/bin and /usr/local/bin, where the program is not installed yet.
         service = ReadText(QStringLiteral(KANORIVE_SOURCE_DIR "/recorder/kanorive-rec.service"));
         const QString command =
-            u"ExecStart=kanorive-rec record --keywords-file %h/.config/kanorive/keywords.txt --output-dir "
+            u"ExecStart=kanorive-rec record --followed --keywords-file %h/.config/kanorive/keywords.txt "
+            u"--output-dir "
             u"%h/Music/Kanorive\n"_s;
         ASSERT_TRUE(service.contains(command)) << service.toStdString();
         service.replace(u"ExecStart=kanorive-rec "_s,

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/RecordingTags.h"
+#include "catalogue/ProgrammeNotes.h"
 #include "support/CaseName.h"
 #include "support/ServedLibrary.h"
 
@@ -383,6 +385,39 @@ TEST(ServeLibrary, ARecordingDeletedFromDiskDropsOutOfTheFeedAndItsAudio) {
     }
     EXPECT_EQ(Curl(base + u"audio/"_qs + IdOf(Recordings()[1].contentsId) + u".m4a"_qs).status, 404);
     EXPECT_FALSE(Curl(base).body.contains("Lesson 2"));
+}
+
+// The music list the recorder wrote into a recording's tags, as a listener reads it beside the player and in
+// a podcast app: a piece a line, its text escaped.
+TEST(ServeLibrary, ARecordingsTracklistShowsUnderItOnThePageAndInItsFeedItemsDescription) {
+    const std::vector<LibraryRecording> recordings{{u"r3-130-2026121400123"_qs, u"a.m4a"_qs,
+                                                    u"冬の夜の室内楽"_qs, u"夜のクラシック散歩"_qs,
+                                                    u"2026-12-14"_qs, u"出演：山田花子"_qs, 3, false}};
+    ServedLibrary library(recordings);
+    ProgrammeNotes notes;
+    MusicPiece first;
+    first.name = u"Trio <in> A & B"_qs;
+    first.composer = u"架空作曲家"_qs;
+    MusicPiece second;
+    second.name = u"冬のうた"_qs;
+    notes.music = {first, second};
+    ASSERT_EQ(WriteProgrammeNotes(library.PathOf(recordings[0]), notes), QString());
+    const QString base = library.Serve({u"--listen"_qs, u"127.0.0.1:0"_qs});
+    ASSERT_FALSE(base.isEmpty());
+
+    const QString page = QString::fromUtf8(Curl(base).body);
+    const qsizetype tracklist = page.indexOf(u"<span class=\"tracklist\">"_qs);
+    ASSERT_GE(tracklist, 0) << page.toStdString();
+    EXPECT_GT(tracklist, page.indexOf(u"冬の夜の室内楽"_qs));
+    EXPECT_TRUE(page.contains(u"Trio &lt;in&gt; A &amp; B"_qs)) << page.toStdString();
+    EXPECT_FALSE(page.contains(u"<in>"_qs));
+
+    const QJsonArray items = ReadFeed(base + u"feed/all.xml"_qs)[u"items"].toArray();
+    ASSERT_EQ(items.size(), 1);
+    const QString description = items[0].toObject()[u"description"].toString();
+    EXPECT_TRUE(description.startsWith(u"出演：山田花子<br /><br />"_qs)) << description.toStdString();
+    EXPECT_TRUE(description.contains(u"Trio &lt;in&gt; A &amp; B"_qs)) << description.toStdString();
+    EXPECT_TRUE(description.contains(u"<br />「冬のうた」"_qs)) << description.toStdString();
 }
 
 // An item's pubDate is the broadcast's start as near as the archive tells it: a catch-up recording's content
