@@ -276,6 +276,11 @@ void TakeOperands(RecorderOptions& options, const QStringList& positional, int o
     if (options.preferCatchup && !watch) {
         throw UsageError(Text::tr("--prefer-catchup is an option of live watch"));
     }
+    // The units name their keywords file whether or not the user made one: one who only follows series has
+    // none, and that is no error.
+    if (options.followed && !options.keywordsFile.isEmpty() && !QFileInfo::exists(options.keywordsFile)) {
+        options.keywordsFile.clear();
+    }
     command->take(options, operands, given);
 }
 

@@ -1053,7 +1053,9 @@ TEST_F(RecorderRun, FollowedRecordsAFollowedCornerTheNewArrivalsDoNotListButNotA
     archive.write("r2-130-2026121400002\t2026-12-15T06:20:00+09:00\tout/live.m4a\n");
     archive.close();
 
-    const RunOutput run = RunRec({u"record"_s, u"--followed"_s, u"-o"_s, u"out"_s});
+    // As the daily unit runs it, for a listener who follows series and made no keywords file.
+    const RunOutput run = RunRec({u"record"_s, u"--followed"_s, u"--keywords-file"_s,
+                                  work.filePath(u"no-keywords.txt"_s), u"-o"_s, u"out"_s});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(QFile::exists(Target(episodes[0]))) << run.out.toStdString();
     EXPECT_FALSE(QFile::exists(Target(episodes[1])));
