@@ -13,6 +13,11 @@ namespace kanorive {
 // holds, 1 otherwise.
 int CheckCommand(HttpClient& http, const QString& apiHost);
 
+// The series search lines of `check`, each beginning "series ": the search for a fixed keyword, the genres
+// and today's corners, each fetched once, with how many records it holds and which of the members the
+// recorder reads they hold, or which no record holds. Answers 0 when every line is ok, 1 otherwise.
+int CheckSeriesSearches(HttpClient& http, const QString& apiHost);
+
 // The live radio lines of `check`, each beginning "live ": the configuration (areas, the area's stations),
 // the area's now-on-air guide (its shape, what is on air) and today's day guide of R1. Answers 0 when every
 // line is ok, 1 otherwise.

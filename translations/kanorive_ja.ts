@@ -1802,5 +1802,29 @@ record は既定のオプションを $XDG_CONFIG_HOME/kanorive/kanorive-rec.con
         <source>No command given; the commands are %1 (see --help)</source>
         <translation>コマンドが指定されていません。コマンドは %1 です（--help を参照）</translation>
     </message>
+    <message>
+        <source>an empty list: no record to see its members by</source>
+        <translation>空のリストです。メンバーを確かめる記録がありません</translation>
+    </message>
+    <message>
+        <source>no record holds %1</source>
+        <translation>%1 を持つ記録がありません</translation>
+    </message>
+    <message>
+        <source>%1; members %2</source>
+        <translation>%1; メンバー %2</translation>
+    </message>
+    <message>
+        <source>%1 series</source>
+        <translation>%1 件のシリーズ</translation>
+    </message>
+    <message>
+        <source>%1 genres</source>
+        <translation>%1 件のジャンル</translation>
+    </message>
+    <message>
+        <source>%1 corners</source>
+        <translation>%1 件のコーナー</translation>
+    </message>
 </context>
 </TS>

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "support/CaseName.h"
 #include "support/Fixture.h"
@@ -41,6 +42,19 @@ constexpr int kRunTimeoutMs = 60000;
 const QString kNewArrivalsPath = u"/radio-api/app/v1/web/ondemand/corners/new_arrivals"_s;
 const QString kPlaylistPath = u"/a/index.m3u8"_s;
 
+const QString kOndemand = u"/radio-api/app/v1/web/ondemand/"_s;
+const QString kSeriesSearchPath =
+    kOndemand + u"series/search?keyword="_s + QString::fromUtf8(QUrl::toPercentEncoding(u"英語"_s));
+const QString kGenresPath = kOndemand + u"series/genres"_s;
+
+QDate TodayInJapan() {
+    return QDateTime::currentDateTimeUtc().toOffsetFromUtc(9 * 3600).date();
+}
+
+QString CornersTodayPath() {
+    return kOndemand + u"corners?onair_date="_s + TodayInJapan().toString(u"yyyyMMdd"_s);
+}
+
 QString SeriesPath(const QString& cornerId) {
     return u"/radio-api/app/v1/web/ondemand/series?site_id=PMMJ59J6N2&corner_site_id="_s + cornerId;
 }
@@ -49,6 +63,9 @@ QString SeriesPath(const QString& cornerId) {
 struct Catalogue {
     QJsonObject newArrivals;
     QJsonObject series;
+    QJsonObject seriesSearch;
+    QJsonObject cornersToday;
+    QJsonObject genres;
     QMap<QString, test::Answer> answers;
 };
 
@@ -133,6 +150,16 @@ protected:
                             {u"corner_name"_s, u"入門編"_s},
                             {u"thumbnail_url"_s, QString(base + u"/thumb.jpg"_s)},
                             {u"episodes"_s, QJsonArray{episode}}};
+        QJsonObject found = corner;
+        for (const QString& name : {u"id"_s, u"onair_date"_s, u"started_at"_s}) {
+            found.remove(name);
+        }
+        catalogue.seriesSearch = {{u"series"_s, QJsonArray{found, second}}};
+        catalogue.cornersToday = {{u"onair_date"_s, TodayInJapan().toString(u"yyyyMMdd"_s)},
+                                  {u"corners"_s, QJsonArray{corner, second}}};
+        catalogue.genres = {
+            {u"genres"_s, QJsonArray{QJsonObject{{u"genre"_s, u"1"_s}, {u"name"_s, u"語学"_s}},
+                                     QJsonObject{{u"genre"_s, u"2"_s}, {u"name"_s, u"音楽"_s}}}}};
     }
 
     // The live documents as the service serves them since May 2026, unless a test changed them.
@@ -150,8 +177,7 @@ protected:
     }
 
     static QString TodaysDayGuidePath() {
-        return u"/r8/pg/date/r1/130/%1.json"_s.arg(
-            QDateTime::currentDateTimeUtc().toOffsetFromUtc(9 * 3600).date().toString(Qt::ISODate));
+        return u"/r8/pg/date/r1/130/%1.json"_s.arg(TodayInJapan().toString(Qt::ISODate));
     }
 
     void Serve() {
@@ -160,6 +186,9 @@ protected:
         for (const QString& cornerId : {u"01"_s, u"02"_s}) {
             server->setRoute(SeriesPath(cornerId), test::Served(QJsonDocument(catalogue.series).toJson()));
         }
+        server->setRoute(kSeriesSearchPath, test::Served(QJsonDocument(catalogue.seriesSearch).toJson()));
+        server->setRoute(kGenresPath, test::Served(QJsonDocument(catalogue.genres).toJson()));
+        server->setRoute(CornersTodayPath(), test::Served(QJsonDocument(catalogue.cornersToday).toJson()));
         for (auto answer = catalogue.answers.cbegin(); answer != catalogue.answers.cend(); ++answer) {
             server->setRoute(answer.key(), answer.value());
         }
@@ -211,6 +240,13 @@ TEST_F(CatalogueCheck, AHealthyCatalogueGivesOnlyOkLinesAndAtMostOneSegmentIsFet
     EXPECT_THAT(lines, Contains("live now-on-air guide 130: ok (publication lists; R1: nothing on air; R2: "
                                 "nothing on air; FM: nothing on air)"));
     EXPECT_THAT(lines, Contains(StartsWith("live day guide R1 ")));
+    EXPECT_THAT(lines, Contains("series search: ok (2 series; members title, series_site_id, corner_site_id, "
+                                "radio_broadcast, corner_name)"));
+    EXPECT_THAT(lines, Contains("series genres: ok (2 genres; members genre, name)"));
+    EXPECT_THAT(lines, Contains(u"series corners of %1: ok (2 corners; members title, series_site_id, "
+                                "corner_site_id, radio_broadcast, corner_name)"_s
+                                    .arg(TodayInJapan().toString(Qt::ISODate))
+                                    .toStdString()));
     EXPECT_THAT(lines,
                 Contains("stream: ok (a media playlist, no master; MPEG-TS; not encrypted; 1 s segments; "
                          "kanorive-rec fetches it itself)"));
@@ -222,6 +258,13 @@ TEST_F(CatalogueCheck, AHealthyCatalogueGivesOnlyOkLinesAndAtMostOneSegmentIsFet
     }
     EXPECT_EQ(segments, 1);
     EXPECT_EQ(playlists, 2);  // its first bytes, then the whole
+    const QList<test::RequestRecord> requests = server->requests();
+    for (const QString& path : {kSeriesSearchPath, kGenresPath, CornersTodayPath()}) {
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [&](const test::RequestRecord& request) { return request.path == path; }),
+                  1)
+            << path.toStdString();
+    }
 }
 
 // The stream as the service serves it and the demo does: a master of two variants, encrypted packed audio.
@@ -422,6 +465,25 @@ INSTANTIATE_TEST_SUITE_P(
                       c.newArrivals[u"corners"_s] = c.newArrivals[u"corners"_s].toArray()[0].toObject();
                   },
                   "corners: an object, not an array"},
+        ShapeCase{"ASeriesSearchWithoutItsList",
+                  [](Catalogue& c) {
+                      c.seriesSearch = {{u"results"_s, QJsonArray{}}};
+                  },
+                  "series search: the series search for \"英語\" is not the document it should be",
+                  "it holds no \"series\" list"},
+        ShapeCase{"ASeriesSearchWhoseRecordsAllLackTheirCornerId",
+                  [](Catalogue& c) {
+                      QJsonArray records = c.seriesSearch[u"series"_s].toArray();
+                      for (auto&& record : records) {
+                          QJsonObject object = record.toObject();
+                          object.remove(u"corner_site_id"_s);
+                          record = object;
+                      }
+                      c.seriesSearch[u"series"_s] = records;
+                  },
+                  "series search: no record holds corner_site_id"},
+        ShapeCase{"GenresNotFound", [](Catalogue& c) { c.answers[kGenresPath] = test::Served("gone", 404); },
+                  "series genres: cannot be fetched from https://", "HTTP 404"},
         ShapeCase{"NewArrivalsThatCannotBeFetched",
                   [](Catalogue& c) { c.answers[kNewArrivalsPath] = test::Served("down", 503); },
                   "new arrivals: cannot be fetched from https://", "HTTP 503"}),
