@@ -76,6 +76,9 @@ QString StatusAdvice(long status, const QString& server, Fetched fetched) {
     if (status == 404 || status == 410 || (status == 400 && fetched == Fetched::LiveGuide)) {
         return MissingAdvice(fetched, server);
     }
+    if (status == 403 && (fetched == Fetched::Stream || fetched == Fetched::LiveStream)) {
+        return StreamsOnlyInJapan();
+    }
     if (status == 403) {
         return Text::tr(
                    "%1 refused the request. The service may not be offered where this "
@@ -113,6 +116,10 @@ QString FailureAdvice(const CatalogueFailure& failure, const QString& host, Fetc
             return Text::tr("Kanorive is not completely installed. Install it again.");
     }
     return {};
+}
+
+QString StreamsOnlyInJapan() {
+    return Text::tr("NHK serves its streams only to addresses in Japan");
 }
 
 QString UnreadableTextAdvice() {

@@ -38,6 +38,9 @@ QString FailureAdvice(const CatalogueFailure& failure, const QString& host,
 QString FailureAdviceFor(const CatalogueFailure& failure, const std::string& url, Fetched fetched);
 QString FailureAdviceFor(const HttpFailure& failure, const std::string& url, Fetched fetched);
 
+// What a stream server's 403 means: the line after it, and the catch-up recording's reason.
+QString StreamsOnlyInJapan();
+
 // The line for an answer that is not UTF-8 text.
 QString UnreadableTextAdvice();
 

@@ -22,6 +22,7 @@
 #include "archive/Archive.h"
 #include "archive/CoverArt.h"
 #include "archive/RecordingTags.h"
+#include "catalogue/FailureAdvice.h"
 #include "catalogue/KeywordMatch.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
@@ -165,8 +166,9 @@ bool Append(QFile& to, const QString& from) {
 
 // The live stream into the MPEG-TS file `path` until the plan's end. A stream that breaks off is opened
 // again while time is left, each run into a part of its own that is then appended: one file per programme.
+// `streamUrl` becomes the address ffmpeg reads.
 StreamFetch RecordLiveStream(const LivePlan& plan, const RunOptions& options, const QString& ffmpeg,
-                             const QString& caFile, const QString& path, size_t slot) {
+                             const QString& caFile, const QString& path, size_t slot, QString& streamUrl) {
     QFile whole(path);
     if (!whole.open(QIODevice::WriteOnly | QIODevice::Append)) {
         return {StreamFetch::End::Failed, Text::tr("cannot write the stream: %1").arg(whole.errorString()),
@@ -187,6 +189,7 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RunOptions& options, co
     if (!stream.failure.isEmpty()) {
         return {StreamFetch::End::Failed, stream.failure, false};
     }
+    streamUrl = stream.url;
     double seconds = 0;
     for (int opened = 0; !Stopping(); ++opened) {
         const auto left = plan.end - Clock::now();
@@ -273,10 +276,11 @@ QString KeepAsPartial(const QString& path, const QString& shown) {
 }
 
 // Records the plan into `path` with the cover art at `cover` (may be empty); answers why it failed, or empty.
-// `stopped` tells whether a signal ended the stream early (what it recorded is kept with --keep-partial).
+// `stopped` tells whether a signal ended the stream early (what it recorded is kept with --keep-partial);
+// `streamUrl` becomes the address ffmpeg read.
 QString RecordPlan(const LivePlan& plan, const RunOptions& options, const NameFields& fields,
                    const QString& ffmpeg, const QString& caFile, const QString& path, const QString& cover,
-                   size_t slot, bool& stopped) {
+                   size_t slot, bool& stopped, QString& streamUrl) {
     RecordingTry recording;
     recording.ffmpegPath = ffmpeg;
     recording.url = plan.station->streamUrl;
@@ -295,12 +299,19 @@ QString RecordPlan(const LivePlan& plan, const RunOptions& options, const NameFi
     stopped = false;
     recording.keptShort = [&] { return stopped; };
     recording.fetchStream = [&](const QString& streamPath) {
-        StreamFetch fetch = RecordLiveStream(plan, options, ffmpeg, caFile, streamPath, slot);
+        StreamFetch fetch = RecordLiveStream(plan, options, ffmpeg, caFile, streamPath, slot, streamUrl);
         stopped = Stopping();
         return fetch;
     };
     const RecordingOutcome outcome = RunRecordingTry(recording);
     return outcome.kept ? QString() : outcome.failure;
+}
+
+// The plain words for a failed try: the stream's address asked once, its failure explained; empty when it
+// answers.
+QString StreamAdvice(HttpClient& http, const QString& url) {
+    const HttpFailure failure = AskStreamAddress(http, url);
+    return failure ? FailureAdviceFor(failure, url.toStdString(), Fetched::LiveStream) : QString();
 }
 
 }  // namespace
@@ -401,14 +412,19 @@ bool RecordLive(const LivePlan& plan, const RunOptions& options, Catalogue& cata
     QString shown = ExpandNameTemplate(options.nameTemplate, fields);
     const QString path = QDir::cleanPath(QDir(options.outputDir).absoluteFilePath(shown));
     QString failure = folders.Prepare(path);
+    QString advice;  // the failure in plain words
     if (failure.isEmpty()) {
         const QTemporaryDir coverDir;
         const QString cover = plan.event ? FetchCoverArt(catalogue, plan.event->eyecatchUrl, fields.series,
                                                          coverDir.path(), int(slot), board)
                                          : QString();
         bool stopped = false;
+        QString streamUrl = plan.station->streamUrl;
         failure = RecordPlan(plan, options, fields, FindTool(QStringLiteral("ffmpeg")),
-                             catalogue.settings.caFile, path, cover, slot, stopped);
+                             catalogue.settings.caFile, path, cover, slot, stopped, streamUrl);
+        if (!failure.isEmpty() && !stopped && !Stopping()) {
+            advice = StreamAdvice(*catalogue.http, streamUrl);
+        }
         if (failure.isEmpty() && stopped) {
             shown = KeepAsPartial(path, shown);
         } else if (failure.isEmpty() && !eventId.isEmpty()) {
@@ -426,6 +442,9 @@ bool RecordLive(const LivePlan& plan, const RunOptions& options, Catalogue& cata
     } else {
         board.Result(Text::tr("failed    %1: %2").arg(PrintableText(fields.title), PrintableText(failure)),
                      true);
+        if (!advice.isEmpty()) {
+            board.Result(QStringLiteral("          ") + PrintableText(advice), true);
+        }
     }
     return failure.isEmpty();
 }

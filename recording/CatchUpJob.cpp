@@ -45,8 +45,7 @@ QStringList Tags(const Job& job) {
 // `what` failed with `failure` at the stream server `url`; `advice` becomes the refusal's plain words.
 Failure StreamRefusal(const HttpFailure& failure, const QString& what, const QString& url, QString& advice) {
     if (failure.IsStatus(403)) {
-        return Failure::Lasting(
-            Text::tr("HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan"));
+        return Failure::Lasting(Text::tr("HTTP 403 from the stream server: %1").arg(StreamsOnlyInJapan()));
     }
     advice = FailureAdviceFor(failure, url.toStdString(), Fetched::Stream);
     // A 4xx answer stays the same when asked again; transport failures and 5xx pass.
@@ -54,7 +53,7 @@ Failure StreamRefusal(const HttpFailure& failure, const QString& what, const QSt
 }
 
 Failure AskStreamServer(HttpClient& http, const QString& url, QString& advice) {
-    const HttpFailure failure = http.Get(url.toStdString(), [](QByteArrayView, qint64) {});
+    const HttpFailure failure = AskStreamAddress(http, url);
     return failure ? StreamRefusal(failure, failure.Name(), url, advice) : Failure();
 }
 

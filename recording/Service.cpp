@@ -13,6 +13,7 @@
 #include "core/LocalFiles.h"
 #include "core/Retry.h"
 #include "core/Translation.h"
+#include "hls/SegmentFetch.h"
 #include "json/JsonIterator.h"
 #include "recording/Progress.h"
 #include "recording/RunOptions.h"
@@ -20,6 +21,13 @@
 #include "recording/UsageError.h"
 
 namespace kanorive {
+
+HttpFailure AskStreamAddress(HttpClient& http, const QString& url) {
+    const HttpFailure failure = http.Get(
+        url.toStdString(), [](QByteArrayView, qint64) {}, kMaxPlaylistBytes);
+    // A body longer than a playlist is still an answer: the server serves the address.
+    return failure.IsTransfer("CURLE_FILESIZE_EXCEEDED") ? HttpFailure() : failure;
+}
 
 QString AdviceOf(const Error& error) {
     const auto* fetch = dynamic_cast<const FetchError*>(&error);

@@ -54,6 +54,10 @@ JsonText FetchDocument(Catalogue& catalogue, const std::string& url, const QStri
 QByteArray FetchBody(Catalogue& catalogue, const std::string& url, const QString& what, int retries,
                      qint64 bodyLimit = 0, Fetched fetched = Fetched::LiveGuide);
 
+// One request for the stream at `url` after ffmpeg failed to read it, its answer read no further than a
+// playlist may be: the server's failure, which says more than ffmpeg's exit status; none when it answers.
+HttpFailure AskStreamAddress(HttpClient& http, const QString& url);
+
 // Tells `warn` of a record passed over, naming it by its place, its title and the document (`where`).
 SkippedRecordFn WarnOfSkipped(const WarnFn& warn, const QString& where);
 

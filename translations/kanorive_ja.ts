@@ -970,8 +970,12 @@
         <translation>%1 のカバーアートを取得できませんでした（%2）。カバーアートなしで録音します</translation>
     </message>
     <message>
-        <source>HTTP 403 from the stream server: NHK serves its streams only to addresses in Japan</source>
-        <translation>ストリームのサーバーから HTTP 403: NHK は日本国内のアドレスにのみストリームを配信しています</translation>
+        <source>HTTP 403 from the stream server: %1</source>
+        <translation>ストリームのサーバーから HTTP 403: %1</translation>
+    </message>
+    <message>
+        <source>NHK serves its streams only to addresses in Japan</source>
+        <translation>NHK は日本国内のアドレスにのみストリームを配信しています</translation>
     </message>
     <message>
         <source>stream: %1</source>

@@ -52,6 +52,8 @@ const QString kNoSuchRecording =
     u"series's episodes again for what is on offer now."_s;
 const QString kRefused =
     u"www.nhk.or.jp refused the request. The service may not be offered where this computer is."_s;
+// A stream server's 403: NHK serves its streams in Japan only.
+const QString kOnlyInJapan = u"NHK serves its streams only to addresses in Japan"_s;
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, Advice,
@@ -74,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         AdviceCase{"MovedLiveStream", HttpFailure::Status(404), Fetched::LiveStream,
                    u"www.nhk.or.jp has no such live stream: the service may have moved its streams. Run "
                    u"kanorive-rec check to see where it serves them now."_s},
-        AdviceCase{"LiveStreamRefusedAbroad", HttpFailure::Status(403), Fetched::LiveStream, kRefused},
-        AdviceCase{"StreamRefusedAbroad", HttpFailure::Status(403), Fetched::Stream, kRefused},
+        AdviceCase{"LiveStreamRefusedAbroad", HttpFailure::Status(403), Fetched::LiveStream, kOnlyInJapan},
+        AdviceCase{"StreamRefusedAbroad", HttpFailure::Status(403), Fetched::Stream, kOnlyInJapan},
         AdviceCase{"SeriesRefusedAbroad", HttpFailure::Status(403), Fetched::Series, kRefused},
         AdviceCase{"StreamServerDown", HttpFailure::Status(503), Fetched::Stream,
                    u"www.nhk.or.jp has a problem of its own. Try again later."_s},

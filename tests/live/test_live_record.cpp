@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <QDateTime>
@@ -165,6 +166,9 @@ protected:
         env.insert(u"XDG_STATE_HOME"_s, work.filePath(u"state"_s));
         env.insert(u"XDG_CONFIG_HOME"_s, work.filePath(u"config"_s));  // the follow list
         env.remove(u"KANORIVE_AREA"_s);
+        if (!language.isEmpty()) {
+            env.insert(u"LC_ALL"_s, language);
+        }
         return env;
     }
 
@@ -203,6 +207,7 @@ protected:
     QTemporaryDir work;
     std::unique_ptr<test::LoopbackServer> server;
     QProcess producer;
+    QString language;  // LC_ALL of the runs; empty: the tests' own
 };
 
 const QStringList kQuickTiming{u"--delay"_s, u"0"_s, u"--margin"_s, u"1"_s, u"--retries"_s, u"0"_s};
@@ -411,6 +416,49 @@ TEST_F(LiveRecording, AStreamThatStopsMidProgrammeFailsAsTruncated) {
     EXPECT_THAT(run.out.toStdString(), HasSubstr("of 12 s"));
     EXPECT_EQ(FilesLeft(), QStringList());
 }
+
+struct RefusedStreamCase {
+    const char* name;
+    int status;        // what the live stream's address answers
+    QString language;  // LC_ALL of the run; empty: the tests' own
+    QString failed;    // how the failure line begins
+    QString advice;    // what the line after it says
+};
+
+class LiveStreamThatFails : public LiveRecording, public ::testing::WithParamInterface<RefusedStreamCase> {};
+
+TEST_P(LiveStreamThatFails, IsExplainedInPlainWordsAfterTheFailure) {
+    const RefusedStreamCase& c = GetParam();
+    server->setRoute(u"/live/index.m3u8"_s, test::Served("no", c.status));
+    language = c.language;
+    const RunOutput run = RunRecord(QStringList{u"--for"_s, u"5s"_s} + kQuickTiming);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    const QStringList lines = run.out.split(u'\n');
+    const auto failed = std::find_if(lines.begin(), lines.end(),
+                                     [&](const QString& line) { return line.startsWith(c.failed); });
+    ASSERT_NE(failed, lines.end()) << run.out.toStdString();
+    ASSERT_NE(failed + 1, lines.end()) << run.out.toStdString();
+    EXPECT_EQ(failed[1], u"          "_s + c.advice) << run.out.toStdString();
+    EXPECT_EQ(FilesLeft(), QStringList());
+}
+
+const QString kNoSuchLiveStream =
+    u"localhost has no such live stream: the service may have moved its streams. Run kanorive-rec check to "
+    u"see "
+    u"where it serves them now."_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiveStreamThatFails,
+    ::testing::Values(RefusedStreamCase{"Missing", 404, {}, u"failed    ラジオ深夜便: "_s, kNoSuchLiveStream},
+                      RefusedStreamCase{"RefusedOutsideJapan",
+                                        403,
+                                        {},
+                                        u"failed    ラジオ深夜便: "_s,
+                                        u"NHK serves its streams only to addresses in Japan"_s},
+                      RefusedStreamCase{"RefusedOutsideJapanInJapanese", 403, u"ja_JP.UTF-8"_s,
+                                        u"失敗      ラジオ深夜便: "_s,
+                                        u"NHK は日本国内のアドレスにのみストリームを配信しています"_s}),
+    test::CaseName());
 
 TEST_F(LiveRecording, SigtermEndsItSayingHowMuchWasRecordedAndKeepsNothing) {
     StartProducer(60);
