@@ -198,21 +198,18 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
     // causes are tried again.
     bool recorded = false;
     QString advice;
-    const Failure failure = Retrying(
-        setup.retries, kServiceBackOff,
-        [](std::chrono::milliseconds wait) { WaitUnlessStopped(int(wait.count() / 1000)); }, Stopping,
-        [&] {
-            advice.clear();
-            const RecordingOutcome outcome = TryRecording(job, setup, slot, board, advice);
-            if (outcome.kept) {
-                recorded = true;
-                return KeepInArchive(job, outcome, archive);
-            }
-            if (Stopping()) {
-                return Failure::Lasting(Text::tr("stopped"));
-            }
-            return FailureOf(outcome, http, job.episode.streamUrl, advice);
-        });
+    const Failure failure = RetryingUntilStopped(setup.retries, [&] {
+        advice.clear();
+        const RecordingOutcome outcome = TryRecording(job, setup, slot, board, advice);
+        if (outcome.kept) {
+            recorded = true;
+            return KeepInArchive(job, outcome, archive);
+        }
+        if (Stopping()) {
+            return Failure::Lasting(Text::tr("stopped"));
+        }
+        return FailureOf(outcome, http, job.episode.streamUrl, advice);
+    });
     // Stopped before a try, or while waiting for the next.
     if (!recorded && (!failure || (failure.MayPass() && Stopping()))) {
         return {JobEnd::Failed, Text::tr("stopped")};

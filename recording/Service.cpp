@@ -45,14 +45,11 @@ namespace {
 void WithRetries(const QString& what, int retries, const std::function<Failure()>& attempt,
                  const std::function<QString()>& advice) {
     bool succeeded = false;
-    const Failure failure = Retrying(
-        retries, kServiceBackOff,
-        [](std::chrono::milliseconds wait) { WaitUnlessStopped(int(wait.count() / 1000)); }, Stopping,
-        [&] {
-            Failure tried = attempt();
-            succeeded = !tried;
-            return tried;
-        });
+    const Failure failure = RetryingUntilStopped(retries, [&] {
+        Failure tried = attempt();
+        succeeded = !tried;
+        return tried;
+    });
     if (!succeeded) {
         throw FetchError(
             Text::tr("cannot fetch %1: %2").arg(what, failure ? failure.Reason() : Text::tr("stopped")),

@@ -3,7 +3,10 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+
+#include "core/Retry.h"
 
 namespace kanorive {
 
@@ -27,5 +30,15 @@ void ReleaseRunning(size_t slot);
 
 // Sleeps up to `seconds`, waking early when a stop signal came.
 void WaitUnlessStopped(int seconds);
+
+// Retrying (core/Retry.h) with the service's back-off in whole seconds, each wait and the next try ended by a
+// stop signal.
+template <class Attempt>
+auto RetryingUntilStopped(int retries, Attempt attempt) {
+    return Retrying(
+        retries, kServiceBackOff,
+        [](std::chrono::milliseconds wait) { WaitUnlessStopped(int(wait.count() / 1000)); }, Stopping,
+        attempt);
+}
 
 }  // namespace kanorive
