@@ -45,6 +45,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// How long after the plan's end a recording may go on to make up the time its stream took to open or to
+// come back after it broke off; past it, what there is is judged by its length.
+constexpr auto kLateEndAllowance = 10s;
+// How far short of its `-t` ffmpeg may stop: the last packet's length, and then some.
+constexpr double kPacketAllowance = 0.25;
+
 // Ends ffmpeg once `at` has passed, or once a stop signal came, unless it ended first. ffmpeg acts on its
 // first SIGTERM only at the stream's next packet; while it waits for one that does not come, a second SIGTERM
 // ends the wait, and a SIGKILL whatever is left. The launcher calls Ended before it reaps ffmpeg, so the pid
@@ -111,24 +117,26 @@ private:
     bool passed_ = false;
 };
 
-// One run of ffmpeg copying the live stream into `partPath` until the plan's end by the clock. Every part
-// starts at the newest segment, so that the recording lasts what was asked (and a part after the first
-// repeats as little as it can); it may begin up to one segment earlier. Every packet goes to the file as it
-// comes, so a killed ffmpeg loses nothing. Answers the seconds ffmpeg wrote and whether it ran to the plan's
-// end.
-std::pair<double, bool> RecordPart(const LivePlan& plan, const RunOptions& options, const QString& ffmpeg,
-                                   const QString& caFile, const QString& url, const QString& partPath,
-                                   size_t slot, const std::function<void()>& onProgress) {
+// One run of ffmpeg copying `seconds` of the live stream into `partPath`, ended by the clock at the latest
+// kLateEndAllowance after the plan's end. Every part starts at the newest segment, so that the recording lasts
+// what was asked (and a part after the first repeats as little as it can); it may begin up to one segment
+// earlier. It is the stream's own time that is counted, so that the seconds ffmpeg takes to open the stream
+// are not lost from the end. Every packet goes to the file as it comes, so a killed ffmpeg loses nothing.
+// Answers the seconds ffmpeg wrote and whether it ran to the end of the plan.
+std::pair<double, bool> RecordPart(const LivePlan& plan, double seconds, const RunOptions& options,
+                                   const QString& ffmpeg, const QString& caFile, const QString& url,
+                                   const QString& partPath, size_t slot, const std::function<void()>& onProgress) {
     QStringList arguments{QStringLiteral("-y"), QStringLiteral("-loglevel"),
                           options.verbose ? QStringLiteral("warning") : QStringLiteral("quiet")};
     arguments << StreamInputOptions(url, caFile);
     arguments << QStringLiteral("-live_start_index") << QStringLiteral("-1");
     arguments << QStringLiteral("-i") << url << QStringLiteral("-vn") << QStringLiteral("-c")
-              << QStringLiteral("copy") << QStringLiteral("-flush_packets") << QStringLiteral("1")
-              << QStringLiteral("-f") << QStringLiteral("mpegts") << QStringLiteral("-progress")
+              << QStringLiteral("copy") << QStringLiteral("-t") << QString::number(seconds, 'f', 3)
+              << QStringLiteral("-flush_packets") << QStringLiteral("1") << QStringLiteral("-f")
+              << QStringLiteral("mpegts") << QStringLiteral("-progress")
               << QStringLiteral("pipe:1") << QStringLiteral("-nostats")
               << QFileInfo(partPath).absoluteFilePath();
-    Deadline deadline(plan.end);
+    Deadline deadline(plan.end + kLateEndAllowance);
     qint64 micros = 0;
     LaunchHooks hooks;
     hooks.onStarted = [&](pid_t pid) {
@@ -146,7 +154,9 @@ std::pair<double, bool> RecordPart(const LivePlan& plan, const RunOptions& optio
         }
     };
     RunHiddenAndWait(ffmpeg, arguments, hooks);
-    return {double(micros) / 1e6, deadline.Passed()};
+    const double written = double(micros) / 1e6;
+    // ffmpeg stops a packet short of `-t`.
+    return {written, deadline.Passed() || written >= seconds - kPacketAllowance};
 }
 
 // Appends the file at `from` to `to`; false when that cannot be done.
@@ -192,8 +202,9 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RunOptions& options, co
     streamUrl = stream.url;
     double seconds = 0;
     for (int opened = 0; !Stopping(); ++opened) {
-        const auto left = plan.end - Clock::now();
-        if (left <= 0s || (opened > 0 && left < kShortestReopen)) {
+        const double left = double(plan.seconds) - seconds;
+        if (left <= 0 || Clock::now() >= plan.end + kLateEndAllowance ||
+            (opened > 0 && left < double(kShortestReopen.count()))) {
             break;
         }
         if (opened > 0) {
@@ -209,7 +220,7 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RunOptions& options, co
             return {StreamFetch::End::Failed, Text::tr("cannot make a file beside the recording"), false};
         }
         const auto [written, toTheEnd] =
-            RecordPart(plan, options, ffmpeg, caFile, stream.url, part.path, slot, touch);
+            RecordPart(plan, left, options, ffmpeg, caFile, stream.url, part.path, slot, touch);
         seconds += written;
         if (!Append(whole, part.path)) {
             return {StreamFetch::End::Failed,
