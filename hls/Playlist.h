@@ -11,8 +11,8 @@ namespace kanorive {
 // An HLS playlist as the segment fetcher needs it. A master playlist lists variants of the stream; a media
 // playlist lists its segments, each with the AES-128 key that encrypts it, if any. What the fetcher does not
 // handle (other encryption, byte ranges, discontinuities, an initialisation section, separate audio
-// renditions) is named in `leftToFfmpeg`, and ffmpeg then reads the stream itself. A catch-up playlist is read
-// as it stands: one without #EXT-X-ENDLIST is the stream's fault, not a reason to wait for it to grow.
+// renditions) is named in `leftToFfmpeg`, and ffmpeg then reads the stream itself. A catch-up playlist is
+// read as it stands: one without #EXT-X-ENDLIST is the stream's fault, not a reason to wait for it to grow.
 struct Playlist {
     struct Variant {
         QUrl url;

@@ -48,10 +48,6 @@ bool Raised(const std::atomic<int>* flag) {
     return flag && flag->load() != 0;
 }
 
-bool Redirected(const HttpFailure& failure) {
-    return failure.IsRedirection();
-}
-
 HttpFailure FetchWithRetries(HttpClient& http, const QUrl& url, int retries, const std::atomic<int>* cancel,
                              QByteArray& body) {
     return Retrying(
@@ -72,12 +68,17 @@ HttpFailure FetchWithRetries(HttpClient& http, const QUrl& url, int retries, con
 
 namespace {
 
-HlsFetch Ended(HlsFetch::End end, QString why = {}, HttpFailure failure = {}, bool worthRetrying = false) {
+HlsFetch Ended(HlsFetch::End end, QString why = {}) {
     HlsFetch fetch;
     fetch.end = end;
     fetch.why = std::move(why);
+    return fetch;
+}
+
+HlsFetch Failed(Failure failure, HttpFailure request = {}) {
+    HlsFetch fetch = Ended(HlsFetch::End::Failed);
     fetch.failure = std::move(failure);
-    fetch.worthRetrying = worthRetrying;
+    fetch.request = std::move(request);
     return fetch;
 }
 
@@ -207,15 +208,15 @@ private:
 
     // The end of a fetch that failed at segment `failedIndex_`.
     HlsFetch Failure() const {
-        if (failedWhy_.isEmpty() && Redirected(failure_)) {
+        if (failedWhy_.isEmpty() && failure_.IsRedirection()) {
             return Ended(HlsFetch::End::LeftToFfmpeg,
-                         Text::tr("segment %1 is redirected").arg(failedIndex_ + 1), {}, false);
+                         Text::tr("segment %1 is redirected").arg(failedIndex_ + 1));
         }
         const QString why = Text::tr("segment %1 of %2: %3")
                                 .arg(failedIndex_ + 1)
                                 .arg(segments_.size())
                                 .arg(failedWhy_.isEmpty() ? failure_.Name() : failedWhy_);
-        return Ended(HlsFetch::End::Failed, why, failure_, failure_ && failure_.MayPass());
+        return Failed(Failure::Of(why, failure_ && failure_.MayPass()), failure_);
     }
 
     // The next segment in order, once a worker has it; none when the fetch ends first, `end` saying how.
@@ -251,14 +252,12 @@ private:
         }
         if (format_ == SegmentFormat::Unknown) {
             return Ended(HlsFetch::End::LeftToFfmpeg,
-                         Text::tr("segments that are neither MPEG-TS nor packed audio"), {}, false);
+                         Text::tr("segments that are neither MPEG-TS nor packed audio"));
         }
         if (format != format_) {
-            return Ended(HlsFetch::End::Failed,
-                         Text::tr("segment %1 of %2 is not of the first segment's format")
-                             .arg(index + 1)
-                             .arg(segments_.size()),
-                         {}, false);
+            return Failed(Failure::Lasting(Text::tr("segment %1 of %2 is not of the first segment's format")
+                                               .arg(index + 1)
+                                               .arg(segments_.size())));
         }
         return std::nullopt;
     }
@@ -278,11 +277,11 @@ private:
             }
             bytes += segment->body.size();
             if (request_.bounds && request_.bounds->PastSize(bytes)) {
-                return Ended(HlsFetch::End::Failed, RunsPastProgrammeMessage());
+                return Failed(Failure::Lasting(RunsPastProgrammeMessage()));
             }
             if (file.write(segment->body) != segment->body.size()) {
-                return Ended(HlsFetch::End::Failed,
-                             Text::tr("cannot write the stream: %1").arg(file.errorString()), {}, true);
+                return Failed(
+                    Failure::Passing(Text::tr("cannot write the stream: %1").arg(file.errorString())));
             }
             done += segments_[index].seconds;
             if (request_.onProgress) {
@@ -290,8 +289,7 @@ private:
             }
         }
         if (!file.flush()) {
-            return Ended(HlsFetch::End::Failed,
-                         Text::tr("cannot write the stream: %1").arg(file.errorString()), {}, true);
+            return Failed(Failure::Passing(Text::tr("cannot write the stream: %1").arg(file.errorString())));
         }
         HlsFetch fetched = Ended(HlsFetch::End::Fetched);
         fetched.packedAudio = format_ == SegmentFormat::PackedAudio;
@@ -332,17 +330,16 @@ HlsFetch FetchWithin(const HlsFetchRequest& request) {
             result.end = HlsFetch::End::Stopped;
             return result;
         case MediaPlaylistFetch::End::Failed:
-            result.why = media.why;
             result.failure = media.failure;
-            result.worthRetrying = media.worthRetrying;
+            result.request = media.request;
             return result;
     }
     if (request.bounds && request.bounds->PastLength(TotalSeconds(media.playlist.segments))) {
-        return Ended(HlsFetch::End::Failed, RunsPastProgrammeMessage());
+        return Failed(Failure::Lasting(RunsPastProgrammeMessage()));
     }
     QFile file(request.path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        result.why = Text::tr("cannot write the stream: %1").arg(file.errorString());
+        result.failure = Failure::Lasting(Text::tr("cannot write the stream: %1").arg(file.errorString()));
         return result;
     }
     SegmentPipeline pipeline(request, media.playlist);
@@ -363,7 +360,7 @@ HlsFetch FetchHlsStream(const HlsFetchRequest& request) {
     bounded.stop = deadline.Flag();
     HlsFetch fetch = FetchWithin(bounded);
     if (fetch.end == HlsFetch::End::Stopped && deadline.Passed()) {
-        return Ended(HlsFetch::End::Failed, DidNotEndInTimeMessage());
+        return Failed(Failure::Lasting(DidNotEndInTimeMessage()));
     }
     return fetch;
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "core/Failure.h"
 #include "core/MachineSettings.h"
 #include "net/HttpFailure.h"
 #include "playback/RecordingBounds.h"
@@ -35,15 +36,15 @@ struct HlsFetch {
     enum class End {
         Fetched,       // every segment is in the file
         LeftToFfmpeg,  // a stream the fetcher does not handle: `why` says why; drop what the file holds
-        Failed,        // `why` says what failed; `failure` is the request's, when a request failed
+        Failed,        // `failure` says what failed
         Stopped,       // the stop flag was raised
     };
     End end = End::Failed;
-    QString why;
-    HttpFailure failure;
-    bool worthRetrying = false;  // Failed: a later try may go better
-    bool packedAudio = false;    // Fetched: the file holds ADTS frames (packed audio), not MPEG-TS
-    QString ffmpegUrl{};         // the last playlist read (the variant chosen): what ffmpeg is to read
+    Failure failure;           // Failed: what failed, and whether a later try may go better
+    HttpFailure request;       // Failed: the request's own failure, when a request failed
+    QString why;               // LeftToFfmpeg: why the fetcher leaves the stream to ffmpeg
+    bool packedAudio = false;  // Fetched: the file holds ADTS frames (packed audio), not MPEG-TS
+    QString ffmpegUrl{};       // the last playlist read (the variant chosen): what ffmpeg is to read
 };
 
 // The largest playlist read; a bigger one is left to ffmpeg.

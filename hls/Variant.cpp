@@ -18,14 +18,19 @@ namespace {
 
 using End = MediaPlaylistFetch::End;
 
-MediaPlaylistFetch Ending(End end, const QUrl& url, QString why, HttpFailure failure = {},
-                          bool retry = false) {
+MediaPlaylistFetch Ending(End end, const QUrl& url, QString why = {}) {
     MediaPlaylistFetch fetch;
     fetch.end = end;
     fetch.url = url;
     fetch.why = std::move(why);
+    return fetch;
+}
+
+// Masters that lead back or nest too deep: no try reads them better.
+MediaPlaylistFetch Failed(const QUrl& url, Failure failure, HttpFailure request = {}) {
+    MediaPlaylistFetch fetch = Ending(End::Failed, url);
     fetch.failure = std::move(failure);
-    fetch.worthRetrying = retry;
+    fetch.request = std::move(request);
     return fetch;
 }
 
@@ -34,18 +39,19 @@ MediaPlaylistFetch ReadOne(HttpClient& http, const QUrl& url, const std::atomic<
     QByteArray text;
     const HttpFailure failure = FetchWithRetries(http, url, 0, stop, text);
     if (Raised(stop)) {
-        return Ending(End::Stopped, url, {});
+        return Ending(End::Stopped, url);
     }
-    if (Redirected(failure)) {
+    // The client follows no redirection; ffmpeg does.
+    if (failure.IsRedirection()) {
         return Ending(End::LeftToFfmpeg, url, Text::tr("the playlist is redirected"));
     }
     if (failure.IsTransfer("CURLE_FILESIZE_EXCEEDED")) {
         return Ending(End::LeftToFfmpeg, url, Text::tr("a playlist larger than 8 MiB"));
     }
     if (failure) {
-        return Ending(End::Failed, url, failure.Name(), failure, failure.MayPass());
+        return Failed(url, Failure::Of(failure.Name(), failure.MayPass()), failure);
     }
-    MediaPlaylistFetch read = Ending(End::Read, url, {});
+    MediaPlaylistFetch read = Ending(End::Read, url);
     read.playlist = ReadPlaylist(text, url);
     if (!read.playlist.leftToFfmpeg.isEmpty()) {
         return Ending(End::LeftToFfmpeg, url, read.playlist.leftToFfmpeg);
@@ -73,8 +79,8 @@ MediaPlaylistFetch FetchMediaPlaylist(HttpClient& http, const QUrl& url, const s
             return read;
         }
         if (masters == kMaxMasterDepth) {
-            return Ending(End::Failed, next,
-                          Text::tr("master playlists nested deeper than %1").arg(kMaxMasterDepth));
+            return Failed(next, Failure::Lasting(
+                                    Text::tr("master playlists nested deeper than %1").arg(kMaxMasterDepth)));
         }
         const Playlist::Variant* chosen = ChosenVariant(read.playlist);
         if (masters == 0) {
@@ -83,9 +89,9 @@ MediaPlaylistFetch FetchMediaPlaylist(HttpClient& http, const QUrl& url, const s
         }
         next = chosen->url;
         if (!above.insert(Visited(next)).second) {
-            return Ending(End::Failed, read.url,
-                          Text::tr("the master playlist %1 names itself or a playlist above it")
-                              .arg(read.url.toString(QUrl::FullyEncoded)));
+            return Failed(read.url, Failure::Lasting(
+                                        Text::tr("the master playlist %1 names itself or a playlist above it")
+                                            .arg(read.url.toString(QUrl::FullyEncoded))));
         }
     }
 }
@@ -104,7 +110,7 @@ StreamForFfmpeg ChooseStreamForFfmpeg(const QString& url, const MachineSettings&
         case End::LeftToFfmpeg:
             return {fetch.url.toString(QUrl::FullyEncoded), {}, fetch.why};
         case End::Failed:
-            return {url, fetch.failure ? QString() : fetch.why, {}};
+            return {url, fetch.request ? QString() : fetch.failure.Reason(), {}};
         case End::Stopped:
             break;
     }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "core/Failure.h"
 #include "core/MachineSettings.h"
 #include "hls/Playlist.h"
 #include "net/HttpClient.h"
@@ -21,7 +22,7 @@ struct MediaPlaylistFetch {
     enum class End {
         Read,          // `playlist` is the media playlist, read from `url`
         LeftToFfmpeg,  // a stream the fetcher does not handle: `why` says why; ffmpeg reads `url`
-        Failed,        // `why` says what failed; `failure` is the request's, when a request failed
+        Failed,        // `failure` says what failed
         Stopped,       // the stop flag was raised
     };
     End end = End::Failed;
@@ -30,9 +31,9 @@ struct MediaPlaylistFetch {
     int masters = 0;             // master playlists followed to reach it
     size_t variants = 0;         // of the first master playlist
     qint64 chosenBandwidth = 0;  // of the variant taken from the first master playlist
-    QString why;
-    HttpFailure failure;
-    bool worthRetrying = false;
+    Failure failure;             // Failed: what failed, and whether a later try may go better
+    HttpFailure request;         // Failed: the request's own failure, when a request failed
+    QString why;                 // LeftToFfmpeg: why the fetcher leaves the stream to ffmpeg
 };
 
 // Reads `url` and the master playlists below it, at most kMaxMasterDepth, with `http`. A master that names

@@ -118,14 +118,15 @@ private:
 };
 
 // One run of ffmpeg copying `seconds` of the live stream into `partPath`, ended by the clock at the latest
-// kLateEndAllowance after the plan's end. Every part starts at the newest segment, so that the recording lasts
-// what was asked (and a part after the first repeats as little as it can); it may begin up to one segment
-// earlier. It is the stream's own time that is counted, so that the seconds ffmpeg takes to open the stream
-// are not lost from the end. Every packet goes to the file as it comes, so a killed ffmpeg loses nothing.
-// Answers the seconds ffmpeg wrote and whether it ran to the end of the plan.
+// kLateEndAllowance after the plan's end. Every part starts at the newest segment, so that the recording
+// lasts what was asked (and a part after the first repeats as little as it can); it may begin up to one
+// segment earlier. It is the stream's own time that is counted, so that the seconds ffmpeg takes to open the
+// stream are not lost from the end. Every packet goes to the file as it comes, so a killed ffmpeg loses
+// nothing. Answers the seconds ffmpeg wrote and whether it ran to the end of the plan.
 std::pair<double, bool> RecordPart(const LivePlan& plan, double seconds, const RunOptions& options,
                                    const QString& ffmpeg, const QString& caFile, const QString& url,
-                                   const QString& partPath, size_t slot, const std::function<void()>& onProgress) {
+                                   const QString& partPath, size_t slot,
+                                   const std::function<void()>& onProgress) {
     QStringList arguments{QStringLiteral("-y"), QStringLiteral("-loglevel"),
                           options.verbose ? QStringLiteral("warning") : QStringLiteral("quiet")};
     arguments << StreamInputOptions(url, caFile);
@@ -133,9 +134,8 @@ std::pair<double, bool> RecordPart(const LivePlan& plan, double seconds, const R
     arguments << QStringLiteral("-i") << url << QStringLiteral("-vn") << QStringLiteral("-c")
               << QStringLiteral("copy") << QStringLiteral("-t") << QString::number(seconds, 'f', 3)
               << QStringLiteral("-flush_packets") << QStringLiteral("1") << QStringLiteral("-f")
-              << QStringLiteral("mpegts") << QStringLiteral("-progress")
-              << QStringLiteral("pipe:1") << QStringLiteral("-nostats")
-              << QFileInfo(partPath).absoluteFilePath();
+              << QStringLiteral("mpegts") << QStringLiteral("-progress") << QStringLiteral("pipe:1")
+              << QStringLiteral("-nostats") << QFileInfo(partPath).absoluteFilePath();
     Deadline deadline(plan.end + kLateEndAllowance);
     qint64 micros = 0;
     LaunchHooks hooks;
@@ -181,8 +181,8 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RunOptions& options, co
                              const QString& caFile, const QString& path, size_t slot, QString& streamUrl) {
     QFile whole(path);
     if (!whole.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        return {StreamFetch::End::Failed, Text::tr("cannot write the stream: %1").arg(whole.errorString()),
-                false};
+        return {StreamFetch::End::Failed,
+                Failure::Lasting(Text::tr("cannot write the stream: %1").arg(whole.errorString()))};
     }
     // The parts are appended only as each ends, so the whole file is touched meanwhile: another run writing
     // into this folder would otherwise take a long recording's file for a killed run's leftover.
@@ -197,7 +197,7 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RunOptions& options, co
     const StreamForFfmpeg stream =
         ChooseStreamForFfmpeg(plan.station->streamUrl, MachineSettings{{}, false, caFile, {}}, StopFlag());
     if (!stream.failure.isEmpty()) {
-        return {StreamFetch::End::Failed, stream.failure, false};
+        return {StreamFetch::End::Failed, Failure::Lasting(stream.failure)};
     }
     streamUrl = stream.url;
     double seconds = 0;
@@ -217,27 +217,29 @@ StreamFetch RecordLiveStream(const LivePlan& plan, const RunOptions& options, co
         }
         const TemporaryFile part(QFileInfo(path).absolutePath(), u".ts");
         if (part.path.isEmpty()) {
-            return {StreamFetch::End::Failed, Text::tr("cannot make a file beside the recording"), false};
+            return {StreamFetch::End::Failed,
+                    Failure::Lasting(Text::tr("cannot make a file beside the recording"))};
         }
         const auto [written, toTheEnd] =
             RecordPart(plan, left, options, ffmpeg, caFile, stream.url, part.path, slot, touch);
         seconds += written;
         if (!Append(whole, part.path)) {
             return {StreamFetch::End::Failed,
-                    Text::tr("cannot write the stream: %1").arg(whole.errorString()), true};
+                    Failure::Passing(Text::tr("cannot write the stream: %1").arg(whole.errorString()))};
         }
         if (toTheEnd) {
             break;  // as planned, or the stream stopped coming: what there is is judged by its length
         }
     }
     if (Stopping() && !(options.keepPartial && whole.size() > 0)) {
-        return {StreamFetch::End::Failed,
-                Text::tr("stopped after %1 s of %2 s").arg(qRound(seconds)).arg(plan.seconds), false};
+        return {
+            StreamFetch::End::Failed,
+            Failure::Lasting(Text::tr("stopped after %1 s of %2 s").arg(qRound(seconds)).arg(plan.seconds))};
     }
     if (whole.size() == 0) {
-        return {StreamFetch::End::Failed, Text::tr("nothing came from the stream"), false};
+        return {StreamFetch::End::Failed, Failure::Lasting(Text::tr("nothing came from the stream"))};
     }
-    return {StreamFetch::End::Fetched, {}, false};
+    return {StreamFetch::End::Fetched};
 }
 
 QStringList LiveTags(const LivePlan& plan, const QString& series, const QString& title) {
@@ -315,7 +317,7 @@ QString RecordPlan(const LivePlan& plan, const RunOptions& options, const NameFi
         return fetch;
     };
     const RecordingOutcome outcome = RunRecordingTry(recording);
-    return outcome.kept ? QString() : outcome.failure;
+    return outcome.kept ? QString() : outcome.failure.Reason();
 }
 
 // The plain words for a failed try: the stream's address asked once, its failure explained; empty when it

@@ -48,6 +48,10 @@ bool LowOnSpace(const QString& folder) {
            quint64(space.f_bavail) * space.f_frsize < kLowSpaceBytes;
 }
 
+Failure NoSpaceFailure(const QString& folder) {
+    return Failure::Lasting(Text::tr("no space left on %1").arg(folder));
+}
+
 QString DescribeFailure(const LaunchResult& launch) {
     if (!launch.started) {
         return Text::tr("ffmpeg could not be started");
@@ -190,16 +194,14 @@ bool FetchAhead(const RecordingRequest& request, const QString& folder, std::opt
     fetched.emplace(folder, u".ts");
     if (fetched->path.isEmpty()) {
         outcome.refused = true;
-        outcome.failure =
-            Text::tr("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(fetched->error));
+        outcome.failure = Failure::Lasting(
+            Text::tr("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(fetched->error)));
         return false;
     }
     const StreamFetch fetch = request.fetchStream(fetched->path);
     if (fetch.end == StreamFetch::End::Failed) {
         // Checked while the part fetched still takes its room.
-        const bool full = LowOnSpace(folder);
-        outcome.failure = full ? Text::tr("no space left on %1").arg(folder) : fetch.failure;
-        outcome.worthRetrying = !full && fetch.worthRetrying;
+        outcome.failure = LowOnSpace(folder) ? NoSpaceFailure(folder) : fetch.failure;
         return false;
     }
     if (fetch.end == StreamFetch::End::LeftToFfmpeg) {
@@ -207,7 +209,7 @@ bool FetchAhead(const RecordingRequest& request, const QString& folder, std::opt
         if (!fetch.url.isEmpty()) {
             if (!IsPlayableStreamAddress(fetch.url)) {
                 outcome.refused = true;
-                outcome.failure = Text::tr("no playable stream address");
+                outcome.failure = Failure::Lasting(Text::tr("no playable stream address"));
                 return false;
             }
             effective.url = fetch.url;
@@ -217,29 +219,30 @@ bool FetchAhead(const RecordingRequest& request, const QString& folder, std::opt
     return true;
 }
 
-// Why the file ffmpeg wrote is not to be kept, or empty: ffmpeg failed, `finish` failed, or the file is not
-// a whole MP4 file. Also says whether another try may go better.
-void CheckWritten(const RecordingRequest& request, const QString& temporaryPath, const QString& folder,
-                  RecordingOutcome& outcome) {
-    if (outcome.launch.succeeded) {
+// Why the file ffmpeg wrote is not to be kept, or none: ffmpeg failed, `finish` failed, or the file is not
+// a whole MP4 file. A failure of ffmpeg's that left room on the disk may pass.
+Failure CheckWritten(const RecordingRequest& request, const QString& temporaryPath, const QString& folder,
+                     const LaunchResult& launch) {
+    QString failure;
+    if (launch.succeeded) {
         if (request.finish) {
-            outcome.failure = request.finish(temporaryPath);
+            failure = request.finish(temporaryPath);
         }
-        if (outcome.failure.isEmpty()) {
-            outcome.failure = IncompleteMp4Failure(temporaryPath);
+        if (failure.isEmpty()) {
+            failure = IncompleteMp4Failure(temporaryPath);
         }
     } else {
-        outcome.failure = DescribeFailure(outcome.launch);
+        failure = DescribeFailure(launch);
     }
-    if (!outcome.failure.isEmpty()) {
-        // ffmpeg's output cut short on a full disk looks like any other failure; the free space tells, while
-        // the unfinished file still takes its room.
-        if (outcome.launch.started && LowOnSpace(folder)) {
-            outcome.failure = Text::tr("no space left on %1").arg(folder);
-        } else {
-            outcome.worthRetrying = outcome.launch.started;
-        }
+    if (failure.isEmpty()) {
+        return {};
     }
+    // ffmpeg's output cut short on a full disk looks like any other failure; the free space tells, while the
+    // unfinished file still takes its room.
+    if (launch.started && LowOnSpace(folder)) {
+        return NoSpaceFailure(folder);
+    }
+    return Failure::Of(failure, launch.started);
 }
 
 // ffmpeg run into `temporaryPath`, within the request's bounds when it has them; false, with the outcome
@@ -266,8 +269,8 @@ bool RunBounded(const RecordingRequest& request, const QString& temporaryPath, c
         }
     };
     outcome.launch = RunHiddenAndWait(request.ffmpegPath, arguments, hooks);
-    outcome.failure = watch.Failure();
-    return outcome.failure.isEmpty();
+    outcome.failure = Failure::Lasting(watch.Failure());
+    return !outcome.failure;
 }
 
 }  // namespace
@@ -276,7 +279,7 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
     RecordingOutcome outcome;
     if (!IsPlayableStreamAddress(request.url)) {
         outcome.refused = true;
-        outcome.failure = Text::tr("no playable stream address");
+        outcome.failure = Failure::Lasting(Text::tr("no playable stream address"));
         return outcome;
     }
     const QFileInfo target(request.targetPath);
@@ -284,8 +287,8 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
     TemporaryFile temporary(folder);
     if (temporary.path.isEmpty()) {
         outcome.refused = true;
-        outcome.failure =
-            Text::tr("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(temporary.error));
+        outcome.failure = Failure::Lasting(
+            Text::tr("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(temporary.error)));
         return outcome;
     }
     std::optional<TemporaryFile> fetched;
@@ -295,25 +298,25 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
         return outcome;
     }
     if (request.bounds && request.bounds->PastDeadline()) {
-        outcome.failure = DidNotEndInTimeMessage();
+        outcome.failure = Failure::Lasting(DidNotEndInTimeMessage());
         return outcome;
     }
     if (!RunBounded(effective, temporary.path, fetched ? fetched->path : QString(), adts, outcome)) {
         return outcome;
     }
-    CheckWritten(request, temporary.path, folder, outcome);
-    if (outcome.failure.isEmpty() && request.verify) {
-        outcome.failure = request.verify(temporary.path);
+    outcome.failure = CheckWritten(request, temporary.path, folder, outcome.launch);
+    if (!outcome.failure && request.verify) {
+        outcome.failure = Failure::Lasting(request.verify(temporary.path));
     }
-    if (!outcome.failure.isEmpty()) {
+    if (outcome.failure) {
         return outcome;
     }
     // rename(2) replaces whatever the target name is, a symbolic link included, in one step.
     const QByteArray from = QFile::encodeName(temporary.path);
     const QByteArray to = QFile::encodeName(target.absoluteFilePath());
     if (::rename(from.constData(), to.constData()) != 0) {
-        outcome.failure = Text::tr("cannot rename the recording to \"%1\": %2")
-                              .arg(target.absoluteFilePath(), qt_error_string(errno));
+        outcome.failure = Failure::Lasting(Text::tr("cannot rename the recording to \"%1\": %2")
+                                               .arg(target.absoluteFilePath(), qt_error_string(errno)));
         return outcome;
     }
     temporary.kept = true;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/Failure.h"
 #include "playback/Launch.h"
 #include "playback/RecordingBounds.h"
 
@@ -20,11 +21,10 @@ struct StreamFetch {
         Failed,        // the recording fails with `failure`
     };
     End end = End::LeftToFfmpeg;
-    QString failure;
-    bool worthRetrying = false;
-    bool adts = false;  // Fetched: the file holds ADTS audio frames rather than an MPEG-TS stream
-    QString
-        url{};  // LeftToFfmpeg: the address ffmpeg reads instead of the request's (a variant); may be empty
+    Failure failure = {};  // Failed: why, and whether another try may go better
+    bool adts = false;     // Fetched: the file holds ADTS audio frames rather than an MPEG-TS stream
+    QString url =
+        {};  // LeftToFfmpeg: the address ffmpeg reads instead of the request's (a variant); may be empty
 };
 
 // One recording of a catalogue stream into an .m4a file.
@@ -55,12 +55,11 @@ struct RecordingOutcome {
     LaunchResult launch;
     bool refused = false;  // ffmpeg was not even tried: an unplayable address or no temporary file
     bool kept = false;
-    // The failure may pass: ffmpeg failed (the network, the server) or left a broken file on a disk with
-    // room. Not for a full disk, a file that ffmpeg finished but `verify` refused, a stream past the
-    // bounds, or a name the file system refuses.
-    bool worthRetrying = false;
-    QString failure;  // empty when kept
-    QString path;     // the final path when kept
+    // None when kept. It may pass when ffmpeg failed (the network, the server) or left a broken file on a
+    // disk with room; not for a full disk, a file that ffmpeg finished but `verify` refused, a stream past
+    // the bounds, or a name the file system refuses.
+    Failure failure;
+    QString path;  // the final path when kept
 };
 
 // The longest tag value passed to ffmpeg, in UTF-16 code units: a longer one is cut, so that the command

@@ -79,37 +79,39 @@ StreamFetch FetchAhead(const Job& job, const RecordSetup& setup, const QString& 
     const HlsFetch fetch = FetchHlsStream(request);
     switch (fetch.end) {
         case HlsFetch::End::Fetched:
-            return {StreamFetch::End::Fetched, {}, false, fetch.packedAudio, {}};
+            return {StreamFetch::End::Fetched, {}, fetch.packedAudio};
         case HlsFetch::End::LeftToFfmpeg:
             if (setup.verbose) {
                 board.Warn(Text::tr("%1: ffmpeg fetches the stream itself: %2; it reads %3")
                                .arg(PrintableText(job.episode.programTitle), PrintableText(fetch.why),
                                     PrintableText(fetch.ffmpegUrl)));
             }
-            return {StreamFetch::End::LeftToFfmpeg, {}, false, false, fetch.ffmpegUrl};
+            return {StreamFetch::End::LeftToFfmpeg, {}, false, fetch.ffmpegUrl};
         case HlsFetch::End::Stopped:
-            return {StreamFetch::End::Failed, Text::tr("stopped"), false};
+            return {StreamFetch::End::Failed, Failure::Lasting(Text::tr("stopped"))};
         case HlsFetch::End::Failed:
             break;
     }
-    if (fetch.failure) {
-        const Failure refusal = StreamRefusal(fetch.failure, fetch.why, job.episode.streamUrl, advice);
-        return {StreamFetch::End::Failed, refusal.Reason(), refusal.MayPass() && fetch.worthRetrying};
+    if (fetch.request) {
+        const Failure refusal =
+            StreamRefusal(fetch.request, fetch.failure.Reason(), job.episode.streamUrl, advice);
+        return {StreamFetch::End::Failed,
+                Failure::Of(refusal.Reason(), refusal.MayPass() && fetch.failure.MayPass())};
     }
-    return {StreamFetch::End::Failed, fetch.why, fetch.worthRetrying};
+    return {StreamFetch::End::Failed, fetch.failure};
 }
 
 // With no segments fetched ahead, ffmpeg still reads the variant the fetcher would take.
 StreamFetch VariantForFfmpeg(const Job& job, const RecordSetup& setup, ProgressBoard& board) {
     const StreamForFfmpeg stream = ChooseStreamForFfmpeg(job.episode.streamUrl, setup.settings, StopFlag());
     if (!stream.failure.isEmpty()) {
-        return {StreamFetch::End::Failed, stream.failure, false};
+        return {StreamFetch::End::Failed, Failure::Lasting(stream.failure)};
     }
     if (setup.verbose) {
         board.Warn(Text::tr("%1: ffmpeg fetches the stream itself; it reads %2")
                        .arg(PrintableText(job.episode.programTitle), PrintableText(stream.url)));
     }
-    return {StreamFetch::End::LeftToFfmpeg, {}, false, false, stream.url};
+    return {StreamFetch::End::LeftToFfmpeg, {}, false, stream.url};
 }
 
 // One try: ffmpeg runs in job slot `slot`, its progress on the board, and the file is kept only when it lasts
@@ -152,12 +154,12 @@ RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t s
 // ffmpeg's exit status. `advice` becomes that answer's plain words.
 Failure FailureOf(const RecordingOutcome& outcome, HttpClient& http, const QString& url, QString& advice) {
     // Only after ffmpeg failed: a failed fetch ahead of it already says what the server answered.
-    if (outcome.worthRetrying && outcome.launch.started && !outcome.launch.succeeded) {
+    if (outcome.failure.MayPass() && outcome.launch.started && !outcome.launch.succeeded) {
         if (Failure refusal = AskStreamServer(http, url, advice)) {
             return refusal;
         }
     }
-    return Failure::Of(outcome.failure, outcome.worthRetrying);
+    return outcome.failure;
 }
 
 // The recording kept in the archive; a failure that stays when it cannot be.

@@ -121,7 +121,7 @@ void NotifyRecordingEnd(PlaybackView& view, const RecordingOutcome& outcome, con
     } else if (!outcome.refused && !outcome.launch.started) {
         view.NotifyDesktop(Text::tr("Not recorded: %1").arg(title), Text::tr("ffmpeg could not be started."));
     } else {
-        view.NotifyDesktop(Text::tr("Recording failed: %1").arg(title), outcome.failure);
+        view.NotifyDesktop(Text::tr("Recording failed: %1").arg(title), outcome.failure.Reason());
     }
 }
 
@@ -132,7 +132,7 @@ void ShowRecordingEnd(PlaybackView& view, const RecordingOutcome& outcome, const
         view.ShowMessage(QStringLiteral("exec error"));
         view.ShowMessage(Text::tr("Recording \"%1\" was not made: ffmpeg could not be started.").arg(title));
     } else if (!outcome.kept) {
-        view.ShowMessage(Text::tr("Recording \"%1\" failed: %2.").arg(title, outcome.failure));
+        view.ShowMessage(Text::tr("Recording \"%1\" failed: %2.").arg(title, outcome.failure.Reason()));
     }
     // Other recordings keep the indicators on; this one counts as running until its end has been shown.
     if (RunningRecordings() > 1) {
@@ -165,8 +165,8 @@ RecordingRequest RecordingOf(const PlaybackState& state) {
         const StreamForFfmpeg stream =
             ChooseStreamForFfmpeg(url, MachineSettings{{}, false, caFile, {}}, nullptr);
         return stream.failure.isEmpty()
-                   ? StreamFetch{StreamFetch::End::LeftToFfmpeg, {}, false, false, stream.url}
-                   : StreamFetch{StreamFetch::End::Failed, stream.failure, false};
+                   ? StreamFetch{StreamFetch::End::LeftToFfmpeg, {}, false, stream.url}
+                   : StreamFetch{StreamFetch::End::Failed, Failure::Lasting(stream.failure)};
     };
     return request;
 }
@@ -230,7 +230,7 @@ void StartRecording(PlaybackState& state, PlaybackView& view) {
         if (Ending()) {
             // Asked for just before the program began to end; the rest is refused when ffmpeg starts.
             result.refused = true;
-            result.failure = Text::tr("Kanorive is ending");
+            result.failure = Failure::Lasting(Text::tr("Kanorive is ending"));
         } else {
             result = RecordStream(request);
         }

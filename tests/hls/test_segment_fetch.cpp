@@ -106,7 +106,7 @@ TEST_F(SegmentFetch, SegmentsThatArriveOutOfOrderAreWrittenInOrder) {
         total = all;
     };
     const HlsFetch fetch = FetchHlsStream(request);
-    ASSERT_EQ(fetch.end, HlsFetch::End::Fetched) << fetch.why.toStdString();
+    ASSERT_EQ(fetch.end, HlsFetch::End::Fetched) << fetch.failure.Reason().toStdString();
     EXPECT_EQ(Written(), WholeStream());
     EXPECT_NEAR(lastWritten, total, 1e-9);
     EXPECT_NEAR(total, 6, 0.5);
@@ -122,7 +122,7 @@ TEST_F(SegmentFetch, SegmentsThatArriveOutOfOrderAreWrittenInOrder) {
 TEST_F(SegmentFetch, ASegmentThatFailsOnceIsFetchedAgain) {
     server->setRouteSequence(SegmentPath(2), {test::Served("busy", 503), test::Served(Segment(2))});
     const HlsFetch fetch = FetchHlsStream(Request());
-    ASSERT_EQ(fetch.end, HlsFetch::End::Fetched) << fetch.why.toStdString();
+    ASSERT_EQ(fetch.end, HlsFetch::End::Fetched) << fetch.failure.Reason().toStdString();
     EXPECT_EQ(Written(), WholeStream());
     EXPECT_EQ(server->requestsOf(SegmentPath(2)), 2);
 }
@@ -146,9 +146,9 @@ TEST_P(SegmentThatKeepsFailing, FailsTheFetchNamingIt) {
     took.start();
     const HlsFetch fetch = FetchHlsStream(request);
     EXPECT_EQ(fetch.end, HlsFetch::End::Failed);
-    EXPECT_THAT(fetch.why.toStdString(),
+    EXPECT_THAT(fetch.failure.Reason().toStdString(),
                 HasSubstr(u"segment 4 of %1: "_s.arg(Segments()).toStdString() + c.why));
-    EXPECT_EQ(fetch.worthRetrying, c.worthRetrying);
+    EXPECT_EQ(fetch.failure.MayPass(), c.worthRetrying);
     EXPECT_EQ(server->requestsOf(SegmentPath(3)), c.requests);
     EXPECT_LT(took.elapsed(), 15000);
 }
@@ -172,7 +172,7 @@ TEST_F(SegmentFetch, AMasterPlaylistIsFollowedToItsRichestVariant) {
                      test::Served("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=48000\nnone/index.m3u8\n"
                                   "#EXT-X-STREAM-INF:BANDWIDTH=96000\ns/index.m3u8\n"));
     const HlsFetch fetch = FetchHlsStream(Request(u"/master.m3u8"_s));
-    ASSERT_EQ(fetch.end, HlsFetch::End::Fetched) << fetch.why.toStdString();
+    ASSERT_EQ(fetch.end, HlsFetch::End::Fetched) << fetch.failure.Reason().toStdString();
     EXPECT_EQ(Written(), WholeStream());
     EXPECT_EQ(server->requestsOf(u"/none/index.m3u8"_s), 0);
 }
@@ -226,8 +226,8 @@ TEST_F(SegmentFetch, APlaylistThatCannotBeFetchedFailsWithTheServersAnswer) {
     server->setRoute(u"/s/index.m3u8"_s, test::Served("no", 403));
     const HlsFetch fetch = FetchHlsStream(Request());
     EXPECT_EQ(fetch.end, HlsFetch::End::Failed);
-    EXPECT_TRUE(fetch.failure.IsStatus(403));
-    EXPECT_FALSE(fetch.worthRetrying);
+    EXPECT_TRUE(fetch.request.IsStatus(403));
+    EXPECT_FALSE(fetch.failure.MayPass());
 }
 
 TEST_F(SegmentFetch, TheStopFlagEndsAFetchWithinASecond) {

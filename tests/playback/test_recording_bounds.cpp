@@ -70,8 +70,8 @@ TEST_P(BoundedRun, EndsTheProgramAndLeavesNothing) {
     std::cout << "ended after " << timer.elapsed() << " ms\n";
     EXPECT_LT(timer.elapsed(), c.withinSeconds * 1000);
     EXPECT_FALSE(outcome.kept);
-    EXPECT_FALSE(outcome.worthRetrying);
-    EXPECT_EQ(outcome.failure.toStdString(), c.failure);
+    EXPECT_FALSE(outcome.failure.MayPass());
+    EXPECT_EQ(outcome.failure.Reason().toStdString(), c.failure);
     EXPECT_EQ(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
