@@ -16,7 +16,6 @@
 #include <QUrl>
 
 #include "core/Errors.h"
-#include "core/Retry.h"
 #include "core/Translation.h"
 #include "hls/Aes128.h"
 #include "hls/PackedAudio.h"
@@ -33,40 +32,6 @@ namespace {
 
 // How often a waiting writer looks at the stop flag.
 constexpr auto kStopPoll = 100ms;
-
-// Waits `wait`, or less once `cancel` is raised.
-void WaitUnlessCancelled(std::chrono::milliseconds wait, const std::atomic<int>* cancel) {
-    const auto end = std::chrono::steady_clock::now() + wait;
-    while (!Raised(cancel) && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(50ms, wait));
-    }
-}
-
-}  // namespace
-
-bool Raised(const std::atomic<int>* flag) {
-    return flag && flag->load() != 0;
-}
-
-HttpFailure FetchWithRetries(HttpClient& http, const QUrl& url, int retries, const std::atomic<int>* cancel,
-                             QByteArray& body) {
-    return Retrying(
-        retries, kSegmentBackOff,
-        [cancel](std::chrono::milliseconds wait) { WaitUnlessCancelled(wait, cancel); },
-        [cancel] { return Raised(cancel); },
-        [&] {
-            body.clear();
-            return http.Get(url.toString(QUrl::FullyEncoded).toStdString(),
-                            [&](QByteArrayView chunk, qint64 length) {
-                                if (body.isEmpty() && length > 0) {
-                                    body.reserve(qsizetype(length));
-                                }
-                                body.append(chunk);
-                            });
-        });
-}
-
-namespace {
 
 HlsFetch Ended(HlsFetch::End end, QString why = {}) {
     HlsFetch fetch;
