@@ -48,10 +48,6 @@ bool LowOnSpace(const QString& folder) {
            quint64(space.f_bavail) * space.f_frsize < kLowSpaceBytes;
 }
 
-Failure NoSpaceFailure(const QString& folder) {
-    return Failure::Lasting(Text::tr("no space left on %1").arg(folder));
-}
-
 QString DescribeFailure(const LaunchResult& launch) {
     if (!launch.started) {
         return Text::tr("ffmpeg could not be started");
@@ -140,8 +136,12 @@ QString IncompleteMp4Failure(const QString& path) {
     return index ? QString() : Text::tr("the recording has no index");
 }
 
-QStringList RecordingArguments(const RecordingRequest& request, const QString& outputPath,
-                               const QString& fetchedPath, bool fetchedAdts) {
+Failure FailureOnDisk(const QString& folder, Failure failure) {
+    return LowOnSpace(folder) ? Failure::Lasting(Text::tr("no space left on %1").arg(folder)) : failure;
+}
+
+QStringList RecordingArguments(const RecordingRequest& request, const QString& outputPath) {
+    const QString& fetchedPath = request.fetchedPath;
     QStringList arguments{QStringLiteral("-y")};
     if (fetchedPath.isEmpty()) {
         arguments << QStringLiteral("-http_seekable") << QStringLiteral("0");
@@ -155,7 +155,7 @@ QStringList RecordingArguments(const RecordingRequest& request, const QString& o
     } else {
         // Our own file, read as the fetcher says it wrote it: nothing from the stream picks the demuxer.
         arguments << QStringLiteral("-protocol_whitelist") << QStringLiteral("file") << QStringLiteral("-f")
-                  << (fetchedAdts ? QStringLiteral("aac") : QStringLiteral("mpegts"));
+                  << (request.fetchedAdts ? QStringLiteral("aac") : QStringLiteral("mpegts"));
     }
     // One input only: with a second one ffmpeg 5.1 reads every input through a queue of a few packets and
     // sleeps whenever one is empty, and one AAC frame is one packet, so a stream comes at a fixed pace far
@@ -183,42 +183,6 @@ QStringList RecordingArguments(const RecordingRequest& request, const QString& o
 
 namespace {
 
-// The stream fetched ahead of ffmpeg into `fetched`, when the request does that; false, with the outcome
-// filled in, when the recording ends here. `fetched` is left empty when ffmpeg is to read an address, `url`
-// (the request's, or the one the fetcher chose); `adts` says what the fetched file holds.
-bool FetchAhead(const RecordingRequest& request, const QString& folder, std::optional<TemporaryFile>& fetched,
-                RecordingRequest& effective, bool& adts, RecordingOutcome& outcome) {
-    if (!request.fetchStream) {
-        return true;
-    }
-    fetched.emplace(folder, u".ts");
-    if (fetched->path.isEmpty()) {
-        outcome.refused = true;
-        outcome.failure = Failure::Lasting(
-            Text::tr("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(fetched->error)));
-        return false;
-    }
-    const StreamFetch fetch = request.fetchStream(fetched->path);
-    if (fetch.end == StreamFetch::End::Failed) {
-        // Checked while the part fetched still takes its room.
-        outcome.failure = LowOnSpace(folder) ? NoSpaceFailure(folder) : fetch.failure;
-        return false;
-    }
-    if (fetch.end == StreamFetch::End::LeftToFfmpeg) {
-        fetched.reset();
-        if (!fetch.url.isEmpty()) {
-            if (!IsPlayableStreamAddress(fetch.url)) {
-                outcome.refused = true;
-                outcome.failure = Failure::Lasting(Text::tr("no playable stream address"));
-                return false;
-            }
-            effective.url = fetch.url;
-        }
-    }
-    adts = fetch.adts;
-    return true;
-}
-
 // Why the file ffmpeg wrote is not to be kept, or none: ffmpeg failed, `finish` failed, or the file is not
 // a whole MP4 file. A failure of ffmpeg's that left room on the disk may pass.
 Failure CheckWritten(const RecordingRequest& request, const QString& temporaryPath, const QString& folder,
@@ -237,19 +201,14 @@ Failure CheckWritten(const RecordingRequest& request, const QString& temporaryPa
     if (failure.isEmpty()) {
         return {};
     }
-    // ffmpeg's output cut short on a full disk looks like any other failure; the free space tells, while the
-    // unfinished file still takes its room.
-    if (launch.started && LowOnSpace(folder)) {
-        return NoSpaceFailure(folder);
-    }
-    return Failure::Of(failure, launch.started);
+    // Told while the unfinished file still takes its room.
+    return launch.started ? FailureOnDisk(folder, Failure::Passing(failure)) : Failure::Lasting(failure);
 }
 
 // ffmpeg run into `temporaryPath`, within the request's bounds when it has them; false, with the outcome
 // filled in, when it was ended for passing one.
-bool RunBounded(const RecordingRequest& request, const QString& temporaryPath, const QString& fetchedPath,
-                bool fetchedAdts, RecordingOutcome& outcome) {
-    const QStringList arguments = RecordingArguments(request, temporaryPath, fetchedPath, fetchedAdts);
+bool RunBounded(const RecordingRequest& request, const QString& temporaryPath, RecordingOutcome& outcome) {
+    const QStringList arguments = RecordingArguments(request, temporaryPath);
     if (!request.bounds) {
         outcome.launch = RunHiddenAndWait(request.ffmpegPath, arguments, request.hooks);
         return true;
@@ -291,17 +250,12 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
             Text::tr("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(temporary.error)));
         return outcome;
     }
-    std::optional<TemporaryFile> fetched;
-    RecordingRequest effective = request;
-    bool adts = false;
-    if (!FetchAhead(request, folder, fetched, effective, adts, outcome)) {
-        return outcome;
-    }
+    // The stream may have been fetched up to the deadline.
     if (request.bounds && request.bounds->PastDeadline()) {
         outcome.failure = Failure::Lasting(DidNotEndInTimeMessage());
         return outcome;
     }
-    if (!RunBounded(effective, temporary.path, fetched ? fetched->path : QString(), adts, outcome)) {
+    if (!RunBounded(request, temporary.path, outcome)) {
         return outcome;
     }
     outcome.failure = CheckWritten(request, temporary.path, folder, outcome.launch);

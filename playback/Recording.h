@@ -36,9 +36,10 @@ struct RecordingRequest {
     QStringList metadata;        // "key=value" pairs for the file's tags
     QStringList extraArguments;  // output options added before the output (e.g. -progress), may be empty
     bool showWarnings = false;   // ffmpeg's warnings go to standard error instead of nowhere
-    // Optional: fetches the stream into the file it is given (a temporary file beside the target), which
-    // ffmpeg then reads instead of the address; or only chooses the address ffmpeg is to read.
-    std::function<StreamFetch(const QString& streamPath)> fetchStream;
+    // When given, the stream as fetched ahead into this file, which ffmpeg reads instead of the address: an
+    // MPEG-TS stream, or ADTS audio frames with `fetchedAdts`.
+    QString fetchedPath;
+    bool fetchedAdts = false;
     // Optional: completes the temporary file once ffmpeg has written it (cover art, say), before it is
     // checked; gives a failure reason, or empty.
     std::function<QString(const QString& temporaryPath)> finish;
@@ -66,10 +67,12 @@ struct RecordingOutcome {
 // line always fits the system's limit for one argument.
 inline constexpr qsizetype kMaxTagLength = 4096;
 
-// ffmpeg's arguments for `request`, writing to `outputPath`; reading the stream from `fetchedPath`, an
-// MPEG-TS file (ADTS audio frames with `fetchedAdts`), instead of its address when that is given.
-QStringList RecordingArguments(const RecordingRequest& request, const QString& outputPath,
-                               const QString& fetchedPath = {}, bool fetchedAdts = false);
+// ffmpeg's arguments for `request`, writing to `outputPath`.
+QStringList RecordingArguments(const RecordingRequest& request, const QString& outputPath);
+
+// `failure` as the disk tells it: "no space left" when the disk of `folder` is all but full (a write cut
+// short by a full disk looks like any other failure), else `failure` itself.
+Failure FailureOnDisk(const QString& folder, Failure failure);
 
 // Empty when `path` is a whole MP4 file: its top-level boxes fill it exactly and one of them is the index
 // ("moov"); else what is wrong. ffmpeg 5.1 exits with 0 when the index could not be written (a full disk).
@@ -93,11 +96,11 @@ struct TemporaryFile {
 // killed run left behind. Only names of the exact form this program gives them are touched.
 void RemoveStaleRecordings(const QString& folder, const QDateTime& before);
 
-// Records the stream with ffmpeg into a new temporary file beside the target and waits for ffmpeg; with
-// `fetchStream`, the stream is fetched into a second temporary file first, removed at the end. Only a
-// run that succeeded, left a whole MP4 file and passed `verify` replaces the target, by a rename
-// that also replaces a symbolic link rather than writing through it. Otherwise the temporary file is removed
-// and the target is left as it was. A stream address that is not playable starts nothing.
+// Records the stream (or the file it was fetched into) with ffmpeg into a new temporary file beside the
+// target and waits for ffmpeg. Only a run that succeeded, left a whole MP4 file and passed `verify` replaces
+// the target, by a rename that also replaces a symbolic link rather than writing through it. Otherwise the
+// temporary file is removed and the target is left as it was. A stream address that is not playable starts
+// nothing.
 RecordingOutcome RecordStream(const RecordingRequest& request);
 
 }  // namespace kanorive

@@ -1,10 +1,14 @@
 #include "recording/RecordingTry.h"
 
 #include <algorithm>
+#include <optional>
+
+#include <QFileInfo>
 
 #include "archive/CoverArt.h"
 #include "archive/RecordingTags.h"
 #include "core/Translation.h"
+#include "playback/StreamAddress.h"
 #include "recording/Progress.h"
 #include "recording/StopSignals.h"
 
@@ -31,6 +35,39 @@ QString LengthFailure(const RecordingTry& recording, qint64 writtenMicros) {
             .arg(recording.seconds);
     }
     return QString();
+}
+
+// The stream fetched ahead of ffmpeg into `fetched`, a file beside the target, when the try does that; the
+// request then reads that file, or the address the fetch chose. A failure when the try ends here.
+std::optional<RecordingOutcome> FetchAhead(const RecordingTry& recording,
+                                           std::optional<TemporaryFile>& fetched, RecordingRequest& request) {
+    RecordingOutcome outcome;
+    const QString folder = QFileInfo(recording.targetPath).absolutePath();
+    fetched.emplace(folder, u".ts");
+    if (fetched->path.isEmpty()) {
+        outcome.refused = true;
+        outcome.failure = Failure::Lasting(
+            Text::tr("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(fetched->error)));
+        return outcome;
+    }
+    const StreamFetch fetch = recording.fetchStream(fetched->path);
+    switch (fetch.end) {
+        case StreamFetch::End::Fetched:
+            request.fetchedPath = fetched->path;
+            request.fetchedAdts = fetch.adts;
+            return std::nullopt;
+        case StreamFetch::End::LeftToFfmpeg:
+            fetched.reset();
+            if (!fetch.url.isEmpty()) {
+                request.url = fetch.url;
+            }
+            return std::nullopt;
+        case StreamFetch::End::Failed:
+            break;
+    }
+    // Told while what was fetched still takes its room.
+    outcome.failure = FailureOnDisk(folder, fetch.failure);
+    return outcome;
 }
 
 }  // namespace
@@ -67,7 +104,6 @@ RecordingOutcome RunRecordingTry(const RecordingTry& recording) {
         // Before ffmpeg is reaped, so that a signal never reaches another process given its pid.
         request.hooks.onEnded = [slot](pid_t) { ReleaseRunning(slot); };
     }
-    request.fetchStream = recording.fetchStream;
     request.hooks.onOutputLine = [&](const QByteArray& line) {
         if (const std::optional<qint64> micros = ProgressMicros(line)) {
             writtenMicros = std::max(writtenMicros, *micros);
@@ -76,6 +112,13 @@ RecordingOutcome RunRecordingTry(const RecordingTry& recording) {
             recording.onProgressLine(line);
         }
     };
+    std::optional<TemporaryFile> fetched;  // removed once ffmpeg has read it
+    // Nothing is fetched from an address the players may not reach.
+    if (recording.fetchStream && IsPlayableStreamAddress(recording.url)) {
+        if (std::optional<RecordingOutcome> failed = FetchAhead(recording, fetched, request)) {
+            return *failed;
+        }
+    }
     return RecordStream(request);
 }
 

@@ -38,6 +38,8 @@ struct RecordingTry {
     bool endsOnStop = true;
     // When given and answering true, the file is kept whatever its length (a recording stopped part way).
     std::function<bool()> keptShort;
+    // When given, fetches the stream into the file it is given (a temporary file beside the target), which
+    // ffmpeg then reads instead of the address; or only chooses the address ffmpeg is to read.
     std::function<StreamFetch(const QString& streamPath)> fetchStream;
     std::function<void(const QString& program, const QStringList& arguments)> onStarting;  // may be empty
     std::function<void(const QByteArray& line)> onProgressLine;                            // may be empty

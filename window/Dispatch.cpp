@@ -159,16 +159,21 @@ RecordingRequest RecordingOf(const PlaybackState& state) {
     // In the working directory, whatever the title holds.
     request.targetPath = QStringLiteral("./") + RecordingFileName(state.CurTitle);
     request.metadata = QStringList{QStringLiteral("title=") + state.CurTitle};
-    // ffmpeg would take the first of equal audio streams, the poorest variant where it is listed first: it
-    // reads the variant the recorder takes instead.
-    request.fetchStream = [url = request.url, caFile = request.caFile](const QString&) {
-        const StreamForFfmpeg stream =
-            ChooseStreamForFfmpeg(url, MachineSettings{{}, false, caFile, {}}, nullptr);
-        return stream.failure.isEmpty()
-                   ? StreamFetch{StreamFetch::End::LeftToFfmpeg, {}, false, stream.url}
-                   : StreamFetch{StreamFetch::End::Failed, Failure::Lasting(stream.failure)};
-    };
     return request;
+}
+
+// Records on the calling thread. ffmpeg would take the first of equal audio streams, the poorest variant
+// where it is listed first: it reads the variant the recorder takes instead.
+RecordingOutcome RecordChosenVariant(RecordingRequest request) {
+    const StreamForFfmpeg stream =
+        ChooseStreamForFfmpeg(request.url, MachineSettings{{}, false, request.caFile, {}}, nullptr);
+    if (!stream.failure.isEmpty()) {
+        RecordingOutcome outcome;
+        outcome.failure = Failure::Lasting(stream.failure);
+        return outcome;
+    }
+    request.url = stream.url;
+    return RecordStream(request);
 }
 
 }  // namespace
@@ -232,7 +237,7 @@ void StartRecording(PlaybackState& state, PlaybackView& view) {
             result.refused = true;
             result.failure = Failure::Lasting(Text::tr("Kanorive is ending"));
         } else {
-            result = RecordStream(request);
+            result = RecordChosenVariant(std::move(request));
         }
         {
             std::lock_guard lock(link->mutex);
