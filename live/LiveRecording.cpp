@@ -1,5 +1,4 @@
 // `kanorive-rec live record`: a live station recorded now, for a time or to the end of the programme on air.
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -7,11 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include <QDateTime>
 #include <QDir>
@@ -51,72 +47,6 @@ constexpr auto kLateEndAllowance = 10s;
 // How far short of its `-t` ffmpeg may stop: the last packet's length, and then some.
 constexpr double kPacketAllowance = 0.25;
 
-// Ends ffmpeg once `at` has passed, or once a stop signal came, unless it ended first. ffmpeg acts on its
-// first SIGTERM only at the stream's next packet; while it waits for one that does not come, a second SIGTERM
-// ends the wait, and a SIGKILL whatever is left. The launcher calls Ended before it reaps ffmpeg, so the pid
-// names no other process while this may still signal it.
-class Deadline {
-public:
-    explicit Deadline(Clock::time_point at) : at_(at) {}
-    ~Deadline() { Ended(); }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
-
-    void Started(pid_t pid) {
-        std::lock_guard lock(mutex_);
-        pid_ = pid;
-        watcher_ = std::thread([this] { Watch(); });
-    }
-    void Ended() {
-        {
-            std::lock_guard lock(mutex_);
-            ended_ = true;
-        }
-        changed_.notify_all();
-        if (watcher_.joinable()) {
-            watcher_.join();
-        }
-    }
-    // Whether it ran until `at` and was ended for it.
-    bool Passed() {
-        std::lock_guard lock(mutex_);
-        return passed_;
-    }
-
-private:
-    void Watch() {
-        std::unique_lock lock(mutex_);
-        std::optional<Clock::time_point> asked;  // when ffmpeg was first asked to end
-        int signals = 0;
-        while (!ended_) {
-            const auto now = Clock::now();
-            if (!asked && (now >= at_ || Stopping())) {
-                asked = now;
-                passed_ = now >= at_;
-                if (passed_) {
-                    ::kill(pid_, SIGTERM);  // a stop signal has sent its own
-                }
-                signals = 1;
-            } else if (asked && signals == 1 && now - *asked >= 1s) {
-                ::kill(pid_, SIGTERM);
-                signals = 2;
-            } else if (asked && signals == 2 && now - *asked >= 3s) {
-                ::kill(pid_, SIGKILL);
-                signals = 3;
-            }
-            changed_.wait_for(lock, 100ms);
-        }
-    }
-
-    const Clock::time_point at_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::thread watcher_;
-    pid_t pid_ = 0;
-    bool ended_ = false;
-    bool passed_ = false;
-};
-
 // One run of ffmpeg copying `seconds` of the live stream into `partPath`, ended by the clock at the latest
 // kLateEndAllowance after the plan's end. Every part starts at the newest segment, so that the recording
 // lasts what was asked (and a part after the first repeats as little as it can); it may begin up to one
@@ -136,16 +66,18 @@ std::pair<double, bool> RecordPart(const LivePlan& plan, double seconds, const R
               << QStringLiteral("-flush_packets") << QStringLiteral("1") << QStringLiteral("-f")
               << QStringLiteral("mpegts") << QStringLiteral("-progress") << QStringLiteral("pipe:1")
               << QStringLiteral("-nostats") << QFileInfo(partPath).absoluteFilePath();
-    Deadline deadline(plan.end + kLateEndAllowance);
+    const Clock::time_point latestEnd = plan.end + kLateEndAllowance;
     qint64 micros = 0;
     LaunchHooks hooks;
-    hooks.onStarted = [&](pid_t pid) {
-        HoldRunning(slot, pid);
-        deadline.Started(pid);
-    };
-    hooks.onEnded = [&](pid_t) {
-        deadline.Ended();
-        ReleaseRunning(slot);
+    hooks.onStarted = [slot](pid_t pid) { HoldRunning(slot, pid); };
+    // Before ffmpeg is reaped, so that a stop signal never reaches another process given its pid.
+    hooks.onEnded = [slot](pid_t) { ReleaseRunning(slot); };
+    hooks.endWhen = [latestEnd]() -> EndRequest {
+        if (Clock::now() >= latestEnd) {
+            return {EndRequest::Action::End, {}};
+        }
+        // The stop signal's handler has sent ffmpeg its SIGTERM through the job slot.
+        return {Stopping() ? EndRequest::Action::Escalate : EndRequest::Action::None, {}};
     };
     hooks.onOutputLine = [&](const QByteArray& line) {
         if (const std::optional<qint64> out = ProgressMicros(line)) {
@@ -153,10 +85,11 @@ std::pair<double, bool> RecordPart(const LivePlan& plan, double seconds, const R
             onProgress();
         }
     };
-    RunHiddenAndWait(ffmpeg, arguments, hooks);
+    const LaunchResult result = RunHiddenAndWait(ffmpeg, arguments, hooks);
+    const bool endedByTheClock = result.endedBy.action == EndRequest::Action::End;
     const double written = double(micros) / 1e6;
     // ffmpeg stops a packet short of `-t`.
-    return {written, deadline.Passed() || written >= seconds - kPacketAllowance};
+    return {written, endedByTheClock || written >= seconds - kPacketAllowance};
 }
 
 // Appends the file at `from` to `to`; false when that cannot be done.

@@ -10,9 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -265,6 +269,96 @@ void TakeEnd(pid_t pid, LaunchResult& result) {
     }
 }
 
+// Asks a caller's endWhen while its program runs, and ends the program once it asks for it. Stop comes once
+// the program has ended and before it is reaped: until then its pid names no other process, so a signal sent
+// here never reaches one that was given the pid afterwards.
+class EndWatch {
+public:
+    EndWatch(const std::function<EndRequest()>& endWhen, pid_t pid) : endWhen_(endWhen), pid_(pid) {
+        if (endWhen_) {
+            watcher_ = std::thread([this] { Watch(); });
+        }
+    }
+    ~EndWatch() { Stop(); }
+    EndWatch(const EndWatch&) = delete;
+    EndWatch& operator=(const EndWatch&) = delete;
+
+    // Ends the watch; answers its first request to end the program (None when there was none).
+    EndRequest Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (watcher_.joinable()) {
+            watcher_.join();
+        }
+        return endedBy_;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Watch();
+
+    const std::function<EndRequest()>& endWhen_;
+    const pid_t pid_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+    EndRequest endedBy_;  // written by the watcher only, read once it has been joined
+    std::thread watcher_;
+};
+
+void EndWatch::Watch() {
+    using namespace std::chrono_literals;
+    constexpr auto kAskEvery = 100ms;
+    struct Step {
+        Clock::duration after;  // since the end was asked for
+        int signal;
+    };
+    // ffmpeg acts on its first SIGTERM only at the stream's next packet; while it waits for one that does not
+    // come, a second SIGTERM ends the wait, and a SIGKILL whatever is left.
+    constexpr Step kEscalation[] = {{1s, SIGTERM}, {3s, SIGKILL}};
+
+    std::unique_lock lock(mutex_);
+    std::optional<Clock::time_point> asked;
+    size_t next = 0;
+    while (!stopping_) {
+        if (!asked) {
+            lock.unlock();  // the caller's answer may take a while (a file's size), Stop need not wait for it
+            EndRequest request = endWhen_();
+            lock.lock();
+            if (request.action != EndRequest::Action::None) {
+                asked = Clock::now();
+                if (request.action == EndRequest::Action::End) {
+                    ::kill(pid_, SIGTERM);
+                }
+                endedBy_ = std::move(request);
+            }
+        } else if (next < std::size(kEscalation) && Clock::now() - *asked >= kEscalation[next].after) {
+            ::kill(pid_, kEscalation[next].signal);
+            ++next;
+        }
+        changed_.wait_for(lock, kAskEvery);
+    }
+}
+
+// A pipe for the child's standard output, both ends at 3 or above and closed on exec; false when it cannot be
+// made (nothing is left open then).
+bool MakeOutputPipe(int (&output)[2]) {
+    if (pipe2(output, O_CLOEXEC) == 0 && MoveAboveStandard(output[0]) && MoveAboveStandard(output[1])) {
+        return true;
+    }
+    for (int& fd : output) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        fd = -1;
+    }
+    return false;
+}
+
 LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidden,
                     const LaunchHooks& hooks) {
     LaunchResult result;
@@ -281,13 +375,7 @@ LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidd
 
     // Both ends are closed on exec here; the child gets the write end as its standard output only.
     int output[2] = {-1, -1};
-    if (hooks.onOutputLine &&
-        (pipe2(output, O_CLOEXEC) != 0 || !MoveAboveStandard(output[0]) || !MoveAboveStandard(output[1]))) {
-        for (const int fd : output) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
+    if (hooks.onOutputLine && !MakeOutputPipe(output)) {
         return result;
     }
 
@@ -316,13 +404,17 @@ LaunchResult Launch(const QString& path, const QStringList& arguments, bool hidd
     if (hooks.onStarted) {
         hooks.onStarted(pid);
     }
+    EndWatch watch(hooks.endWhen, pid);
     if (output[0] >= 0) {
         ReadLines(output[0], hooks.onOutputLine);
         ::close(output[0]);
     }
 
-    if (hooks.onEnded) {
+    if (hooks.onEnded || hooks.endWhen) {
         WaitUntilEnded(pid);
+    }
+    result.endedBy = watch.Stop();
+    if (hooks.onEnded) {
         hooks.onEnded(pid);
     }
     TakeEnd(pid, result);

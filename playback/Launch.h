@@ -10,11 +10,27 @@
 
 namespace kanorive {
 
+// What a watch over a running program answers each time the launcher asks it.
+struct EndRequest {
+    enum class Action {
+        None,      // let it run
+        End,       // end it now: the launcher sends SIGTERM, and escalates
+        Escalate,  // it has been sent its SIGTERM already (by a stop signal): the launcher only escalates
+    };
+    Action action = Action::None;
+    QString reason;  // why, for the caller to read back from LaunchResult
+};
+
 struct LaunchResult {
     bool started = false;    // false: the program could not be started at all ("exec error")
     bool succeeded = false;  // started, and ended by itself with exit status 0
     int exitStatus = -1;     // exit status when it ended by itself, else -1
     int signal = 0;          // the signal that ended it, else 0
+    // The first answer of the hooks' endWhen that was not None; its action stays None when the watch never
+    // asked for the end.
+    EndRequest endedBy;
+
+    bool EndedByWatch() const { return endedBy.action != EndRequest::Action::None; }
 };
 
 // Told about every program that was started, on the thread that started it, before the wait begins.
@@ -38,6 +54,12 @@ struct LaunchHooks {
     // Called on the launching thread once the program has ended and before the wait takes its exit status:
     // until this returns, its pid names no other process, so whoever signals it by that pid stops here.
     std::function<void(pid_t)> onEnded;
+    // When set, asked about ten times a second, on a thread of the launcher's own, from the start until the
+    // program has ended (never after it is reaped, nor once it has answered other than None). Once it asks
+    // for the end, the launcher ends the program as ffmpeg needs: SIGTERM (unless the answer is Escalate);
+    // ffmpeg acts on it only at the stream's next packet, so a second SIGTERM 1 s later ends a wait for one
+    // that does not come; a SIGKILL 3 s later ends whatever is left.
+    std::function<EndRequest()> endWhen;
 };
 
 // Starts `path` with `arguments` (each one argument as it stands, no shell, no quoting) in the current

@@ -213,22 +213,19 @@ bool RunBounded(const RecordingRequest& request, const QString& temporaryPath, R
         outcome.launch = RunHiddenAndWait(request.ffmpegPath, arguments, request.hooks);
         return true;
     }
-    BoundsWatch watch(*request.bounds, temporaryPath);
+    const RecordingBounds& bounds = *request.bounds;
     LaunchHooks hooks = request.hooks;
-    hooks.onStarted = [&](pid_t pid) {
-        if (request.hooks.onStarted) {
-            request.hooks.onStarted(pid);
+    hooks.endWhen = [&bounds, &temporaryPath]() -> EndRequest {
+        if (bounds.PastDeadline()) {
+            return {EndRequest::Action::End, DidNotEndInTimeMessage()};
         }
-        watch.Started(pid);
-    };
-    hooks.onEnded = [&](pid_t pid) {
-        watch.Ended();
-        if (request.hooks.onEnded) {
-            request.hooks.onEnded(pid);
+        if (bounds.PastSize(QFileInfo(temporaryPath).size())) {
+            return {EndRequest::Action::End, RunsPastProgrammeMessage()};
         }
+        return {};
     };
     outcome.launch = RunHiddenAndWait(request.ffmpegPath, arguments, hooks);
-    outcome.failure = Failure::Lasting(watch.Failure());
+    outcome.failure = Failure::Lasting(outcome.launch.endedBy.reason);
     return !outcome.failure;
 }
 

@@ -49,6 +49,7 @@ struct RecordingRequest {
     // failing the try, once their deadline passes or its file grows past their size; a playlist it reads
     // without an end is read as it stands.
     std::optional<RecordingBounds> bounds;
+    // With bounds, their watch is the hooks' endWhen.
     LaunchHooks hooks;
 };
 

@@ -1,11 +1,7 @@
 #include "playback/RecordingBounds.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <optional>
-
-#include <QFileInfo>
 
 #include "core/Translation.h"
 
@@ -82,63 +78,6 @@ void DeadlineFlag::Watch() {
             return;
         }
         ended_.wait_for(lock, kLookEvery / 2);
-    }
-}
-
-BoundsWatch::BoundsWatch(const RecordingBounds& bounds, QString path)
-    : bounds_(bounds), path_(std::move(path)) {}
-
-BoundsWatch::~BoundsWatch() {
-    Ended();
-}
-
-void BoundsWatch::Started(pid_t pid) {
-    std::lock_guard lock(mutex_);
-    pid_ = pid;
-    watcher_ = std::thread([this] { Watch(); });
-}
-
-void BoundsWatch::Ended() {
-    {
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-    }
-    changed_.notify_all();
-    if (watcher_.joinable()) {
-        watcher_.join();
-    }
-}
-
-QString BoundsWatch::Failure() {
-    std::lock_guard lock(mutex_);
-    return failure_;
-}
-
-void BoundsWatch::Watch() {
-    std::unique_lock lock(mutex_);
-    std::optional<RecordingBounds::Clock::time_point> asked;  // when the program was first asked to end
-    int signals = 0;
-    while (!ended_) {
-        const auto now = RecordingBounds::Clock::now();
-        if (!asked) {
-            if (bounds_.PastDeadline()) {
-                failure_ = DidNotEndInTimeMessage();
-            } else if (bounds_.PastSize(QFileInfo(path_).size())) {
-                failure_ = RunsPastProgrammeMessage();
-            }
-            if (!failure_.isEmpty()) {
-                asked = now;
-                ::kill(pid_, SIGTERM);
-                signals = 1;
-            }
-        } else if (signals == 1 && now - *asked >= 1s) {
-            ::kill(pid_, SIGTERM);
-            signals = 2;
-        } else if (signals == 2 && now - *asked >= 3s) {
-            ::kill(pid_, SIGKILL);
-            signals = 3;
-        }
-        changed_.wait_for(lock, kLookEvery);
     }
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -58,35 +56,6 @@ private:
     std::condition_variable ended_;
     bool ending_ = false;
     std::thread watcher_;
-};
-
-// Ends a running program (ffmpeg) that writes `path` once the deadline passes or the file grows past the
-// byte bound. ffmpeg acts on its first SIGTERM only at the stream's next packet; while it waits for one that
-// does not come, a second SIGTERM ends the wait, and a SIGKILL whatever is left. Ended must be called before
-// the program is reaped, so that the pid names no other process while this may still signal it.
-class BoundsWatch {
-public:
-    BoundsWatch(const RecordingBounds& bounds, QString path);
-    ~BoundsWatch();
-    BoundsWatch(const BoundsWatch&) = delete;
-    BoundsWatch& operator=(const BoundsWatch&) = delete;
-
-    void Started(pid_t pid);
-    void Ended();
-    // Why the program was ended, or empty when it was not.
-    QString Failure();
-
-private:
-    void Watch();
-
-    const RecordingBounds bounds_;
-    const QString path_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::thread watcher_;
-    pid_t pid_ = 0;
-    bool ended_ = false;
-    QString failure_;
 };
 
 }  // namespace kanorive

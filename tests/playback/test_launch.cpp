@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include <QDir>
@@ -19,15 +21,28 @@
 #include <QTemporaryDir>
 
 #include "playback/Launch.h"
+#include "support/CaseName.h"
 #include "support/ShellFixture.h"
 
 namespace kanorive {
 namespace {
 
+using test::PrintTo;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 QString ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
+
+// What a watch over a launched shell saw: how often it was asked, and when it first asked for the end.
+struct WatchLog {
+    std::mutex mutex;
+    int asked = 0;
+    int askedAfterEnding = 0;
+    std::optional<Clock::time_point> ending;
+};
 
 class LaunchTest : public ::testing::Test {
 protected:
@@ -192,6 +207,107 @@ TEST_F(LaunchTest, ChildrenDieWithTheProcessThatStartedThemWhenItIsKilled) {
     ASSERT_EQ(ended, child) << "the child outlived its parent by " << took.count() << " ms";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     std::cout << "the child died " << took.count() << " ms after its parent was killed\n";
+}
+
+// A shell that writes a line to `terms` for every SIGTERM it catches (when its script says so) and loops
+// until it is ended, once it is ready: `ready` is made once its traps are set.
+struct EscalationCase {
+    const char* name;
+    EndRequest::Action action;  // what the watch answers once the shell is ready
+    const char* traps;          // the shell's traps, set before it says it is ready
+    int endingSignal;
+    int termsCaught;
+    milliseconds least;  // from the watch's asking to the launcher's return
+    milliseconds most;
+};
+
+class EndWatchEscalation : public LaunchTest, public ::testing::WithParamInterface<EscalationCase> {};
+
+TEST_P(EndWatchEscalation, EndsTheProgramWithTheExpectedSignalInTime) {
+    const EscalationCase& c = GetParam();
+    const QString ready = dir.filePath(QStringLiteral("ready"));
+    const QString terms = dir.filePath(QStringLiteral("terms"));
+    WatchLog log;
+    LaunchHooks hooks;
+    hooks.endWhen = [&]() -> EndRequest {
+        std::lock_guard lock(log.mutex);
+        ++log.asked;
+        if (log.ending) {
+            ++log.askedAfterEnding;
+        }
+        if (!QFile::exists(ready)) {
+            return {};
+        }
+        log.ending = Clock::now();
+        // The reason changes with every asking, so that only the first one can be reported.
+        return {c.action, QStringLiteral("asked on the %1th look").arg(log.asked)};
+    };
+    const QString script =
+        QString::fromUtf8(c.traps) + QStringLiteral("; : > \"$0\"; while :; do sleep 0.05; done");
+    const LaunchResult result =
+        RunHiddenAndWait(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, ready, terms}, hooks);
+    const auto returned = Clock::now();
+
+    std::lock_guard lock(log.mutex);
+    ASSERT_TRUE(log.ending.has_value());
+    const auto took = std::chrono::duration_cast<milliseconds>(returned - *log.ending);
+    EXPECT_EQ(result.signal, c.endingSignal);
+    EXPECT_GE(took, c.least);
+    EXPECT_LE(took, c.most);
+    EXPECT_EQ(ReadFile(terms).count(QStringLiteral("term")), c.termsCaught);
+    EXPECT_TRUE(result.EndedByWatch());
+    EXPECT_EQ(result.endedBy.action, c.action);
+    EXPECT_EQ(result.endedBy.reason, QStringLiteral("asked on the %1th look").arg(log.asked));
+    EXPECT_EQ(log.askedAfterEnding, 0);
+    std::cout << c.name << ": ended " << took.count() << " ms after the watch asked\n";
+}
+
+// The shell's positional parameters: $0 the ready file, $1 the log of caught SIGTERMs.
+INSTANTIATE_TEST_SUITE_P(
+    Launch, EndWatchEscalation,
+    ::testing::Values(EscalationCase{"AProgramThatHeedsTheFirstSigtermEndsAtOnce", EndRequest::Action::End,
+                                     ":", SIGTERM, 0, milliseconds(0), milliseconds(800)},
+                      EscalationCase{"AProgramThatIgnoresItsFirstSigtermEndsOnTheSecondOneASecondLater",
+                                     EndRequest::Action::End, "trap 'echo term >> \"$1\"; trap - TERM' TERM",
+                                     SIGTERM, 1, milliseconds(950), milliseconds(2500)},
+                      EscalationCase{"AProgramThatIgnoresEverySigtermIsKilledThreeSecondsLater",
+                                     EndRequest::Action::End, "trap 'echo term >> \"$1\"' TERM", SIGKILL, 2,
+                                     milliseconds(2950), milliseconds(4500)},
+                      EscalationCase{"AProgramBeingEndedAlreadyGetsOnlyTheSecondSigtermAndTheKill",
+                                     EndRequest::Action::Escalate, "trap 'echo term >> \"$1\"' TERM", SIGKILL,
+                                     1, milliseconds(2950), milliseconds(4500)}),
+    test::CaseName{});
+
+TEST_F(LaunchTest, AProgramThatEndsBeforeTheWatchAsksIsNeverSignalledAndTheWatchStopsWithIt) {
+    const QString terms = dir.filePath(QStringLiteral("terms"));
+    WatchLog log;
+    LaunchHooks hooks;
+    hooks.endWhen = [&]() -> EndRequest {
+        std::lock_guard lock(log.mutex);
+        ++log.asked;
+        return {};
+    };
+    const auto started = Clock::now();
+    const LaunchResult result = RunHiddenAndWait(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("trap 'echo term >> \"$0\"' TERM; sleep 0.5; exit 0"), terms},
+        hooks);
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - started);
+    int askedWhenReturned = 0;
+    {
+        std::lock_guard lock(log.mutex);
+        askedWhenReturned = log.asked;
+    }
+    EXPECT_TRUE(result.succeeded);
+    EXPECT_FALSE(result.EndedByWatch());
+    EXPECT_TRUE(result.endedBy.reason.isEmpty());
+    EXPECT_FALSE(QFile::exists(terms));
+    // About ten times a second while it ran, and never again once it was reaped.
+    EXPECT_GE(askedWhenReturned, 3);
+    EXPECT_LE(askedWhenReturned, took.count() / 100 + 2);
+    std::this_thread::sleep_for(milliseconds(250));
+    std::lock_guard lock(log.mutex);
+    EXPECT_EQ(log.asked, askedWhenReturned);
 }
 
 }  // namespace
