@@ -319,7 +319,9 @@ LivePlan PlanForEvent(const LiveArea& area, const LiveStation& station, const QS
     plan.stationName = StationNameOr(stationName, station);
     const LocalTime now = JapanNow();
     plan.start = event.start ? LocalTime{event.start->instantMs, kJapanOffsetSeconds} : now;
-    plan.seconds = (WindowOf(event, options).toMs - now.instantMs) / 1000;
+    // In whole seconds rounded up: a second cut off the window would be cut off the programme's end.
+    const qint64 leftMs = WindowOf(event, options).toMs - now.instantMs;
+    plan.seconds = leftMs > 0 ? (leftMs + 999) / 1000 : 0;
     plan.end = Clock::now() + std::chrono::seconds(std::max<qint64>(0, plan.seconds));
     return plan;
 }
