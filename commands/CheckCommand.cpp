@@ -1,10 +1,8 @@
 #include "commands/Check.h"
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 
 #include <QByteArray>
@@ -15,16 +13,14 @@
 #include "catalogue/ContentsId.h"
 #include "catalogue/Fetch.h"
 #include "catalogue/MemberNames.h"
-#include "catalogue/SeriesSearch.h"
 #include "cli/CommandLine.h"
+#include "commands/CheckReport.h"
 #include "commands/Commands.h"
 #include "core/Errors.h"
 #include "core/JapanTime.h"
 #include "core/Translation.h"
 #include "hls/StreamSurvey.h"
 #include "json/JsonIterator.h"
-#include "live/LiveGuide.h"
-#include "live/LiveRecording.h"
 #include "playback/StreamAddress.h"
 #include "recording/Progress.h"
 #include "recording/Service.h"
@@ -34,9 +30,15 @@ namespace kanorive {
 
 namespace {
 
+using check::kQuotedLength;
+using check::Member;
+using check::Members;
+using check::Quoted;
+using check::ReadMembers;
+using check::Report;
+
 // Enough of a playlist to see its first line; the rest, and every segment, is left unread.
 constexpr qsizetype kPlaylistPeekBytes = 1024;
-constexpr qsizetype kQuotedLength = 80;
 
 // What a member must hold for the recorder to read it as it does.
 enum class Form {
@@ -82,35 +84,6 @@ constexpr MemberRule kEpisodeRules[] = {
     {member::kContentsId, Form::ContentsId, true},
 };
 
-struct Member {
-    TJsonToken type = TJsonToken::None;
-    QString text;  // a string's text or a number's digits, as the reader takes them
-};
-
-using Members = std::map<QString, Member>;
-
-// Prints one line per check and remembers whether any differed.
-class Report {
-public:
-    void Ok(const QString& subject, const QString& note = QString()) {
-        Print(subject + QStringLiteral(": ok") + (note.isEmpty() ? QString() : QString(u" (" + note + u')')));
-    }
-    void Differs(const QString& subject, const QString& difference) {
-        failed_ = true;
-        Print(subject + QStringLiteral(": ") + difference);
-    }
-    int ExitStatus() const { return failed_ ? 1 : 0; }
-
-private:
-    static void Print(const QString& line) { PrintText(stdout, PrintableText(line) + u'\n'); }
-
-    bool failed_ = false;
-};
-
-QString Quoted(const QString& text) {
-    return u'"' + (text.size() > kQuotedLength ? QString(text.left(kQuotedLength) + u'…') : text) + u'"';
-}
-
 QString KindOf(TJsonToken type) {
     switch (type) {
         case TJsonToken::StartObject:
@@ -130,22 +103,6 @@ QString KindOf(TJsonToken type) {
         default:
             return Text::tr("nothing");
     }
-}
-
-// The members from the iterator's next step to the end of their object; the last of a name wins, as it does
-// for the reader.
-Members ReadMembers(JsonIterator& it) {
-    Members members;
-    while (it.Next()) {
-        Member member{it.Type(), QString()};
-        if (member.type == TJsonToken::String) {
-            member.text = it.AsString();
-        } else if (member.type == TJsonToken::Integer) {
-            member.text = QString::number(it.AsInteger());
-        }
-        members.insert_or_assign(it.Key(), std::move(member));
-    }
-    return members;
 }
 
 QString IdText(const Members& members, const QString& name) {
@@ -389,231 +346,7 @@ void CheckStream(Report& report, HttpClient& http, const QString& url) {
     }
 }
 
-// The series search documents' lines, each beginning "series ": their shapes come from other clients' code,
-// not from a capture, so each line names the members its records hold or the ones none of them holds.
-
-// A keyword that many series titles hold (the language courses' among them), so that the search lists some.
-const QString kSeriesCheckKeyword = QStringLiteral("英語");
-
-struct ListDocument {
-    QString subject;
-    std::string url;
-    QString what;                      // the document, as the reader's messages name it
-    QStringView list;                  // its top-level list
-    std::vector<QStringView> members;  // what the recorder reads of each record
-    std::function<size_t(const JsonText&, const QString& what)> read;  // the records the reader takes
-    QString (*counted)(size_t records);                                // "12 series"
-};
-
-// The names of `expected` that some record of `list` holds, in their order, and the rest.
-std::pair<QStringList, QStringList> PresentMembers(const JsonText& text, const ListDocument& document) {
-    std::set<QString> seen;
-    JsonIterator it(text);
-    for (uint64_t i = 0; it.FindElement(document.list.toString(), i); ++i) {
-        if (it.Type() == TJsonToken::StartObject && it.Recurse()) {
-            for (const auto& [name, member] : ReadMembers(it)) {
-                if (member.type != TJsonToken::Null) {
-                    seen.insert(name);
-                }
-            }
-        }
-    }
-    QStringList present;
-    QStringList absent;
-    for (const QStringView name : document.members) {
-        (seen.contains(name.toString()) ? present : absent) << name.toString();
-    }
-    return {present, absent};
-}
-
-// One line for the document: what it holds, or why it cannot be read as the recorder reads it.
-void CheckListDocument(Report& report, HttpClient& http, const ListDocument& document) {
-    JsonText text;
-    QString failure;
-    try {
-        if (!FetchCatalogueText(http, document.url, text,
-                                [&](const CatalogueFailure& why) { failure = why.Name(); })) {
-            report.Differs(
-                document.subject,
-                Text::tr("cannot be fetched from %1: %2").arg(QString::fromStdString(document.url), failure));
-            return;
-        }
-        const size_t records = document.read(text, document.what);
-        if (records == 0) {
-            report.Differs(document.subject, Text::tr("an empty list: no record to see its members by"));
-            return;
-        }
-        const auto [present, absent] = PresentMembers(text, document);
-        if (!absent.isEmpty()) {
-            report.Differs(document.subject,
-                           Text::tr("no record holds %1").arg(absent.join(QStringLiteral(", "))));
-        } else {
-            report.Ok(document.subject,
-                      Text::tr("%1; members %2")
-                          .arg(document.counted(records), present.join(QStringLiteral(", "))));
-        }
-    } catch (const Error& e) {
-        report.Differs(document.subject, e.Message());
-    }
-}
-
-// The reader's count of records; a record it passes over is not counted.
-template <typename Reader>
-auto Counting(Reader reader) {
-    return [reader](const JsonText& text, const QString& what) {
-        return reader(text, what, [](const QString&, const QString&, const QString&) {}).size();
-    };
-}
-
 }  // namespace
-
-int CheckSeriesSearches(HttpClient& http, const QString& apiHost) {
-    const std::vector<QStringView> cornerMembers{member::kTitle, member::kSiteId, member::kCornerSiteId,
-                                                 member::kStation, member::kCornerName};
-    const QDate today = JapanDay(JapanNow().instantMs);
-    const ListDocument documents[] = {
-        {QStringLiteral("series search"), SeriesSearchUrl(apiHost, kSeriesCheckKeyword),
-         Text::tr("the series search for \"%1\"").arg(kSeriesCheckKeyword), member::kSeries, cornerMembers,
-         Counting(ReadSeriesList), [](size_t n) { return Text::tr("%1 series").arg(n); }},
-        {QStringLiteral("series genres"),
-         SeriesGenresUrl(apiHost),
-         Text::tr("the genres"),
-         member::kGenres,
-         {member::kGenre, member::kName},
-         Counting(ReadGenreList),
-         [](size_t n) { return Text::tr("%1 genres").arg(n); }},
-        {QStringLiteral("series corners of %1").arg(today.toString(Qt::ISODate)),
-         CornersOnDateUrl(apiHost, today), Text::tr("the corners of %1").arg(today.toString(Qt::ISODate)),
-         member::kCorners, cornerMembers, Counting(ReadCornersOnDate),
-         [](size_t n) { return Text::tr("%1 corners").arg(n); }},
-    };
-    Report report;
-    for (const ListDocument& document : documents) {
-        CheckListDocument(report, http, document);
-    }
-    return report.ExitStatus();
-}
-
-namespace {
-
-// The live documents' lines: "live <document>: ok (what it holds)" or what differs.
-
-// The configuration, and the area the live commands would use; none once a line says why.
-std::optional<LiveConfig> CheckLiveConfig(Report& report, Catalogue& catalogue, const LiveArea*& area) {
-    const QString subject = QStringLiteral("live configuration");
-    LiveConfig config;
-    try {
-        config = FetchLiveConfig(catalogue, 0);
-        area = &ChosenArea(config, RecorderOptions{}, catalogue.settings);
-    } catch (const std::exception& e) {  // Error, or the area's UsageError
-        report.Differs(subject, QString::fromUtf8(e.what()));
-        return std::nullopt;
-    }
-    if (GuideUrl(config.nowOnAirTemplate, {{QStringLiteral("area"), area->areaKey}}, catalogue.settings)
-            .empty()) {
-        report.Differs(subject,
-                       Text::tr("no usable now-on-air address: %1").arg(Quoted(config.nowOnAirTemplate)));
-        return std::nullopt;
-    }
-    QStringList stations;
-    for (const LiveStation& station : area->stations) {
-        stations << station.name;
-    }
-    report.Ok(subject, Text::tr("%1 areas; %2: %3; guides %4")
-                           .arg(config.areas.size())
-                           .arg(area->area, stations.join(QStringLiteral(", ")), config.nowOnAirTemplate));
-    return config;
-}
-
-QString ShapeName(GuideShape shape) {
-    return shape == GuideShape::PublicationList  ? Text::tr("publication lists")
-           : shape == GuideShape::PresentObjects ? Text::tr("present/following objects")
-                                                 : Text::tr("neither shape");
-}
-
-// What the guide says of one station: "R1: 20:05-20:55 name" or "R2: nothing on air".
-QString OnAirNote(const LiveStation& station, const StationNow& now) {
-    return station.name + u": " + (now.present ? SlotText(*now.present) : Text::tr("nothing on air"));
-}
-
-// The now-on-air guide of the area: each of its stations there, in one of the known shapes.
-void CheckLiveNowOnAir(Report& report, Catalogue& catalogue, const LiveConfig& config, const LiveArea& area) {
-    const QString subject = QStringLiteral("live now-on-air guide %1").arg(area.areaKey);
-    const std::string url =
-        GuideUrl(config.nowOnAirTemplate, {{QStringLiteral("area"), area.areaKey}}, catalogue.settings);
-    std::map<QString, StationNow> guide;
-    try {
-        guide = ReadNowOnAir(FetchBody(catalogue, url, Text::tr("the now-on-air guide"), 0, kMaxGuideBytes),
-                             JapanNow().instantMs);
-    } catch (const Error& e) {
-        report.Differs(subject, e.Message());
-        return;
-    }
-    QStringList notes;
-    QStringList differences;
-    std::optional<GuideShape> shape;
-    for (const LiveStation& station : area.stations) {
-        const auto found = guide.find(station.service);
-        if (found == guide.end()) {
-            differences << Text::tr("no \"%1\" for %2").arg(station.service, station.name);
-        } else if (found->second.shape == GuideShape::Unknown) {
-            differences << Text::tr("\"%1\" holds neither a publication list nor a present object")
-                               .arg(station.service);
-        } else {
-            shape = found->second.shape;
-            notes << OnAirNote(station, found->second);
-        }
-    }
-    if (!differences.isEmpty()) {
-        report.Differs(subject, differences.join(QStringLiteral("; ")));
-    } else {
-        report.Ok(subject,
-                  ShapeName(shape.value_or(GuideShape::Unknown)) + u"; " + notes.join(QStringLiteral("; ")));
-    }
-}
-
-// Today's day guide of R1 (the one station every area has): a list of programmes with their times.
-void CheckLiveDayGuide(Report& report, Catalogue& catalogue, const LiveConfig& config, const LiveArea& area) {
-    const QString today = JapanNow().Date();
-    const QString subject = QStringLiteral("live day guide R1 %1").arg(today);
-    const auto r1 = std::find_if(area.stations.begin(), area.stations.end(),
-                                 [](const LiveStation& station) { return station.name == u"R1"; });
-    if (r1 == area.stations.end()) {
-        report.Differs(subject, Text::tr("the configuration gives %1 no R1").arg(area.area));
-        return;
-    }
-    const std::string url = DayGuideUrl(config, r1->service, area.areaKey, today, catalogue.settings);
-    if (url.empty()) {
-        report.Differs(subject, Text::tr("no usable day guide address: %1").arg(Quoted(config.dayTemplate)));
-        return;
-    }
-    try {
-        const std::vector<LiveEvent> programmes = ReadDayGuide(
-            FetchBody(catalogue, url, Text::tr("the day guide"), 0, kMaxGuideBytes), r1->service);
-        if (programmes.empty()) {
-            report.Differs(subject, Text::tr("no programme with a start and an end"));
-        } else {
-            report.Ok(subject, Text::tr("%1 programmes, %2 to %3")
-                                   .arg(programmes.size())
-                                   .arg(programmes.front().start->DateHourMinute(),
-                                        programmes.back().end->DateHourMinute()));
-        }
-    } catch (const Error& e) {
-        report.Differs(subject, e.Message());
-    }
-}
-
-}  // namespace
-
-int CheckLiveGuides(Catalogue& catalogue) {
-    Report report;
-    const LiveArea* area = nullptr;
-    if (const std::optional<LiveConfig> config = CheckLiveConfig(report, catalogue, area)) {
-        CheckLiveNowOnAir(report, catalogue, *config, *area);
-        CheckLiveDayGuide(report, catalogue, *config, *area);
-    }
-    return report.ExitStatus();
-}
 
 int CheckCommand(HttpClient& http, const QString& apiHost) {
     Report report;
