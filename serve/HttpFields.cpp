@@ -40,13 +40,13 @@ ByteRange ReadRange(const QByteArray& header, qint64 size) {
     if (!text.startsWith("bytes=") || text.contains(',')) {
         return {};
     }
-    const QByteArray spec = text.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
+    const QByteArray ranges = text.mid(6).trimmed();
+    const qsizetype dash = ranges.indexOf('-');
     if (dash < 0) {
         return {};
     }
-    const QByteArray before = spec.left(dash).trimmed();
-    const QByteArray after = spec.mid(dash + 1).trimmed();
+    const QByteArray before = ranges.left(dash).trimmed();
+    const QByteArray after = ranges.mid(dash + 1).trimmed();
     if (before.isEmpty()) {  // the last N bytes
         const qint64 suffix = ReadNumber(after);
         if (suffix < 0) {

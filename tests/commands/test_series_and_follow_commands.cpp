@@ -16,6 +16,7 @@
 #include "support/CaseName.h"
 #include "support/Fixture.h"
 #include "support/LoopbackServer.h"
+#include "support/Processes.h"
 #include "support/TestCa.h"
 
 using namespace Qt::StringLiterals;
@@ -24,15 +25,10 @@ namespace kanorive {
 namespace {
 
 using test::PrintTo;
+using test::RunOutput;
 using ::testing::HasSubstr;
 
 const QString kOndemand = u"/radio-api/app/v1/web/ondemand/"_s;
-
-struct RunOutput {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 class Following : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@
 #include "support/CaseName.h"
 #include "support/Fixture.h"
 #include "support/LoopbackServer.h"
+#include "support/Processes.h"
 #include "support/TestCa.h"
 
 using namespace Qt::StringLiterals;
@@ -26,12 +27,7 @@ namespace kanorive {
 namespace {
 
 using test::PrintTo;
-
-struct RunOutput {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using test::RunOutput;
 
 struct ListCase {
     const char* name;

@@ -32,12 +32,7 @@ namespace kanorive {
 namespace {
 
 using test::PrintTo;
-
-struct RunOutput {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using test::RunOutput;
 
 QString Iso(const QDateTime& time) {
     return time.toOffsetFromUtc(9 * 3600).toString(Qt::ISODate);

@@ -19,6 +19,7 @@
 #include "support/Hls.h"
 #include "support/LoopbackServer.h"
 #include "support/PackedAudioHls.h"
+#include "support/Processes.h"
 #include "support/TestCa.h"
 
 using namespace Qt::StringLiterals;
@@ -27,18 +28,13 @@ namespace kanorive {
 namespace {
 
 using test::PrintTo;
+using test::RunOutput;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr int kSeconds = 12;
 const QString kSeriesPath = u"/radio-api/app/v1/web/ondemand/series?site_id=PMMJ59J6N2&corner_site_id=01"_s;
 const QString kTitle = u"まいにちフランス語 入門編 第1回"_s;
-
-struct RunOutput {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 // Streams made once: "first24" lists 24k first, "last24" 48k first, "plain" is not encrypted.
 class CatchUpStream : public ::testing::Test {

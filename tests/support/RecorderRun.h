@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "support/LoopbackServer.h"
+#include "support/Processes.h"
 
 namespace kanorive::test {
 
@@ -30,12 +31,6 @@ inline const QString kSeriesPath =
     QStringLiteral("/radio-api/app/v1/web/ondemand/series?site_id=PMMJ59J6N2&corner_site_id=01");
 inline constexpr const char* kNewArrivalsPathText = "/radio-api/app/v1/web/ondemand/corners/new_arrivals";
 inline const QString kNewArrivalsPath = QString::fromUtf8(kNewArrivalsPathText);
-
-struct RunOutput {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 struct ServedEpisode {
     QString id;
