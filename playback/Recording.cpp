@@ -86,6 +86,10 @@ TemporaryFile::~TemporaryFile() {
     }
 }
 
+QString NoTemporaryFileMessage(const QString& folder, int error) {
+    return Text::tr("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(error));
+}
+
 void RemoveStaleRecordings(const QString& folder, const QDateTime& before) {
     const QDir dir(folder);
     for (const QFileInfo& file :
@@ -243,8 +247,7 @@ RecordingOutcome RecordStream(const RecordingRequest& request) {
     TemporaryFile temporary(folder);
     if (temporary.path.isEmpty()) {
         outcome.refused = true;
-        outcome.failure = Failure::Lasting(
-            Text::tr("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(temporary.error)));
+        outcome.failure = Failure::Lasting(NoTemporaryFileMessage(folder, temporary.error));
         return outcome;
     }
     // The stream may have been fetched up to the deadline.

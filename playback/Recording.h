@@ -93,6 +93,9 @@ struct TemporaryFile {
     bool kept = false;
 };
 
+// Why no TemporaryFile could be made in `folder`, from its `error`.
+QString NoTemporaryFileMessage(const QString& folder, int error);
+
 // Removes the temporary files of recordings in `folder` that were last written before `before`: those a
 // killed run left behind. Only names of the exact form this program gives them are touched.
 void RemoveStaleRecordings(const QString& folder, const QDateTime& before);

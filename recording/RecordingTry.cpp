@@ -46,8 +46,7 @@ std::optional<RecordingOutcome> FetchAhead(const RecordingTry& recording,
     fetched.emplace(folder, u".ts");
     if (fetched->path.isEmpty()) {
         outcome.refused = true;
-        outcome.failure = Failure::Lasting(
-            Text::tr("cannot make a file in \"%1\": %2").arg(folder, qt_error_string(fetched->error)));
+        outcome.failure = Failure::Lasting(NoTemporaryFileMessage(folder, fetched->error));
         return outcome;
     }
     const StreamFetch fetch = recording.fetchStream(fetched->path);
