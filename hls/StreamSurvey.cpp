@@ -101,7 +101,7 @@ StreamSurvey SurveyStream(HttpClient& http, const QString& url) {
             return survey;
         case MediaPlaylistFetch::End::Failed:
         case MediaPlaylistFetch::End::Stopped:
-            parts << media.why;
+            parts << media.failure.Reason();
             survey.text = parts.join(QStringLiteral("; "));
             return survey;
     }

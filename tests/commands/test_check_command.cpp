@@ -313,6 +313,11 @@ INSTANTIATE_TEST_SUITE_P(
                               c.answers[u"/service/serve.key"_s] = test::Served("gone", 404);
                           },
                           1, "HTTP 404"},
+        CheckedStreamCase{"WithItsVariantGone",
+                          [](Catalogue& c, const QString&) {
+                              c.answers[u"/service/index_48k.m3u8"_s] = test::Served("gone", 404);
+                          },
+                          1, "stream: master of 2 variants, best 48 kb/s; HTTP 404"},
         CheckedStreamCase{"WithSampleAes",
                           [](Catalogue& c, const QString& folder) {
                               QFile variant(folder + u"/index_48k.m3u8"_s);
