@@ -113,10 +113,11 @@ void Archive::Prepare(bool forWriting) {
     OpenFile(forWriting);
 }
 
-void Archive::Load() {
+std::vector<ArchiveEntry> Archive::Load() {
     std::lock_guard lock(mutex_);
+    std::vector<ArchiveEntry> entries;
     if (fd_ < 0) {
-        return;
+        return entries;
     }
     QFile file;
     if (!file.open(::dup(fd_), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -124,12 +125,16 @@ void Archive::Load() {
     }
     file.seek(0);
     while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        const QString id = line.section(u'\t', 0, 0);
+        const QString line = QString::fromUtf8(file.readLine());
+        const QString id = line.trimmed().section(u'\t', 0, 0);
         if (!id.isEmpty()) {
             Remember(id);
         }
+        if (std::optional<ArchiveEntry> entry = ReadArchiveLine(line)) {
+            entries.push_back(std::move(*entry));
+        }
     }
+    return entries;
 }
 
 void Archive::Remember(const QString& id) {
@@ -203,20 +208,7 @@ void Archive::Append(const ArchiveEntry& entry) {
 std::vector<ArchiveEntry> ReadArchiveEntries(const QString& path) {
     Archive archive(path);
     archive.Prepare(false);
-    std::vector<ArchiveEntry> entries;
-    if (archive.fd_ < 0) {
-        return entries;
-    }
-    QFile file;
-    if (!file.open(::dup(archive.fd_), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        throw Error(Text::tr("Cannot read the archive \"%1\": %2").arg(path, file.errorString()));
-    }
-    while (!file.atEnd()) {
-        if (std::optional<ArchiveEntry> entry = ReadArchiveLine(QString::fromUtf8(file.readLine()))) {
-            entries.push_back(std::move(*entry));
-        }
-    }
-    return entries;
+    return archive.Load();
 }
 
 }  // namespace kanorive

@@ -41,9 +41,10 @@ public:
     void Open(bool forWriting);
 
     // Open in two steps, for a run that must wait for another before it reads: the file opened and checked
-    // as Open does, then read. Load reads the file Prepare opened; none when it did not exist.
+    // as Open does, then read. Load reads the file Prepare opened (nothing when it did not exist) and answers
+    // every line of it that names a recording, oldest first, for a caller that reads more than the ids.
     void Prepare(bool forWriting);
-    void Load();
+    std::vector<ArchiveEntry> Load();
 
     bool Contains(const QString& contentsId) const;
 
@@ -60,7 +61,6 @@ public:
     const QString& Path() const { return path_; }
 
 private:
-    friend std::vector<ArchiveEntry> ReadArchiveEntries(const QString& path);
     void OpenFile(bool forWriting);
     void Remember(const QString& id);  // with the mutex held
 

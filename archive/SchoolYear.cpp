@@ -67,12 +67,9 @@ std::optional<int64_t> BroadcastStartMs(const ArchiveEntry& entry) {
     }
 }
 
-BroadcastBook ReadBroadcastBook(const QString& path) {
+BroadcastBook BroadcastBookOf(const std::vector<ArchiveEntry>& entries) {
     BroadcastBook book;
-    if (path.isEmpty()) {
-        return book;
-    }
-    for (const ArchiveEntry& entry : ReadArchiveEntries(path)) {
+    for (const ArchiveEntry& entry : entries) {
         std::optional<Broadcast> broadcast;
         if (!entry.series.isEmpty()) {
             if (const std::optional<int64_t> start = BroadcastStartMs(entry)) {

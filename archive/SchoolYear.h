@@ -45,9 +45,8 @@ struct ArchiveEntry;
 // recording's); none for a line that gives neither (a live recording's before lines gave it).
 std::optional<int64_t> BroadcastStartMs(const ArchiveEntry& entry);
 
-// The broadcasts the archive at `path` lists. Lines written before they told their broadcast are read from
-// their recording's tags (the album, the title and the date), when the file is still there. Throws Error as
-// ReadArchiveEntries does.
-BroadcastBook ReadBroadcastBook(const QString& path);
+// The broadcasts of the archive's lines. Lines written before they told their broadcast are read from their
+// recording's tags (the album, the title and the date), when the file is still there.
+BroadcastBook BroadcastBookOf(const std::vector<ArchiveEntry>& entries);
 
 }  // namespace kanorive

@@ -59,23 +59,20 @@ using record::RunReport;
 // BSD's EX_TEMPFAIL: another run holds the archive, try again later.
 constexpr int kExitAnotherRun = 75;
 
-// The archive opened and checked, and the run's lock beside it taken, before anything is fetched. A dry run
-// only reads. Answers an exit status when the run must end here.
-std::optional<int> OpenArchive(const RecorderOptions& options, Archive& archive, RunLock& lock) {
+// The archive opened and checked, and the run's lock beside it taken, before anything is fetched, then read
+// into `entries`. A dry run only reads. Answers an exit status when the run must end here.
+std::optional<int> OpenArchive(const RecorderOptions& options, Archive& archive, RunLock& lock,
+                               std::vector<ArchiveEntry>& entries) {
     const bool recording = !options.dryRun;
     const bool locking = recording && !options.noArchive;
     try {
-        // Read once the lock is held, so that what another run recorded meanwhile counts.
-        if (locking) {
-            archive.Prepare(true);
-        } else {
-            archive.Open(recording);
+        archive.Prepare(recording);
+        if (!locking) {
+            entries = archive.Load();
+            return std::nullopt;
         }
     } catch (const Error& e) {
         throw UsageError(e.Message());
-    }
-    if (!locking) {
-        return std::nullopt;
     }
     RunLock::Result taken = RunLock::Result::Taken;
     try {
@@ -99,8 +96,9 @@ std::optional<int> OpenArchive(const RecorderOptions& options, Archive& archive,
     if (taken == RunLock::Result::Stopped) {
         return 128 + StopSignal();
     }
+    // Read once the lock is held, so that what another run recorded meanwhile counts.
     try {
-        archive.Load();
+        entries = archive.Load();
     } catch (const Error& e) {
         throw UsageError(e.Message());
     }
@@ -191,7 +189,8 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     }
     Archive archive(options.noArchive ? QString() : options.archivePath);
     RunLock runLock(options.archivePath + QStringLiteral(".lock"));
-    if (const std::optional<int> status = OpenArchive(options, archive, runLock)) {
+    std::vector<ArchiveEntry> archived;
+    if (const std::optional<int> status = OpenArchive(options, archive, runLock, archived)) {
         return *status;
     }
 
@@ -201,7 +200,7 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     ProgressBoard board(live, options.quiet);
     RunReport report(board, options.json);
     OutputFolders folders(options.outputDir, runStart);
-    Listing listing{options, archive, folders, report, {}, {}, ReadBroadcastBook(archive.Path())};
+    Listing listing{options, archive, folders, report, {}, {}, BroadcastBookOf(archived)};
     std::vector<bool> matched;
     std::vector<Job> jobs = Jobs(Corners(options, keywords, catalogue, report, matched), catalogue, listing);
     if (options.dryRun) {
