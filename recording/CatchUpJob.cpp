@@ -141,8 +141,14 @@ RecordingOutcome TryRecording(const Job& job, const RecordSetup& setup, size_t s
         recording.fetchStream = [&](const QString& path) {
             return FetchAhead(job, setup, path, *recording.bounds, board, line, advice);
         };
+    } else if (const StreamFetch variant = VariantForFfmpeg(job, setup, board);
+               variant.end == StreamFetch::End::Failed) {
+        board.Finish(line);
+        RecordingOutcome outcome;
+        outcome.failure = variant.failure;
+        return outcome;
     } else {
-        recording.fetchStream = [&](const QString&) { return VariantForFfmpeg(job, setup, board); };
+        recording.url = variant.url;
     }
     recording.onProgressLine = [&](const QByteArray& text) { board.Feed(line, text, seconds); };
     const RecordingOutcome outcome = RunRecordingTry(recording);
