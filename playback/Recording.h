@@ -13,20 +13,6 @@
 
 namespace kanorive {
 
-// What fetching the stream ahead of ffmpeg came to.
-struct StreamFetch {
-    enum class End {
-        Fetched,       // the stream is in the file, for ffmpeg to read from there
-        LeftToFfmpeg,  // ffmpeg reads the stream from its address
-        Failed,        // the recording fails with `failure`
-    };
-    End end = End::LeftToFfmpeg;
-    Failure failure = {};  // Failed: why, and whether another try may go better
-    bool adts = false;     // Fetched: the file holds ADTS audio frames rather than an MPEG-TS stream
-    QString url =
-        {};  // LeftToFfmpeg: the address ffmpeg reads instead of the request's (a variant); may be empty
-};
-
 // One recording of a catalogue stream into an .m4a file.
 struct RecordingRequest {
     QString ffmpegPath;

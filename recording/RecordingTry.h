@@ -11,10 +11,25 @@
 #include <QStringList>
 
 #include "catalogue/ProgrammeNotes.h"
+#include "core/Failure.h"
 #include "playback/Recording.h"
 #include "playback/RecordingBounds.h"
 
 namespace kanorive {
+
+// What fetching the stream ahead of ffmpeg came to.
+struct StreamFetch {
+    enum class End {
+        Fetched,       // the stream is in the file, for ffmpeg to read from there
+        LeftToFfmpeg,  // ffmpeg reads the stream from its address
+        Failed,        // the recording fails with `failure`
+    };
+    End end = End::LeftToFfmpeg;
+    Failure failure = {};  // Failed: why, and whether another try may go better
+    bool adts = false;     // Fetched: the file holds ADTS audio frames rather than an MPEG-TS stream
+    QString url =
+        {};  // LeftToFfmpeg: the address ffmpeg reads instead of the request's (a variant); may be empty
+};
 
 // A recording is kept when ffmpeg wrote at least this share of the programme's length.
 inline constexpr double kCompleteShare = 0.9;
