@@ -115,6 +115,10 @@ QDateTime WallClock(const LocalTime& time) {
 
 }  // namespace
 
+LocalTime JapanNow() {
+    return LocalTime{QDateTime::currentMSecsSinceEpoch(), kJapanOffsetSeconds};
+}
+
 QString LocalTime::Date() const {
     return WallClock(*this).toString(QStringLiteral("yyyy-MM-dd"));
 }

@@ -36,6 +36,9 @@ struct LocalTime {
     QString Offset() const;          // +HH:MM
 };
 
+// Now, in Japan's time.
+LocalTime JapanNow();
+
 struct EpisodeRecord {
     QString id;
     QString programTitle;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/Addresses.h"
+#include "catalogue/CatalogueRecords.h"
 #include "catalogue/Fetch.h"
 #include "catalogue/MemberNames.h"
 #include "catalogue/SeriesSearch.h"
@@ -14,7 +15,6 @@
 #include "core/JapanTime.h"
 #include "core/Translation.h"
 #include "json/JsonIterator.h"
-#include "live/LiveRecording.h"
 
 namespace kanorive {
 

@@ -262,10 +262,6 @@ QString StreamAdvice(HttpClient& http, const QString& url) {
 
 }  // namespace
 
-LocalTime JapanNow() {
-    return LocalTime{QDateTime::currentMSecsSinceEpoch(), kJapanOffsetSeconds};
-}
-
 LiveWindow WindowOf(const LiveEvent& event, const RunOptions& options) {
     const qint64 delayMs = qint64(options.delaySeconds) * 1000;
     const qint64 marginMs = qint64(options.marginSeconds) * 1000;

@@ -16,8 +16,6 @@
 
 namespace kanorive {
 
-LocalTime JapanNow();
-
 // With less than this left of the plan, a stream that broke off is not opened again.
 inline constexpr std::chrono::seconds kShortestReopen{2};
 
