@@ -28,10 +28,7 @@ public:
             Object(QStringLiteral("failed"), what, episode, QStringLiteral("reason"), reason, true, advice);
             return;
         }
-        board_.Result(Text::tr("failed    %1: %2").arg(PrintableText(what), PrintableText(reason)), true);
-        if (!advice.isEmpty()) {
-            board_.Result(QStringLiteral("          ") + PrintableText(advice), true);
-        }
+        board_.Failed(what, reason, advice);
     }
     // "skipped   <title> (<reason>)", or with `said` "skipped   <title>: <reason>" for a reason that reads as
     // a sentence of its own.

@@ -372,23 +372,17 @@ bool RecordLive(const LivePlan& plan, const RunOptions& options, Catalogue& cata
         if (failure.isEmpty() && stopped) {
             shown = KeepAsPartial(path, shown);
         } else if (failure.isEmpty() && !eventId.isEmpty()) {
-            try {
-                archive.Append(ArchiveEntry{eventId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
-                                            path, fields.series, plan.start.Iso(), fields.title});
-            } catch (const Error& e) {
-                failure = Text::tr("recorded, but not kept in the archive: %1").arg(e.Message());
-            }
+            failure =
+                KeepInArchive(archive,
+                              ArchiveEntry{eventId, {}, path, fields.series, plan.start.Iso(), fields.title})
+                    .Reason();
         }
     }
     if (failure.isEmpty()) {
         board.Result(Text::tr("recorded  %1").arg(PrintableText(QDir(options.outputDir).filePath(shown))),
                      false);
     } else {
-        board.Result(Text::tr("failed    %1: %2").arg(PrintableText(fields.title), PrintableText(failure)),
-                     true);
-        if (!advice.isEmpty()) {
-            board.Result(QStringLiteral("          ") + PrintableText(advice), true);
-        }
+        board.Failed(fields.title, failure, advice);
     }
     return failure.isEmpty();
 }

@@ -168,19 +168,6 @@ Failure FailureOf(const RecordingOutcome& outcome, HttpClient& http, const QStri
     return outcome.failure;
 }
 
-// The recording kept in the archive; a failure that stays when it cannot be.
-Failure KeepInArchive(const Job& job, const RecordingOutcome& outcome, Archive& archive) {
-    try {
-        archive.Append(
-            ArchiveEntry{job.episode.contentsId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
-                         outcome.path, AlbumOf(job.corner),
-                         job.episode.start ? job.episode.start->Iso() : QString(), job.episode.programTitle});
-    } catch (const Error& e) {
-        return Failure::Lasting(Text::tr("recorded, but not kept in the archive: %1").arg(e.Message()));
-    }
-    return Failure();
-}
-
 }  // namespace
 
 QString AlbumOf(const CornerRecord& corner) {
@@ -211,7 +198,13 @@ JobResult RecordJob(const Job& job, const RecordSetup& setup, size_t slot, HttpC
         const RecordingOutcome outcome = TryRecording(job, setup, slot, board, advice);
         if (outcome.kept) {
             recorded = true;
-            return KeepInArchive(job, outcome, archive);
+            return KeepInArchive(archive,
+                                 ArchiveEntry{job.episode.contentsId,
+                                              {},
+                                              outcome.path,
+                                              AlbumOf(job.corner),
+                                              job.episode.start ? job.episode.start->Iso() : QString(),
+                                              job.episode.programTitle});
         }
         if (Stopping()) {
             return Failure::Lasting(Text::tr("stopped"));

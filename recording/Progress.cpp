@@ -1,8 +1,10 @@
 #include "recording/Progress.h"
 
+#include <unistd.h>
+
 #include <QJsonDocument>
 
-#include <unistd.h>
+#include "core/Translation.h"
 
 namespace kanorive {
 
@@ -104,6 +106,13 @@ void ProgressBoard::Result(const QString& line, bool failure) {
         results_ << line;
     } else {
         PrintText(stdout, line + u'\n');
+    }
+}
+
+void ProgressBoard::Failed(const QString& what, const QString& reason, const QString& advice) {
+    Result(Text::tr("failed    %1: %2").arg(PrintableText(what), PrintableText(reason)), true);
+    if (!advice.isEmpty()) {
+        Result(QStringLiteral("          ") + PrintableText(advice), true);
     }
 }
 

@@ -32,6 +32,8 @@ public:
     void Finish(int slot);
 
     void Result(const QString& line, bool failure);
+    // "failed    <what>: <reason>", and below it the reason in plain words when there is `advice`.
+    void Failed(const QString& what, const QString& reason, const QString& advice);
     void Warn(const QString& text);
     // On a terminal: the live lines cleared and every result line printed.
     void Close();

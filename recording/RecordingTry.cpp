@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include "archive/CoverArt.h"
 #include "archive/RecordingTags.h"
+#include "core/Errors.h"
 #include "core/Translation.h"
 #include "playback/StreamAddress.h"
 #include "recording/Progress.h"
@@ -119,6 +121,16 @@ RecordingOutcome RunRecordingTry(const RecordingTry& recording) {
         }
     }
     return RecordStream(request);
+}
+
+Failure KeepInArchive(Archive& archive, ArchiveEntry entry) {
+    entry.recorded = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    try {
+        archive.Append(entry);
+    } catch (const Error& e) {
+        return Failure::Lasting(Text::tr("recorded, but not kept in the archive: %1").arg(e.Message()));
+    }
+    return {};
 }
 
 }  // namespace kanorive

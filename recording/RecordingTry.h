@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "archive/Archive.h"
 #include "catalogue/ProgrammeNotes.h"
 #include "core/Failure.h"
 #include "playback/Recording.h"
@@ -62,5 +63,9 @@ struct RecordingTry {
 
 // Runs the try; the file is kept only when it lasts long enough.
 RecordingOutcome RunRecordingTry(const RecordingTry& request);
+
+// Keeps a recording in the archive, dated now (the entry's own date is not read); a failure that stays when
+// it cannot be.
+Failure KeepInArchive(Archive& archive, ArchiveEntry entry);
 
 }  // namespace kanorive
