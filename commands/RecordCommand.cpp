@@ -122,8 +122,10 @@ void FetchCovers(std::vector<Job>& jobs, Catalogue& catalogue, const QString& di
 }
 
 // Records the jobs, `jobCount` at a time, each worker with its own HTTP client.
-void RunJobs(const std::vector<Job>& jobs, const RecordSetup& setup, int jobCount, Archive& archive,
-             OutputFolders& folders, RunReport& report) {
+// Answers, in the jobs' order, the recordings they made.
+std::vector<MadeRecording> RunJobs(const std::vector<Job>& jobs, const RecordSetup& setup, int jobCount,
+                                   Archive& archive, OutputFolders& folders, RunReport& report) {
+    std::vector<char> recorded(jobs.size(), 0);  // each worker writes its own jobs' only
     std::atomic<size_t> next{0};
     auto worker = [&](size_t slot) {
         const std::unique_ptr<HttpClient> http = MakeHttpClient(setup.settings, StopFlag());
@@ -134,6 +136,7 @@ void RunJobs(const std::vector<Job>& jobs, const RecordSetup& setup, int jobCoun
                            : RecordJob(job, setup, slot, *http, report.Board(), archive, folders);
             switch (result.end) {
                 case JobEnd::Recorded:
+                    recorded[i] = 1;
                     report.Recorded(job);
                     break;
                 case JobEnd::NotStarted:
@@ -154,21 +157,13 @@ void RunJobs(const std::vector<Job>& jobs, const RecordSetup& setup, int jobCoun
     for (std::thread& thread : workers) {
         thread.join();
     }
-}
-
-// The programme's notes written into each recording the run made (a file there, and in the archive when
-// there is one).
-void WriteNotes(const std::vector<Job>& jobs, const Archive& archive, Catalogue& catalogue,
-                const RecorderOptions& options, RunReport& report) {
     std::vector<MadeRecording> made;
-    for (const Job& job : jobs) {
-        if (!job.episode.contentsId.isEmpty() && QFileInfo::exists(job.path) &&
-            (options.noArchive || archive.Contains(job.episode.contentsId))) {
-            made.push_back({job.episode.contentsId, job.path});
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (recorded[i] != 0) {
+            made.push_back({jobs[i].episode.contentsId, jobs[i].path});
         }
     }
-    WriteNotesOfRecordings(made, catalogue, options.verbose,
-                           [&report](const QString& text) { report.Warn(text); });
+    return made;
 }
 
 }  // namespace
@@ -210,8 +205,9 @@ int RecordCommand(const RecorderOptions& options, Catalogue& catalogue) {
     } else {
         const QTemporaryDir coverDir;
         FetchCovers(jobs, catalogue, coverDir.path(), board);
-        RunJobs(jobs, setup, options.jobs, archive, folders, report);
-        WriteNotes(jobs, archive, catalogue, options, report);
+        // The programme's notes are written into each recording the run made.
+        WriteNotesOfRecordings(RunJobs(jobs, setup, options.jobs, archive, folders, report), catalogue,
+                               options.verbose, [&report](const QString& text) { report.Warn(text); });
     }
     board.Close();
     folders.RemoveEmptyMade();
