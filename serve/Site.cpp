@@ -89,6 +89,19 @@ Headers ValidatorHeaders(const Validators& validators) {
             {"Cache-Control", QByteArrayLiteral("private, no-cache")}};
 }
 
+// A document's key in the cache, of what its builder reads: a series' list names neither the language
+// nor the site's address, a feed and its code the address alone.
+QString DocumentKey(const QString& kind, const QString& id, const QString& language, const QString& base) {
+    const QString key = kind + u' ' + id;
+    if (kind == u"list") {
+        return key;
+    }
+    if (kind == u"series") {
+        return key + u' ' + language + u' ' + base;
+    }
+    return key + u' ' + base;
+}
+
 }  // namespace
 
 LibrarySite::LibrarySite(Library& library, SiteSettings settings)
@@ -201,7 +214,7 @@ ServedResponse LibrarySite::Document(const QString& path, const QString& base, c
         if (!all && series == nullptr) {
             return NotFound();
         }
-        const QString key = kind + u' ' + id + u' ' + language + u' ' + base;
+        const QString key = DocumentKey(kind, id, language, base);
         if (kind == u"feed") {
             built = Cached(*library, key, QByteArrayLiteral("application/rss+xml; charset=utf-8"),
                            [&] { return BuildFeed(*library, series, base, settings_.feedItems); });

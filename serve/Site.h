@@ -56,7 +56,7 @@ private:
     const SiteSettings settings_;
     std::mutex cacheMutex_;
     quint64 cacheVersion_ = 0;
-    QHash<QString, Built> cache_;  // by kind, id and base
+    QHash<QString, Built> cache_;  // by kind, id, and what its builder reads
     qsizetype cacheBytes_ = 0;
 };
 
