@@ -188,6 +188,12 @@ ServedResponse LibrarySite::Document(const QString& path, const QString& base, c
     static const QRegularExpression kDocument(QRegularExpression::anchoredPattern(
         QStringLiteral("/(?:(feed)/([0-9a-f]{16}|all)\\.xml|(qr)/([0-9a-f]{16}|all)\\.svg|"
                        "(series|list)/([0-9a-f]{16})\\.html)")));
+    // The path is matched before the library is read: an address of nothing costs no look at the archive.
+    const bool isPage = path == u"/";
+    const QRegularExpressionMatch match = isPage ? QRegularExpressionMatch() : kDocument.match(path);
+    if (!isPage && !match.hasMatch()) {
+        return NotFound();
+    }
     const std::shared_ptr<const LibrarySnapshot> library = library_.Current();
     const PageSettings page{language, settings_.loopback};
     const QByteArray html = QByteArrayLiteral("text/html; charset=utf-8");
@@ -198,15 +204,11 @@ ServedResponse LibrarySite::Document(const QString& path, const QString& base, c
         headers.emplace_back("Content-Language", language.toLatin1());
         headers.emplace_back("Vary", QByteArrayLiteral("Accept-Language"));
     };
-    if (path == u"/") {
+    if (isPage) {
         built = Cached(*library, QStringLiteral("page ") + language + u' ' + base, html,
                        [&] { return BuildPage(*library, base, page); });
         pageHeaders();
     } else {
-        const QRegularExpressionMatch match = kDocument.match(path);
-        if (!match.hasMatch()) {
-            return NotFound();
-        }
         const QString kind = match.captured(1) + match.captured(3) + match.captured(5);
         const QString id = match.captured(2) + match.captured(4) + match.captured(6);
         const bool all = id == QLatin1String(kAllSeries);
