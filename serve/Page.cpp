@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ClockText.h"
 #include "core/JapanTime.h"
 #include "core/Translation.h"
 #include "serve/Feed.h"
@@ -74,7 +75,7 @@ void AddRecording(QString& out, const Recording& recording, const QString& up) {
     }
     out += QStringLiteral("<span class=\"text\"><span class=\"title\">") + Escaped(tags.title) +
            QStringLiteral("</span><span class=\"meta\">") + DayOf(recording.start) + QStringLiteral(" · ") +
-           ClockLength(tags.durationMs) + QStringLiteral("</span>");
+           ClockText(tags.durationMs / 1000) + QStringLiteral("</span>");
     if (!tags.subTitle.isEmpty()) {
         out += QStringLiteral("<span class=\"sub\">") + Escaped(tags.subTitle) + QStringLiteral("</span>");
     }
