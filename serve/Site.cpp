@@ -332,14 +332,16 @@ ServedResponse LibrarySite::Art(const ServedRequest& request, const QString& id)
     if (opened.fd < 0) {
         return NotFound();
     }
-    ::close(opened.fd);
     const Validators validators = Validate(request, opened.status);
     ServedResponse response = ServedResponse::Of(304, {}, {});
     response.headers = ValidatorHeaders(validators);
     if (validators.notModified) {
+        ::close(opened.fd);
         return response;
     }
-    const std::optional<CoverImage> image = ReadCoverImage(opened.recording->path);
+    // Read from the file Open checked, not by its path again: the path may name another file by now.
+    const std::optional<CoverImage> image = ReadCoverImage(opened.fd);
+    ::close(opened.fd);
     if (!image) {
         return NotFound();
     }
