@@ -1,10 +1,13 @@
 #include "archive/RecordingTags.h"
 
+#include <fcntl.h>
 #include <taglib/mp4coverart.h>
 #include <taglib/mp4file.h>
 #include <taglib/mp4item.h>
 #include <taglib/mp4properties.h>
 #include <taglib/mp4tag.h>
+#include <taglib/tfilestream.h>
+#include <unistd.h>
 
 #include <QFile>
 
@@ -48,6 +51,28 @@ QString CommentWithCast(const QString& comment, const QString& cast) {
         return comment;
     }
     return comment + u'\n' + cast;
+}
+
+// The first cover art of `file`, when it has one in JPEG or PNG.
+std::optional<CoverImage> FirstCover(TagLib::MP4::File& file) {
+    if (!file.isValid() || file.tag() == nullptr) {
+        return std::nullopt;
+    }
+    const TagLib::MP4::Item art = file.tag()->item("covr");
+    if (!art.isValid()) {
+        return std::nullopt;
+    }
+    const TagLib::MP4::CoverArtList pictures = art.toCoverArtList();  // held: front() is a reference into it
+    if (pictures.isEmpty()) {
+        return std::nullopt;
+    }
+    const TagLib::MP4::CoverArt& first = pictures.front();
+    CoverImage image{QByteArray(first.data().data(), qsizetype(first.data().size())),
+                     ImageType(first.format())};
+    if (image.type.isEmpty()) {
+        return std::nullopt;
+    }
+    return image;
 }
 
 }  // namespace
@@ -116,24 +141,22 @@ std::optional<RecordingTags> ReadRecordingTags(const QString& path) {
 std::optional<CoverImage> ReadCoverImage(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     TagLib::MP4::File file(name.constData(), false);
-    if (!file.isValid() || file.tag() == nullptr) {
+    return FirstCover(file);
+}
+
+std::optional<CoverImage> ReadCoverImage(int fd) {
+    // TagLib's stream closes the descriptor it is given: it gets a copy, and `fd` stays the caller's.
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
         return std::nullopt;
     }
-    const TagLib::MP4::Item art = file.tag()->item("covr");
-    if (!art.isValid()) {
+    TagLib::FileStream stream(copy, true);
+    if (!stream.isOpen()) {
+        ::close(copy);
         return std::nullopt;
     }
-    const TagLib::MP4::CoverArtList pictures = art.toCoverArtList();  // held: front() is a reference into it
-    if (pictures.isEmpty()) {
-        return std::nullopt;
-    }
-    const TagLib::MP4::CoverArt& first = pictures.front();
-    CoverImage image{QByteArray(first.data().data(), qsizetype(first.data().size())),
-                     ImageType(first.format())};
-    if (image.type.isEmpty()) {
-        return std::nullopt;
-    }
-    return image;
+    TagLib::MP4::File file(&stream, false);
+    return FirstCover(file);
 }
 
 }  // namespace kanorive

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "core/ClockText.h"
+
 using namespace Qt::StringLiterals;
 
 namespace kanorive {
@@ -49,16 +51,6 @@ MusicPiece PieceOf(const QJsonObject& item) {
     return piece;
 }
 
-// "4:05", "1:02:03".
-QString LengthText(int32_t seconds) {
-    const auto twoDigits = [](int32_t n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
-    if (seconds >= 3600) {
-        return QString::number(seconds / 3600) + u':' + twoDigits(seconds / 60 % 60) + u':' +
-               twoDigits(seconds % 60);
-    }
-    return QString::number(seconds / 60) + u':' + twoDigits(seconds % 60);
-}
-
 QString CreditsText(const MusicPiece& piece) {
     QStringList credits;
     for (const auto& [label, name] :
@@ -88,7 +80,7 @@ QString PieceLine(const MusicPiece& piece) {
     line += CreditsText(piece);
     line += PerformersText(piece);
     if (piece.durationSec && *piece.durationSec > 0) {
-        line += (line.isEmpty() ? QString() : u" "_s) + LengthText(*piece.durationSec);
+        line += (line.isEmpty() ? QString() : u" "_s) + ClockText(*piece.durationSec);
     }
     // One piece is one line, whatever line breaks its texts hold.
     return line.replace(u'\n', u' ').replace(u'\r', u' ');

@@ -34,16 +34,6 @@ QString Escaped(const QString& text) {
     return out;
 }
 
-QString ClockLength(qint64 milliseconds) {
-    const qint64 seconds = milliseconds / 1000;
-    const qint64 hours = seconds / 3600;
-    const QString minutesAndSeconds =
-        QStringLiteral("%1:%2")
-            .arg(hours > 0 ? (seconds / 60) % 60 : seconds / 60, hours > 0 ? 2 : 1, 10, QChar(u'0'))
-            .arg(seconds % 60, 2, 10, QChar(u'0'));
-    return hours > 0 ? QString::number(hours) + u':' + minutesAndSeconds : minutesAndSeconds;
-}
-
 QString Rfc2822Date(const QDateTime& moment) {
     const int offset = moment.offsetFromUtc();
     const int minutes = (offset < 0 ? -offset : offset) / 60;

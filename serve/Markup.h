@@ -9,9 +9,6 @@ namespace kanorive {
 // XML 1.0 does not allow (control characters, U+FFFE, U+FFFF) left out.
 QString Escaped(const QString& text);
 
-// "1:02:03" or "25:00": hours only when there are some.
-QString ClockLength(qint64 milliseconds);
-
 // "Mon, 21 Dec 2026 06:15:00 +0900", as RSS dates are written.
 QString Rfc2822Date(const QDateTime& moment);
 

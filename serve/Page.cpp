@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/ClockText.h"
+#include "core/JapanTime.h"
 #include "core/Translation.h"
 #include "serve/Feed.h"
 #include "serve/Markup.h"
@@ -47,14 +49,12 @@ constexpr const char* kQrCode = QT_TRANSLATE_NOOP("Kanorive", "QR code of the fe
 constexpr const char* kFeedAddress = QT_TRANSLATE_NOOP("Kanorive", "feed address");
 constexpr const char* kSeriesRecordings = QT_TRANSLATE_NOOP("Kanorive", "%1: %2 recordings");
 
-const QString kWeekdays = QStringLiteral("月火水木金土日");
-
 QString DayOf(const QDateTime& start) {
     if (!start.isValid()) {
         return {};
     }
     return start.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" (") +
-           kWeekdays.at(start.date().dayOfWeek() - 1) + u')';
+           JapaneseWeekday(start.date()) + u')';
 }
 
 // Addresses in the page are relative to `up`: empty for the site's own, "../" for a page a folder below it.
@@ -75,7 +75,7 @@ void AddRecording(QString& out, const Recording& recording, const QString& up) {
     }
     out += QStringLiteral("<span class=\"text\"><span class=\"title\">") + Escaped(tags.title) +
            QStringLiteral("</span><span class=\"meta\">") + DayOf(recording.start) + QStringLiteral(" · ") +
-           ClockLength(tags.durationMs) + QStringLiteral("</span>");
+           ClockText(tags.durationMs / 1000) + QStringLiteral("</span>");
     if (!tags.subTitle.isEmpty()) {
         out += QStringLiteral("<span class=\"sub\">") + Escaped(tags.subTitle) + QStringLiteral("</span>");
     }

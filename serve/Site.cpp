@@ -89,6 +89,19 @@ Headers ValidatorHeaders(const Validators& validators) {
             {"Cache-Control", QByteArrayLiteral("private, no-cache")}};
 }
 
+// A document's key in the cache, of what its builder reads: a series' list names neither the language
+// nor the site's address, a feed and its code the address alone.
+QString DocumentKey(const QString& kind, const QString& id, const QString& language, const QString& base) {
+    const QString key = kind + u' ' + id;
+    if (kind == u"list") {
+        return key;
+    }
+    if (kind == u"series") {
+        return key + u' ' + language + u' ' + base;
+    }
+    return key + u' ' + base;
+}
+
 }  // namespace
 
 LibrarySite::LibrarySite(Library& library, SiteSettings settings)
@@ -175,6 +188,12 @@ ServedResponse LibrarySite::Document(const QString& path, const QString& base, c
     static const QRegularExpression kDocument(QRegularExpression::anchoredPattern(
         QStringLiteral("/(?:(feed)/([0-9a-f]{16}|all)\\.xml|(qr)/([0-9a-f]{16}|all)\\.svg|"
                        "(series|list)/([0-9a-f]{16})\\.html)")));
+    // The path is matched before the library is read: an address of nothing costs no look at the archive.
+    const bool isPage = path == u"/";
+    const QRegularExpressionMatch match = isPage ? QRegularExpressionMatch() : kDocument.match(path);
+    if (!isPage && !match.hasMatch()) {
+        return NotFound();
+    }
     const std::shared_ptr<const LibrarySnapshot> library = library_.Current();
     const PageSettings page{language, settings_.loopback};
     const QByteArray html = QByteArrayLiteral("text/html; charset=utf-8");
@@ -185,15 +204,11 @@ ServedResponse LibrarySite::Document(const QString& path, const QString& base, c
         headers.emplace_back("Content-Language", language.toLatin1());
         headers.emplace_back("Vary", QByteArrayLiteral("Accept-Language"));
     };
-    if (path == u"/") {
+    if (isPage) {
         built = Cached(*library, QStringLiteral("page ") + language + u' ' + base, html,
                        [&] { return BuildPage(*library, base, page); });
         pageHeaders();
     } else {
-        const QRegularExpressionMatch match = kDocument.match(path);
-        if (!match.hasMatch()) {
-            return NotFound();
-        }
         const QString kind = match.captured(1) + match.captured(3) + match.captured(5);
         const QString id = match.captured(2) + match.captured(4) + match.captured(6);
         const bool all = id == QLatin1String(kAllSeries);
@@ -201,7 +216,7 @@ ServedResponse LibrarySite::Document(const QString& path, const QString& base, c
         if (!all && series == nullptr) {
             return NotFound();
         }
-        const QString key = kind + u' ' + id + u' ' + language + u' ' + base;
+        const QString key = DocumentKey(kind, id, language, base);
         if (kind == u"feed") {
             built = Cached(*library, key, QByteArrayLiteral("application/rss+xml; charset=utf-8"),
                            [&] { return BuildFeed(*library, series, base, settings_.feedItems); });
@@ -317,14 +332,16 @@ ServedResponse LibrarySite::Art(const ServedRequest& request, const QString& id)
     if (opened.fd < 0) {
         return NotFound();
     }
-    ::close(opened.fd);
     const Validators validators = Validate(request, opened.status);
     ServedResponse response = ServedResponse::Of(304, {}, {});
     response.headers = ValidatorHeaders(validators);
     if (validators.notModified) {
+        ::close(opened.fd);
         return response;
     }
-    const std::optional<CoverImage> image = ReadCoverImage(opened.recording->path);
+    // Read from the file Open checked, not by its path again: the path may name another file by now.
+    const std::optional<CoverImage> image = ReadCoverImage(opened.fd);
+    ::close(opened.fd);
     if (!image) {
         return NotFound();
     }

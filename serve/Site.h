@@ -8,16 +8,17 @@
 #include <QHash>
 #include <QString>
 
+#include "serve/Feed.h"
 #include "serve/HttpServer.h"
 #include "serve/Library.h"
 
 namespace kanorive {
 
 struct SiteSettings {
-    QString token;           // empty: addresses carry none
-    bool loopback = true;    // listening on loopback only: requests must name one of the server's own hosts
-    QString listenHost;      // the address listened on, as "127.0.0.1" or "[::1]"
-    size_t feedItems = 300;  // in the feed of everything: the newest
+    QString token;         // empty: addresses carry none
+    bool loopback = true;  // listening on loopback only: requests must name one of the server's own hosts
+    QString listenHost;    // the address listened on, as "127.0.0.1" or "[::1]"
+    size_t feedItems = kDefaultFeedItems;  // in the feed of everything: the newest
 };
 
 // The library's addresses: the page and its files, the feeds, QR codes, audio and art. A request path is
@@ -56,7 +57,7 @@ private:
     const SiteSettings settings_;
     std::mutex cacheMutex_;
     quint64 cacheVersion_ = 0;
-    QHash<QString, Built> cache_;  // by kind, id and base
+    QHash<QString, Built> cache_;  // by kind, id, and what its builder reads
     qsizetype cacheBytes_ = 0;
 };
 
