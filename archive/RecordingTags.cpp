@@ -138,12 +138,6 @@ std::optional<RecordingTags> ReadRecordingTags(const QString& path) {
     return tags;
 }
 
-std::optional<CoverImage> ReadCoverImage(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    TagLib::MP4::File file(name.constData(), false);
-    return FirstCover(file);
-}
-
 std::optional<CoverImage> ReadCoverImage(int fd) {
     // TagLib's stream closes the descriptor it is given: it gets a copy, and `fd` stays the caller's.
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);

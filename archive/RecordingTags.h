@@ -38,9 +38,8 @@ struct CoverImage {
     QByteArray type;
 };
 
-// The first cover art of the MP4 file at `path`, when it has one in JPEG or PNG.
-std::optional<CoverImage> ReadCoverImage(const QString& path);
-// The same of the file open as `fd`, read from the start; `fd` is left open.
+// The first cover art of the MP4 file open as `fd` (read from its start), when it has one in JPEG or PNG;
+// `fd` is left open.
 std::optional<CoverImage> ReadCoverImage(int fd);
 
 }  // namespace kanorive
