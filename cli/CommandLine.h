@@ -15,6 +15,7 @@ namespace kanorive {
 enum class RecorderCommand { Help, Version, Named };
 
 struct Command;
+// The commands in the order --help lists them.
 using CommandTable = std::vector<const Command*>;
 
 // What `live` does: list the stations, play one, record one, or watch the guides and record what matches.
