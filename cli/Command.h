@@ -1,7 +1,5 @@
 #pragma once
 
-#include <vector>
-
 #include <QString>
 #include <QStringList>
 
@@ -34,8 +32,5 @@ struct Command {
     int (*runAlone)(const RecorderOptions& options) = nullptr;
     bool readsConfig = false;  // the configuration file's options come before those of the command line
 };
-
-// The commands in the order --help lists them.
-using CommandTable = std::vector<const Command*>;
 
 }  // namespace kanorive

@@ -91,7 +91,6 @@ private:
 
 namespace {
 
-// The command of that name; throws UsageError when `commands` has none.
 // The first words of the table's commands, each once, in its order: "search, series, ...".
 QString CommandNames(const CommandTable& commands) {
     QStringList names;

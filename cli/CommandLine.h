@@ -15,6 +15,7 @@ namespace kanorive {
 enum class RecorderCommand { Help, Version, Named };
 
 struct Command;
+// The commands in the order --help lists them.
 using CommandTable = std::vector<const Command*>;
 
 // What `live` does: list the stations, play one, record one, or watch the guides and record what matches.
@@ -30,13 +31,12 @@ struct RecorderOptions : RunOptions {
     QString pattern;                    // search
     CornerRef series;                   // episodes
     std::vector<CornerRef> seriesList;  // record: --series
-    LiveAction liveAction = LiveAction::List;
-    QString station;        // live play and record: R1, R2 or FM, as typed
-    QString programme;      // live record --programme: the next programme today that this matches
-    int forSeconds = 0;     // live record --for
-    bool untilEnd = false;  // live record --until-end
-    QString listen;         // serve --listen ADDR:PORT; empty: loopback's port 8123
-    int feedItems = 0;      // serve --feed-items N: the feed of everything's newest; 0: its default
+    QString station;                    // live play and record: R1, R2 or FM, as typed
+    QString programme;                  // live record --programme: the next programme today that this matches
+    int forSeconds = 0;                 // live record --for
+    bool untilEnd = false;              // live record --until-end
+    QString listen;                     // serve --listen ADDR:PORT; empty: loopback's port 8123
+    int feedItems = 0;  // serve --feed-items N: the feed of everything's newest; 0: its default
     // record: an episode whose programme title the archive holds for its series in the same half-year
     // (April-September, October-March) is a rerun, not recorded again
     bool skipReruns = false;

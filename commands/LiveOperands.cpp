@@ -40,20 +40,19 @@ void TakeLiveOperands(RecorderOptions& options, LiveAction action, const QString
     if (!CountFits(action, operands)) {
         throw UsageError(Text::tr(kLiveUsage));
     }
-    options.liveAction = action;
     const int timings =
         int(options.forSeconds > 0) + int(options.untilEnd) + int(!options.programme.isEmpty());
-    const bool records = options.liveAction == LiveAction::Record || options.liveAction == LiveAction::Watch;
-    const bool fits = (options.liveAction == LiveAction::Record ? timings == 1 : timings == 0) &&
-                      (records || !recordOnly) && (options.liveAction == LiveAction::List || !options.json) &&
+    const bool records = action == LiveAction::Record || action == LiveAction::Watch;
+    const bool fits = (action == LiveAction::Record ? timings == 1 : timings == 0) &&
+                      (records || !recordOnly) && (action == LiveAction::List || !options.json) &&
                       !options.dryRun;
     if (!fits) {
         throw UsageError(Text::tr(kLiveUsage));
     }
-    if (options.liveAction == LiveAction::Play || options.liveAction == LiveAction::Record) {
+    if (action == LiveAction::Play || action == LiveAction::Record) {
         options.station = operands[0];
     }
-    if (options.liveAction == LiveAction::Watch) {
+    if (action == LiveAction::Watch) {
         options.patterns = operands;
         if (options.patterns.isEmpty() && options.keywordsFile.isEmpty() && !options.followed) {
             throw UsageError(

@@ -1,9 +1,3 @@
-#include <algorithm>
-#include <iterator>
-
-#include <QJsonArray>
-#include <QJsonObject>
-
 #include "catalogue/Live.h"
 #include "commands/Commands.h"
 #include "commands/LiveOperands.h"
@@ -15,9 +9,7 @@
 #include "playback/Launch.h"
 #include "playback/StreamAddress.h"
 #include "recording/Output.h"
-#include "recording/Progress.h"
 #include "recording/StopSignals.h"
-#include "recording/UsageError.h"
 
 namespace kanorive {
 

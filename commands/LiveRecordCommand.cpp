@@ -1,40 +1,22 @@
 // `kanorive-rec live record`: a live station recorded now, for a time or to the end of the programme on air.
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 
-#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "archive/Archive.h"
-#include "archive/CoverArt.h"
 #include "catalogue/KeywordMatch.h"
 #include "commands/Commands.h"
 #include "commands/LiveOperands.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
-#include "hls/Variant.h"
 #include "live/LiveGuide.h"
 #include "live/LiveRecording.h"
-#include "playback/Commands.h"
-#include "playback/Launch.h"
-#include "playback/Recording.h"
-#include "recording/NameTemplate.h"
 #include "recording/Output.h"
 #include "recording/Progress.h"
 #include "recording/StopSignals.h"
-#include "recording/UsageError.h"
 
 namespace kanorive {
 

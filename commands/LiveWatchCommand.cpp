@@ -1,33 +1,12 @@
 // `kanorive-rec live watch`: every programme of the area whose name or series name matches, recorded as it
 // airs, until the run is stopped.
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <atomic>
-#include <chrono>
-#include <limits>
-#include <list>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <set>
-#include <thread>
-#include <utility>
-#include <vector>
-
-#include <QDate>
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 
 #include "archive/Archive.h"
-#include "catalogue/KeywordMatch.h"
 #include "commands/Commands.h"
 #include "commands/FollowOperands.h"
 #include "commands/LiveOperands.h"
-#include "core/Errors.h"
 #include "core/Translation.h"
 #include "live/LiveGuide.h"
 #include "live/LiveRecording.h"
@@ -35,7 +14,6 @@
 #include "recording/Output.h"
 #include "recording/Progress.h"
 #include "recording/StopSignals.h"
-#include "recording/UsageError.h"
 
 namespace kanorive {
 

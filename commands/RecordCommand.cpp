@@ -1,27 +1,18 @@
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <thread>
-#include <tuple>
 #include <utility>
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "archive/Archive.h"
-#include "archive/CoverArt.h"
 #include "archive/RunLock.h"
 #include "archive/SchoolYear.h"
 #include "commands/Commands.h"
@@ -30,15 +21,7 @@
 #include "commands/RecordReport.h"
 #include "commands/RecordingNotes.h"
 #include "core/Errors.h"
-#include "core/LocalFiles.h"
-#include "core/MachineSettings.h"
 #include "core/Translation.h"
-#include "hls/SegmentFetch.h"
-#include "hls/Variant.h"
-#include "playback/Launch.h"
-#include "playback/Recording.h"
-#include "playback/RecordingBounds.h"
-#include "playback/StreamAddress.h"
 #include "recording/CatchUpJob.h"
 #include "recording/NameTemplate.h"
 #include "recording/Output.h"

@@ -1,21 +1,12 @@
 #include <algorithm>
 #include <iterator>
 
-#include <QJsonArray>
-#include <QJsonObject>
-
 #include "catalogue/Live.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
 #include "live/LiveGuide.h"
 #include "live/LiveRecording.h"
-#include "playback/Commands.h"
-#include "playback/Launch.h"
-#include "playback/StreamAddress.h"
-#include "recording/Output.h"
-#include "recording/Progress.h"
 #include "recording/Service.h"
-#include "recording/StopSignals.h"
 #include "recording/UsageError.h"
 
 namespace kanorive {

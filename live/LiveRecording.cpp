@@ -16,10 +16,7 @@
 #include <QTemporaryDir>
 
 #include "archive/Archive.h"
-#include "archive/CoverArt.h"
-#include "archive/RecordingTags.h"
 #include "catalogue/FailureAdvice.h"
-#include "catalogue/KeywordMatch.h"
 #include "core/Errors.h"
 #include "core/Translation.h"
 #include "hls/Variant.h"

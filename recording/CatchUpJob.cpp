@@ -40,8 +40,6 @@ QStringList Tags(const Job& job) {
     return tags;
 }
 
-// Why ffmpeg could not fetch the stream, asked of the stream server through the catalogue's own client after
-// a failed run: its status reads better than ffmpeg's exit status. None when it answers.
 // `what` failed with `failure` at the stream server `url`; `advice` becomes the refusal's plain words.
 Failure StreamRefusal(const HttpFailure& failure, const QString& what, const QString& url, QString& advice) {
     if (failure.IsStatus(403)) {
@@ -52,6 +50,8 @@ Failure StreamRefusal(const HttpFailure& failure, const QString& what, const QSt
     return Failure::Of(Text::tr("stream: %1").arg(what), !failure.IsClientError());
 }
 
+// Why ffmpeg could not fetch the stream, asked of the stream server through the catalogue's own client after
+// a failed run: its status reads better than ffmpeg's exit status. None when it answers.
 Failure AskStreamServer(HttpClient& http, const QString& url, QString& advice) {
     const HttpFailure failure = AskStreamAddress(http, url);
     return failure ? StreamRefusal(failure, failure.Name(), url, advice) : Failure();
