@@ -139,24 +139,19 @@ private:
     // of packed audio.
     std::optional<SegmentProblem> Prepare(const Playlist::Segment& segment, HttpClient& http, QByteArray body,
                                           PreparedSegment& prepared) {
-        if (segment.key >= 0) {
-            const Playlist::Key& key = playlist_.keys.at(size_t(segment.key));
-            const KeyRing::Key bytes = keys_.Get(key.url, [&](const QUrl& url, QByteArray& keyBody) {
-                http.SetBodyLimit(kMaxKeyBodyBytes);
-                const HttpFailure failure = FetchWithRetries(http, url, request_.retries, &cancel_, keyBody);
-                http.SetBodyLimit(request_.maxSegmentBytes);
-                return failure;
-            });
-            if (!bytes.why.isEmpty()) {
-                return SegmentProblem{bytes.why, bytes.failure};
+        const auto fetchKey = [&](const QUrl& url, QByteArray& keyBody) {
+            http.SetBodyLimit(kMaxKeyBodyBytes);
+            const HttpFailure failure = FetchWithRetries(http, url, request_.retries, &cancel_, keyBody);
+            http.SetBodyLimit(request_.maxSegmentBytes);
+            return failure;
+        };
+        if (std::optional<DecryptionProblem> problem =
+                DecryptSegment(playlist_, segment, keys_, fetchKey, body)) {
+            if (problem->kind == DecryptionProblem::Kind::Key) {
+                return SegmentProblem{problem->why, problem->failure};
             }
-            std::optional<QByteArray> plain =
-                DecryptAes128Cbc(body, bytes.bytes, key.iv.isEmpty() ? SequenceIv(segment.sequence) : key.iv);
-            if (!plain) {
-                return SegmentProblem{Text::tr("it cannot be decrypted (not whole blocks, or a bad padding)"),
-                                      {}};
-            }
-            body = std::move(*plain);
+            return SegmentProblem{Text::tr("it cannot be decrypted (not whole blocks, or a bad padding)"),
+                                  {}};
         }
         prepared.format = FormatOf(body);
         if (prepared.format == SegmentFormat::PackedAudio) {
