@@ -26,20 +26,22 @@ bool Raised(const std::atomic<int>* flag) {
 }
 
 HttpFailure FetchWithRetries(HttpClient& http, const QUrl& url, int retries, const std::atomic<int>* cancel,
-                             QByteArray& body) {
+                             QByteArray& body, qint64 bodyLimit) {
     return Retrying(
         retries, kSegmentBackOff,
         [cancel](std::chrono::milliseconds wait) { WaitUnlessCancelled(wait, cancel); },
         [cancel] { return Raised(cancel); },
         [&] {
             body.clear();
-            return http.Get(url.toString(QUrl::FullyEncoded).toStdString(),
-                            [&](QByteArrayView chunk, qint64 length) {
-                                if (body.isEmpty() && length > 0) {
-                                    body.reserve(qsizetype(length));
-                                }
-                                body.append(chunk);
-                            });
+            return http.Get(
+                url.toString(QUrl::FullyEncoded).toStdString(),
+                [&](QByteArrayView chunk, qint64 length) {
+                    if (body.isEmpty() && length > 0) {
+                        body.reserve(qsizetype(length));
+                    }
+                    body.append(chunk);
+                },
+                bodyLimit);
         });
 }
 

@@ -47,11 +47,9 @@ HlsFetch Failed(Failure failure, HttpFailure request = {}) {
     return fetch;
 }
 
-std::unique_ptr<HttpClient> ClientFor(const HlsFetchRequest& request, const std::atomic<int>* cancel,
-                                      qint64 bodyLimit) {
+std::unique_ptr<HttpClient> ClientFor(const HlsFetchRequest& request, const std::atomic<int>* cancel) {
     std::unique_ptr<HttpClient> http = MakeHttpClient(request.settings, cancel);
     http->SetTimeLimits(HttpClient::kDefaultConnectLimitSeconds, request.stallSeconds);
-    http->SetBodyLimit(bodyLimit);
     return http;
 }
 
@@ -105,7 +103,8 @@ public:
 
 private:
     void Work() {
-        const std::unique_ptr<HttpClient> http = ClientFor(request_, &cancel_, request_.maxSegmentBytes);
+        const std::unique_ptr<HttpClient> http = ClientFor(request_, &cancel_);
+        http->SetBodyLimit(request_.maxSegmentBytes);
         for (;;) {
             size_t index = 0;
             {
@@ -275,7 +274,7 @@ private:
 };
 
 HlsFetch FetchWithin(const HlsFetchRequest& request) {
-    const std::unique_ptr<HttpClient> http = ClientFor(request, request.stop, kMaxPlaylistBytes);
+    const std::unique_ptr<HttpClient> http = ClientFor(request, request.stop);
     const MediaPlaylistFetch media = FetchMediaPlaylist(*http, QUrl(request.url), request.stop);
     HlsFetch result;
     result.ffmpegUrl = media.url.toString(QUrl::FullyEncoded);

@@ -10,7 +10,6 @@
 #include "hls/Aes128.h"
 #include "hls/PackedAudio.h"
 #include "hls/Requests.h"
-#include "hls/SegmentFetch.h"
 #include "hls/Variant.h"
 
 namespace kanorive {
@@ -77,9 +76,7 @@ QString FirstSegmentText(HttpClient& http, const Playlist& playlist, bool& ok) {
 
 StreamSurvey SurveyStream(HttpClient& http, const QString& url) {
     StreamSurvey survey;
-    http.SetBodyLimit(kMaxPlaylistBytes);
     const MediaPlaylistFetch media = FetchMediaPlaylist(http, QUrl(url), nullptr);
-    http.SetBodyLimit(HttpClient::kDefaultBodyLimitBytes);
     QStringList parts;
     if (media.masters > 0 || media.end == MediaPlaylistFetch::End::Read) {
         parts << MasterText(media);
