@@ -80,13 +80,10 @@ double TotalSeconds(const std::vector<Playlist::Segment>& segments) {
 class SegmentPipeline {
 public:
     SegmentPipeline(const HlsFetchRequest& request, const Playlist& playlist)
-        : request_(request),
-          playlist_(playlist),
-          segments_(playlist.segments),
-          window_(size_t(std::max(1, request.atOnce)) * 2) {}
+        : request_(request), playlist_(playlist), window_(size_t(std::max(1, request.atOnce)) * 2) {}
 
     HlsFetch Run(QFile& file) {
-        const int workers = std::clamp(request_.atOnce, 1, int(segments_.size()));
+        const int workers = std::clamp(request_.atOnce, 1, int(playlist_.segments.size()));
         std::vector<std::thread> threads;
         threads.reserve(size_t(workers));
         for (int i = 0; i < workers; ++i) {
@@ -110,17 +107,17 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 cv_.wait(lock, [&] { return cancel_.load() != 0 || failed_ || next_ < written_ + window_; });
-                if (cancel_.load() != 0 || failed_ || next_ >= segments_.size()) {
+                if (cancel_.load() != 0 || failed_ || next_ >= playlist_.segments.size()) {
                     return;
                 }
                 index = next_++;
             }
             QByteArray body;
             const HttpFailure failure =
-                FetchWithRetries(*http, segments_[index].url, request_.retries, &cancel_, body);
+                FetchWithRetries(*http, playlist_.segments[index].url, request_.retries, &cancel_, body);
             PreparedSegment prepared;
             const std::optional<SegmentProblem> problem =
-                failure ? std::nullopt : Prepare(segments_[index], *http, std::move(body), prepared);
+                failure ? std::nullopt : Prepare(playlist_.segments[index], *http, std::move(body), prepared);
             std::lock_guard lock(mutex_);
             if ((failure || problem) && cancel_.load() == 0 && !failed_) {
                 failed_ = true;
@@ -173,7 +170,7 @@ private:
         }
         const QString why = Text::tr("segment %1 of %2: %3")
                                 .arg(failedIndex_ + 1)
-                                .arg(segments_.size())
+                                .arg(playlist_.segments.size())
                                 .arg(failedWhy_.isEmpty() ? failure_.Name() : failedWhy_);
         return Failed(Failure::Of(why, failure_ && failure_.MayPass()), failure_);
     }
@@ -216,16 +213,16 @@ private:
         if (format != format_) {
             return Failed(Failure::Lasting(Text::tr("segment %1 of %2 is not of the first segment's format")
                                                .arg(index + 1)
-                                               .arg(segments_.size())));
+                                               .arg(playlist_.segments.size())));
         }
         return std::nullopt;
     }
 
     HlsFetch Write(QFile& file) {
-        const double total = TotalSeconds(segments_);
+        const double total = TotalSeconds(playlist_.segments);
         double done = 0;
         qint64 bytes = 0;
-        for (size_t index = 0; index < segments_.size(); ++index) {
+        for (size_t index = 0; index < playlist_.segments.size(); ++index) {
             HlsFetch end;
             const std::optional<PreparedSegment> segment = Next(index, end);
             if (!segment) {
@@ -242,7 +239,7 @@ private:
                 return Failed(
                     Failure::Passing(Text::tr("cannot write the stream: %1").arg(file.errorString())));
             }
-            done += segments_[index].seconds;
+            done += playlist_.segments[index].seconds;
             if (request_.onProgress) {
                 request_.onProgress(done, total);
             }
@@ -257,7 +254,6 @@ private:
 
     const HlsFetchRequest& request_;
     const Playlist& playlist_;
-    const std::vector<Playlist::Segment>& segments_;
     const size_t window_;
     KeyRing keys_;
     SegmentFormat format_ = SegmentFormat::Unknown;
