@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "core/Errors.h"
+#include "core/StopFlag.h"
 #include "core/Translation.h"
 #include "hls/Aes128.h"
 #include "hls/PackedAudio.h"

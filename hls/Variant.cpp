@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include "core/StopFlag.h"
 #include "core/Translation.h"
 #include "hls/Requests.h"
 #include "playback/Commands.h"
