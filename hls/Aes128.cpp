@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "core/Translation.h"
 
@@ -92,6 +93,26 @@ KeyRing::Key KeyRing::Get(const QUrl& url, const FetchFn& fetch) {
     entry->second = {true, key};
     cv_.notify_all();
     return key;
+}
+
+std::optional<DecryptionProblem> DecryptSegment(const Playlist& playlist, const Playlist::Segment& segment,
+                                                KeyRing& keys, const KeyRing::FetchFn& fetchKey,
+                                                QByteArray& body) {
+    if (segment.key < 0) {
+        return std::nullopt;
+    }
+    const Playlist::Key& key = playlist.keys.at(size_t(segment.key));
+    const KeyRing::Key bytes = keys.Get(key.url, fetchKey);
+    if (!bytes.why.isEmpty()) {
+        return DecryptionProblem{DecryptionProblem::Kind::Key, bytes.why, bytes.failure};
+    }
+    std::optional<QByteArray> plain =
+        DecryptAes128Cbc(body, bytes.bytes, key.iv.isEmpty() ? SequenceIv(segment.sequence) : key.iv);
+    if (!plain) {
+        return DecryptionProblem{DecryptionProblem::Kind::Bytes, {}, {}};
+    }
+    body = std::move(*plain);
+    return std::nullopt;
 }
 
 }  // namespace kanorive

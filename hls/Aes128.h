@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "hls/Playlist.h"
 #include "net/HttpFailure.h"
 
 namespace kanorive {
@@ -52,5 +53,22 @@ private:
     std::condition_variable cv_;
     std::map<QString, Entry> entries_;
 };
+
+// Why a segment's bytes cannot be decrypted.
+struct DecryptionProblem {
+    enum class Kind {
+        Key,    // its key failed: `why` says how
+        Bytes,  // they are not whole blocks, or bear a bad padding
+    };
+    Kind kind = Kind::Bytes;
+    QString why;
+    HttpFailure failure;  // the key's request, when that failed
+};
+
+// Decrypts `body`, a segment of `playlist`, in place with the segment's key, fetched through `keys` with
+// `fetchKey`, and its IV or else the one of its sequence number. An unencrypted segment is left as it is.
+std::optional<DecryptionProblem> DecryptSegment(const Playlist& playlist, const Playlist::Segment& segment,
+                                                KeyRing& keys, const KeyRing::FetchFn& fetchKey,
+                                                QByteArray& body);
 
 }  // namespace kanorive

@@ -12,10 +12,9 @@ namespace kanorive {
 
 // The requests of the HLS reader: playlists, keys and segments alike.
 
-bool Raised(const std::atomic<int>* flag);
-
-// One GET into memory, tried again while the failure may pass, with the segments' back-off.
+// One GET into memory, tried again while the failure may pass, with the segments' back-off. A positive
+// `bodyLimit` lowers the client's body limit for these requests.
 HttpFailure FetchWithRetries(HttpClient& http, const QUrl& url, int retries, const std::atomic<int>* cancel,
-                             QByteArray& body);
+                             QByteArray& body, qint64 bodyLimit = 0);
 
 }  // namespace kanorive

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "core/Errors.h"
+#include "core/StopFlag.h"
 #include "core/Translation.h"
 #include "hls/Aes128.h"
 #include "hls/PackedAudio.h"
@@ -47,11 +48,9 @@ HlsFetch Failed(Failure failure, HttpFailure request = {}) {
     return fetch;
 }
 
-std::unique_ptr<HttpClient> ClientFor(const HlsFetchRequest& request, const std::atomic<int>* cancel,
-                                      qint64 bodyLimit) {
+std::unique_ptr<HttpClient> ClientFor(const HlsFetchRequest& request, const std::atomic<int>* cancel) {
     std::unique_ptr<HttpClient> http = MakeHttpClient(request.settings, cancel);
     http->SetTimeLimits(HttpClient::kDefaultConnectLimitSeconds, request.stallSeconds);
-    http->SetBodyLimit(bodyLimit);
     return http;
 }
 
@@ -82,13 +81,10 @@ double TotalSeconds(const std::vector<Playlist::Segment>& segments) {
 class SegmentPipeline {
 public:
     SegmentPipeline(const HlsFetchRequest& request, const Playlist& playlist)
-        : request_(request),
-          playlist_(playlist),
-          segments_(playlist.segments),
-          window_(size_t(std::max(1, request.atOnce)) * 2) {}
+        : request_(request), playlist_(playlist), window_(size_t(std::max(1, request.atOnce)) * 2) {}
 
     HlsFetch Run(QFile& file) {
-        const int workers = std::clamp(request_.atOnce, 1, int(segments_.size()));
+        const int workers = std::clamp(request_.atOnce, 1, int(playlist_.segments.size()));
         std::vector<std::thread> threads;
         threads.reserve(size_t(workers));
         for (int i = 0; i < workers; ++i) {
@@ -105,23 +101,24 @@ public:
 
 private:
     void Work() {
-        const std::unique_ptr<HttpClient> http = ClientFor(request_, &cancel_, request_.maxSegmentBytes);
+        const std::unique_ptr<HttpClient> http = ClientFor(request_, &cancel_);
+        http->SetBodyLimit(request_.maxSegmentBytes);
         for (;;) {
             size_t index = 0;
             {
                 std::unique_lock lock(mutex_);
                 cv_.wait(lock, [&] { return cancel_.load() != 0 || failed_ || next_ < written_ + window_; });
-                if (cancel_.load() != 0 || failed_ || next_ >= segments_.size()) {
+                if (cancel_.load() != 0 || failed_ || next_ >= playlist_.segments.size()) {
                     return;
                 }
                 index = next_++;
             }
             QByteArray body;
             const HttpFailure failure =
-                FetchWithRetries(*http, segments_[index].url, request_.retries, &cancel_, body);
+                FetchWithRetries(*http, playlist_.segments[index].url, request_.retries, &cancel_, body);
             PreparedSegment prepared;
             const std::optional<SegmentProblem> problem =
-                failure ? std::nullopt : Prepare(segments_[index], *http, std::move(body), prepared);
+                failure ? std::nullopt : Prepare(playlist_.segments[index], *http, std::move(body), prepared);
             std::lock_guard lock(mutex_);
             if ((failure || problem) && cancel_.load() == 0 && !failed_) {
                 failed_ = true;
@@ -139,24 +136,19 @@ private:
     // of packed audio.
     std::optional<SegmentProblem> Prepare(const Playlist::Segment& segment, HttpClient& http, QByteArray body,
                                           PreparedSegment& prepared) {
-        if (segment.key >= 0) {
-            const Playlist::Key& key = playlist_.keys.at(size_t(segment.key));
-            const KeyRing::Key bytes = keys_.Get(key.url, [&](const QUrl& url, QByteArray& keyBody) {
-                http.SetBodyLimit(kMaxKeyBodyBytes);
-                const HttpFailure failure = FetchWithRetries(http, url, request_.retries, &cancel_, keyBody);
-                http.SetBodyLimit(request_.maxSegmentBytes);
-                return failure;
-            });
-            if (!bytes.why.isEmpty()) {
-                return SegmentProblem{bytes.why, bytes.failure};
+        const auto fetchKey = [&](const QUrl& url, QByteArray& keyBody) {
+            http.SetBodyLimit(kMaxKeyBodyBytes);
+            const HttpFailure failure = FetchWithRetries(http, url, request_.retries, &cancel_, keyBody);
+            http.SetBodyLimit(request_.maxSegmentBytes);
+            return failure;
+        };
+        if (std::optional<DecryptionProblem> problem =
+                DecryptSegment(playlist_, segment, keys_, fetchKey, body)) {
+            if (problem->kind == DecryptionProblem::Kind::Key) {
+                return SegmentProblem{problem->why, problem->failure};
             }
-            std::optional<QByteArray> plain =
-                DecryptAes128Cbc(body, bytes.bytes, key.iv.isEmpty() ? SequenceIv(segment.sequence) : key.iv);
-            if (!plain) {
-                return SegmentProblem{Text::tr("it cannot be decrypted (not whole blocks, or a bad padding)"),
-                                      {}};
-            }
-            body = std::move(*plain);
+            return SegmentProblem{Text::tr("it cannot be decrypted (not whole blocks, or a bad padding)"),
+                                  {}};
         }
         prepared.format = FormatOf(body);
         if (prepared.format == SegmentFormat::PackedAudio) {
@@ -179,7 +171,7 @@ private:
         }
         const QString why = Text::tr("segment %1 of %2: %3")
                                 .arg(failedIndex_ + 1)
-                                .arg(segments_.size())
+                                .arg(playlist_.segments.size())
                                 .arg(failedWhy_.isEmpty() ? failure_.Name() : failedWhy_);
         return Failed(Failure::Of(why, failure_ && failure_.MayPass()), failure_);
     }
@@ -222,16 +214,16 @@ private:
         if (format != format_) {
             return Failed(Failure::Lasting(Text::tr("segment %1 of %2 is not of the first segment's format")
                                                .arg(index + 1)
-                                               .arg(segments_.size())));
+                                               .arg(playlist_.segments.size())));
         }
         return std::nullopt;
     }
 
     HlsFetch Write(QFile& file) {
-        const double total = TotalSeconds(segments_);
+        const double total = TotalSeconds(playlist_.segments);
         double done = 0;
         qint64 bytes = 0;
-        for (size_t index = 0; index < segments_.size(); ++index) {
+        for (size_t index = 0; index < playlist_.segments.size(); ++index) {
             HlsFetch end;
             const std::optional<PreparedSegment> segment = Next(index, end);
             if (!segment) {
@@ -248,7 +240,7 @@ private:
                 return Failed(
                     Failure::Passing(Text::tr("cannot write the stream: %1").arg(file.errorString())));
             }
-            done += segments_[index].seconds;
+            done += playlist_.segments[index].seconds;
             if (request_.onProgress) {
                 request_.onProgress(done, total);
             }
@@ -263,7 +255,6 @@ private:
 
     const HlsFetchRequest& request_;
     const Playlist& playlist_;
-    const std::vector<Playlist::Segment>& segments_;
     const size_t window_;
     KeyRing keys_;
     SegmentFormat format_ = SegmentFormat::Unknown;
@@ -280,7 +271,7 @@ private:
 };
 
 HlsFetch FetchWithin(const HlsFetchRequest& request) {
-    const std::unique_ptr<HttpClient> http = ClientFor(request, request.stop, kMaxPlaylistBytes);
+    const std::unique_ptr<HttpClient> http = ClientFor(request, request.stop);
     const MediaPlaylistFetch media = FetchMediaPlaylist(*http, QUrl(request.url), request.stop);
     HlsFetch result;
     result.ffmpegUrl = media.url.toString(QUrl::FullyEncoded);

@@ -47,9 +47,6 @@ struct HlsFetch {
     QString ffmpegUrl{};       // the last playlist read (the variant chosen): what ffmpeg is to read
 };
 
-// The largest playlist read; a bigger one is left to ffmpeg.
-inline constexpr qint64 kMaxPlaylistBytes = 8 * 1024 * 1024;
-
 HlsFetch FetchHlsStream(const HlsFetchRequest& request);
 
 }  // namespace kanorive

@@ -10,7 +10,6 @@
 #include "hls/Aes128.h"
 #include "hls/PackedAudio.h"
 #include "hls/Requests.h"
-#include "hls/SegmentFetch.h"
 #include "hls/Variant.h"
 
 namespace kanorive {
@@ -50,23 +49,16 @@ QString FirstSegmentText(HttpClient& http, const Playlist& playlist, bool& ok) {
         ok = false;
         return Text::tr("its first segment: %1").arg(failure.Name());
     }
-    if (first.key >= 0) {
-        const Playlist::Key& key = playlist.keys.at(size_t(first.key));
-        KeyRing keys;
-        const KeyRing::Key bytes = keys.Get(key.url, [&](const QUrl& url, QByteArray& keyBody) {
-            return FetchWithRetries(http, url, 0, nullptr, keyBody);
-        });
-        if (!bytes.why.isEmpty()) {
-            ok = false;
-            return bytes.why;
-        }
-        std::optional<QByteArray> plain =
-            DecryptAes128Cbc(body, bytes.bytes, key.iv.isEmpty() ? SequenceIv(first.sequence) : key.iv);
-        if (!plain) {
-            ok = false;
-            return Text::tr("its first segment cannot be decrypted");
-        }
-        body = std::move(*plain);
+    KeyRing keys;
+    const auto fetchKey = [&](const QUrl& url, QByteArray& keyBody) {
+        return FetchWithRetries(http, url, 0, nullptr, keyBody);
+    };
+    if (const std::optional<DecryptionProblem> problem =
+            DecryptSegment(playlist, first, keys, fetchKey, body)) {
+        ok = false;
+        return problem->kind == DecryptionProblem::Kind::Key
+                   ? problem->why
+                   : Text::tr("its first segment cannot be decrypted");
     }
     switch (FormatOf(body)) {
         case SegmentFormat::MpegTs:
@@ -84,9 +76,7 @@ QString FirstSegmentText(HttpClient& http, const Playlist& playlist, bool& ok) {
 
 StreamSurvey SurveyStream(HttpClient& http, const QString& url) {
     StreamSurvey survey;
-    http.SetBodyLimit(kMaxPlaylistBytes);
     const MediaPlaylistFetch media = FetchMediaPlaylist(http, QUrl(url), nullptr);
-    http.SetBodyLimit(HttpClient::kDefaultBodyLimitBytes);
     QStringList parts;
     if (media.masters > 0 || media.end == MediaPlaylistFetch::End::Read) {
         parts << MasterText(media);

@@ -8,9 +8,9 @@
 
 #include <QByteArray>
 
+#include "core/StopFlag.h"
 #include "core/Translation.h"
 #include "hls/Requests.h"
-#include "hls/SegmentFetch.h"
 #include "playback/Commands.h"
 
 namespace kanorive {
@@ -37,7 +37,7 @@ MediaPlaylistFetch Failed(const QUrl& url, Failure failure, HttpFailure request 
 // One playlist fetched and read; a problem ends the walk.
 MediaPlaylistFetch ReadOne(HttpClient& http, const QUrl& url, const std::atomic<int>* stop) {
     QByteArray text;
-    const HttpFailure failure = FetchWithRetries(http, url, 0, stop, text);
+    const HttpFailure failure = FetchWithRetries(http, url, 0, stop, text, kMaxPlaylistBytes);
     if (Raised(stop)) {
         return Ending(End::Stopped, url);
     }
@@ -99,7 +99,6 @@ MediaPlaylistFetch FetchMediaPlaylist(HttpClient& http, const QUrl& url, const s
 StreamForFfmpeg ChooseStreamForFfmpeg(const QString& url, const MachineSettings& settings,
                                       const std::atomic<int>* stop) {
     const std::unique_ptr<HttpClient> http = MakeHttpClient(settings, stop);
-    http->SetBodyLimit(kMaxPlaylistBytes);
     // A stalled server is given up on as soon as ffmpeg would give it up.
     const auto stall = std::chrono::duration_cast<std::chrono::seconds>(StreamStallLimit());
     http->SetTimeLimits(HttpClient::kDefaultConnectLimitSeconds, std::max<int>(1, int(stall.count())));

@@ -13,6 +13,9 @@
 
 namespace kanorive {
 
+// The largest playlist read; a bigger one is left to ffmpeg.
+inline constexpr qint64 kMaxPlaylistBytes = 8 * 1024 * 1024;
+
 // Master playlists followed as deep as this, and no deeper; the service nests one.
 inline constexpr int kMaxMasterDepth = 3;
 

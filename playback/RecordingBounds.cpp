@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/StopFlag.h"
 #include "core/Translation.h"
 
 namespace kanorive {
@@ -68,7 +69,7 @@ DeadlineFlag::~DeadlineFlag() {
 void DeadlineFlag::Watch() {
     std::unique_lock lock(mutex_);
     while (!ending_) {
-        if (stop_ != nullptr && stop_->load() != 0) {
+        if (Raised(stop_)) {
             raised_ = 1;
             return;
         }

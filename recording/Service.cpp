@@ -13,7 +13,7 @@
 #include "core/LocalFiles.h"
 #include "core/Retry.h"
 #include "core/Translation.h"
-#include "hls/SegmentFetch.h"
+#include "hls/Variant.h"
 #include "json/JsonIterator.h"
 #include "recording/Progress.h"
 #include "recording/RunOptions.h"

@@ -4,8 +4,8 @@
 
 #include <array>
 #include <chrono>
-#include <thread>
 
+#include "core/StopFlag.h"
 #include "recording/RunOptions.h"
 
 namespace kanorive {
@@ -53,10 +53,7 @@ void HoldRunning(size_t slot, pid_t pid) {
 }
 
 void WaitUnlessStopped(int seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!Stopping() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    WaitUnlessRaised(std::chrono::seconds(seconds), &stopSignal);
 }
 
 int StopSignal() {

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "core/StopFlag.h"
 #include "net/HttpSession.h"
 #include "net/curl/CurlErrorNames.h"
 
@@ -147,7 +148,7 @@ int CurlSession::Traffic(CURL*, curl_infotype type, char* data, size_t size, voi
 // pausing for long, and never one sending two a second for ever (the whole-request bound ends that one).
 int CurlSession::CheckStall(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* self = static_cast<CurlSession*>(user);
-    if (self->request_->stop != nullptr && self->request_->stop->load() != 0) {
+    if (Raised(self->request_->stop)) {
         return 1;  // CURLE_ABORTED_BY_CALLBACK
     }
     if (std::chrono::steady_clock::now() - self->lastArrival_ >=
